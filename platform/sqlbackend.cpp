@@ -270,6 +270,8 @@ std::optional<SqlSession::OpenedRows> SqlSession::OpenRows(const std::string&, c
   return std::nullopt;
 }
 
+QSqlDatabase& SqlSession::QueryDatabase(const std::string&) { return database_; }
+
 bool SqlSession::InterceptWritten(const std::string&, std::vector<QVariant>&) { return false; }
 
 std::string SqlSession::ErrorText(const QSqlQuery& query) const { return SqlErrorText(query.lastError()); }

@@ -120,6 +120,11 @@ class SqlSession {
   // `rewritten` as Rewrite gave it); none when the backend leaves it to Qt's
   // query (nothing ran). A failure raises SqlError.
   virtual std::optional<OpenedRows> OpenRows(const std::string& sql, const std::string& rewritten);
+  // The connection a statement runs on (`rewritten` as Rewrite gave it,
+  // on a query made for it alone), whatever it binds: the session's own,
+  // or, for a query, one the backend reads beside it. Executed follows
+  // its run.
+  virtual QSqlDatabase& QueryDatabase(const std::string& rewritten);
   // Field metadata of an executed query, read before the query is finished.
   virtual std::vector<SqlFieldDef> DescribeFields(const QSqlQuery& query) const;
   // Reads the rows of an executed query, which the cursor then owns.

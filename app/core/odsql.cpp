@@ -213,7 +213,8 @@ TovSQLQuery::TRun TovSQLQuery::Run(platform::SqlSession& session, std::optional<
   QSqlQuery* ran = nullptr;
   const auto own = [&]() -> QSqlQuery& {
     if (!query) {
-      query.emplace(session.Database());
+      // A statement kept prepared stays on the session's own connection.
+      query.emplace(&query != &prepared_ ? session.QueryDatabase(rewritten) : session.Database());
       query->setForwardOnly(true);
     }
     ran = &*query;

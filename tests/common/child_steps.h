@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <utility>
+
 class TChildSteps {
  public:
   TChildSteps() : ready_(::pipe(toChild_) == 0 && ::pipe(toParent_) == 0) {}
@@ -26,13 +28,15 @@ class TChildSteps {
   // looks (a program idle in its event loop).
   template <class F>
   bool AwaitParentWhile(F&& meanwhile) const {
-    pollfd word{toChild_[0], POLLIN, 0};
-    while (::poll(&word, 1, kLookMillis) == 0) meanwhile();
-    return Hear(toChild_[0]);
+    return AwaitWhile(toChild_[0], std::forward<F>(meanwhile));
   }
   // The parent's side.
   bool TellChild() const { return Say(toChild_[1]); }
   bool AwaitChild() const { return Hear(toParent_[0]); }
+  template <class F>
+  bool AwaitChildWhile(F&& meanwhile) const {
+    return AwaitWhile(toParent_[0], std::forward<F>(meanwhile));
+  }
   // Waits for the child; whether it ended with 0.
   static bool EndedWell(pid_t child) {
     int status = 0;
@@ -40,6 +44,12 @@ class TChildSteps {
   }
 
  private:
+  template <class F>
+  static bool AwaitWhile(int fd, F&& meanwhile) {
+    pollfd word{fd, POLLIN, 0};
+    while (::poll(&word, 1, kLookMillis) == 0) meanwhile();
+    return Hear(fd);
+  }
   static bool Say(int fd) { return ::write(fd, "x", 1) == 1; }
   static bool Hear(int fd) {
     char word = 0;

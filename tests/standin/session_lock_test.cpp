@@ -10,11 +10,15 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -550,6 +554,163 @@ TEST_F(SessionLocks, AnotherProgramsDdlCommitsWhileATransactionWithRowsDecidesAN
                                               "AND TABLE_NAME IN ('H', 'D') ORDER BY 1"),
             (std::vector<std::vector<std::string>>{{"H"}}));
   EXPECT_EQ(Run(*check, "INSERT INTO S1.V VALUES (1, 2)"), "");
+}
+
+// Program A's queries of the catalogue alone (named with its schema and
+// through a view without one), in a transaction that has written rows,
+// answer as the session's own connection does outside one: the same
+// fields, rows, LIKE and refusal. One read to its end and one left open
+// hold nothing once A is idle, so program B's CREATE TABLE, GRANT and
+// DROP commit within the server's wait; the open result still gives the
+// rows it stood for, a query joining a table of a schema sees A's rows,
+// and those commit after, also with a result read beside left open. Once
+// an administrator ends A with such a result open (its next statement
+// told so), B's DDL commits while A is busy elsewhere.
+TEST_F(SessionLocks, CatalogueQueriesOfATransactionWithRowsLeaveTheCatalogueToAnotherProgramsDdl) {
+  {
+    auto setup = Open();
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)", "CREATE TABLE S1.P (A INTEGER)",
+                            "CREATE TABLE S1.X (A INTEGER)"})
+      ASSERT_EQ(Run(*setup, sql), "") << sql;
+  }
+  const char kListed[] =
+      "SELECT TABLE_NAME, TABLE_TYPE FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' ORDER BY TABLE_NAME";
+  const std::vector<const char*> reads = {
+      kListed,
+      "SELECT OWNER, TABLE_NAME FROM ALL_TABLES WHERE OWNER = 'S1' ORDER BY TABLE_NAME",
+      "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME LIKE 'l%' OR TABLE_NAME LIKE 'P%'",
+      "SELECT COUNT(*), MAX(TABLE_CODE), MIN(SCHEMA_NAME) FROM RDBII_SYSTEM.RDBII_TABLE",
+      "SELECT * FROM RDBII_SYSTEM.STANDIN_PASSWORD"};
+  const std::vector<const char*> ddl = {"CREATE TABLE S1.N (A INTEGER)", "GRANT SELECT ON TABLE S1.L TO PUBLIC",
+                                        "DROP TABLE S1.X"};
+  const char kAfterTheEnd[] = "DROP TABLE S1.N";
+  const auto catalogueHeld = [](platform::SqlSession& session) {
+    return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), "RDBII_SYSTEM") != SQLITE_TXN_NONE;
+  };
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!steps.AwaitParent()) ::_exit(2);
+    auto other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    std::string failure;
+    const auto commit = [&](const char* sql) {
+      other->Database().transaction();
+      failure = Run(*other, sql);
+      other->Committing();
+      if (failure.empty() && !other->Database().commit())
+        failure = other->TransactionErrorText(other->Database().lastError(), "COMMIT");
+      if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+    };
+    for (const char* sql : ddl)
+      if (failure.empty()) commit(sql);
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(2);
+    if (failure.empty()) commit(kAfterTheEnd);
+    ::_exit(steps.TellParent() && failure.empty() ? 0 : 1);
+  }
+  // Traced, its plans read as the statements run.
+  const QDir trace(QString::fromStdString(odbc_.Path("trace")));
+  ASSERT_TRUE(QDir().mkpath(trace.path()));
+  // The server's own wait, as a program has it.
+  auto a = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  std::vector<testing_odbc::TAnswer> alone;
+  for (const char* sql : reads) alone.push_back(testing_odbc::AnswerOf(*a, sql, testing_odbc::TRunBy::Opened));
+  EXPECT_EQ(alone.front().rows, (std::vector<std::vector<std::string>>{{"L", "BS"}, {"P", "BS"}, {"X", "BS"}}));
+  EXPECT_NE(alone.back().error.find("JYP"), std::string::npos) << alone.back().error;
+  ASSERT_TRUE(a->Database().transaction());
+  ASSERT_EQ(Run(*a, "INSERT INTO S2.R VALUES (1)"), "");
+  // Left open on its first row, as a grid shows the first rows.
+  const std::string openedText = a->Rewrite(kListed);
+  std::optional<platform::SqlSession::OpenedRows> opened = a->OpenRows(kListed, openedText);
+  ASSERT_TRUE(opened);
+  std::vector<std::vector<std::string>> openRows;
+  std::vector<platform::SqlTextValue> row;
+  const auto readOpen = [&] {
+    if (!opened->cursor->Next(row)) return false;
+    openRows.emplace_back();
+    for (const platform::SqlTextValue& value : row) openRows.back().push_back(value.value_or("NULL"));
+    return true;
+  };
+  ASSERT_TRUE(readOpen());
+  for (size_t i = 0; i < reads.size(); ++i) {
+    SCOPED_TRACE(reads[i]);
+    EXPECT_EQ(testing_odbc::AnswerOf(*a, reads[i], testing_odbc::TRunBy::Opened), alone[i]);
+    EXPECT_FALSE(catalogueHeld(*a));
+    const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+    EXPECT_TRUE(!journal.empty() && journal.back().Statement == reads[i] && journal.back().Error == alone[i].error);
+  }
+  // B's DDL while A is idle in its event loop, its result open.
+  steps.TellChild();
+  ASSERT_TRUE(steps.AwaitChildWhile([] { QCoreApplication::processEvents(); }));
+  while (readOpen()) {
+  }
+  EXPECT_EQ(openRows, alone.front().rows);
+  a->StatementDone();
+  // Beside the transaction as the catalogue is now committed.
+  auto check = Open();
+  for (const char* sql : reads) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(testing_odbc::AnswerOf(*a, sql, testing_odbc::TRunBy::Opened),
+              testing_odbc::AnswerOf(*check, sql, testing_odbc::TRunBy::Opened));
+    EXPECT_FALSE(catalogueHeld(*a));
+  }
+  // Left open while the transaction goes on to write the catalogue
+  // itself: its commit is not kept waiting by it.
+  const testing_odbc::TAnswer now = testing_odbc::AnswerOf(*check, kListed, testing_odbc::TRunBy::Opened);
+  opened = a->OpenRows(kListed, a->Rewrite(kListed));
+  ASSERT_TRUE(opened);
+  openRows.clear();
+  ASSERT_TRUE(readOpen());
+  // A join with a table of a schema reads the transaction's own rows.
+  EXPECT_EQ(testing_odbc::AnswerOf(*a, "SELECT T.TABLE_NAME, (SELECT COUNT(*) FROM S2.R) FROM "
+                                       "RDBII_SYSTEM.RDBII_TABLE T WHERE T.SCHEMA_NAME = 'S2'",
+                                   testing_odbc::TRunBy::Opened)
+                .rows,
+            (std::vector<std::vector<std::string>>{{"R", "1"}}));
+  EXPECT_EQ(Run(*a, "CREATE TABLE S2.Q (A INTEGER)"), "");
+  a->Committing();
+  EXPECT_TRUE(a->Database().commit()) << a->TransactionErrorText(a->Database().lastError(), "COMMIT");
+  while (readOpen()) {
+  }
+  EXPECT_EQ(openRows, now.rows);
+  a->StatementDone();
+  // Ended by an administrator, its result read beside left open: that
+  // result lets go of the catalogue as the transaction goes, and B's DDL
+  // commits while A is not even idle in its event loop.
+  ASSERT_TRUE(a->Database().transaction());
+  ASSERT_EQ(Run(*a, "INSERT INTO S2.R VALUES (2)"), "");
+  opened = a->OpenRows(kListed, a->Rewrite(kListed));
+  ASSERT_TRUE(opened);
+  openRows.clear();
+  ASSERT_TRUE(readOpen());
+  std::optional<symfoware::TLiveSession> live;
+  for (const symfoware::TLiveSession& session : symfoware::LiveSessions(odbc_.Path("ORVTEST")))
+    if (session.Pid == ::getpid() && session.Written.count({"S2", "R"})) live = session;
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(symfoware::RequestEnd(odbc_.Path("ORVTEST"), *live));
+  EXPECT_EQ(Run(*a, "SELECT COUNT(*) FROM S2.R"), symfoware::StandinMessage(symfoware::kEndedByAdministrator));
+  steps.TellChild();
+  EXPECT_TRUE(steps.AwaitChild());
+  EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the other program's DDL did not commit";
+  while (readOpen()) {
+  }
+  EXPECT_EQ(openRows, now.rows);
+  EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM S2.R"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+  // Each read is traced alike wherever it ran: outside the transaction,
+  // beside it, and by the other session.
+  std::map<std::string, std::set<QString>> traced;
+  for (const QString& name : trace.entryList(QDir::Files)) {
+    QFile file(trace.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QRegularExpression("Total Time   : \\d\\d:\\d\\d:\\d\\d\\(\\d\\d\\d\\)"), "");
+    for (const QString& record : text.split(QStringLiteral("SQL TRACE END\r\n")))
+      for (const char* sql : reads)
+        if (record.startsWith(QStringLiteral("SQL statement :\r\n") + sql + QStringLiteral("\r\n")))
+          traced[sql].insert(record);
+  }
+  for (const char* sql : reads) EXPECT_EQ(traced[sql].size(), 1u) << sql;
 }
 
 // Decisions in a transaction that has written rows follow the session's

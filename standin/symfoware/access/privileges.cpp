@@ -950,6 +950,13 @@ int ProbeCompile(sqlite3* db, const std::string& sql, TAuthorizerCallback probe,
   return rc;
 }
 
+TUserReadBeside::TUserReadBeside(TPrivileges& privileges, sqlite3* beside) : beside_(beside) {
+  sqlite3_set_authorizer(beside_, &TPrivileges::Decide, &privileges);
+}
+
+// The stand-in's own reads there are its own.
+TUserReadBeside::~TUserReadBeside() { sqlite3_set_authorizer(beside_, nullptr, nullptr); }
+
 TUserStatements::TUserStatements(sqlite3* db) : privileges_(RegisteredPrivileges(db)) {
   if (!privileges_) return;
   ownDepth_ = std::exchange(privileges_->ownDepth_, 0);

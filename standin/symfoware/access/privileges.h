@@ -81,6 +81,7 @@ class TPrivileges {
  private:
   friend class TOwnStatements;
   friend class TUserStatements;
+  friend class TUserReadBeside;
   friend int ProbeCompile(sqlite3*, const std::string&, TAuthorizerCallback, void*);
   friend std::optional<std::string> SequenceRefusal(sqlite3*, const std::string&, const std::string&);
   // Object type (as RDBII_PRIVILEGES has it), schema and name.
@@ -201,6 +202,20 @@ class TOwnStatements {
 
  private:
   TPrivileges* privileges_;
+};
+
+// While one lives, `beside` (the session's connection that reads the
+// catalogue beside its transaction) compiles under the session's
+// authorizer: a user's query run there is refused as on the session's own.
+class TUserReadBeside {
+ public:
+  TUserReadBeside(TPrivileges& privileges, sqlite3* beside);
+  ~TUserReadBeside();
+  TUserReadBeside(const TUserReadBeside&) = delete;
+  TUserReadBeside& operator=(const TUserReadBeside&) = delete;
+
+ private:
+  sqlite3* beside_;
 };
 
 // While one lives, what is run on the connection is decided as the

@@ -111,7 +111,8 @@ const TColumnNames::TColumns& TColumnNames::Columns(const std::string& schema, c
   const auto [at, made] = columns_.try_emplace({schema, table});
   TColumns& columns = at->second;
   if (!made) return columns;
-  SqliteStatement info(db_, kColumnsSql);
+  sqlite3* on = schema == kCatalogueSchema ? reads_.Handle() : db_;
+  SqliteStatement info(on, kColumnsSql);
   if (!info.Ok()) return columns;
   info.Bind(1, table);
   info.Bind(2, schema);
@@ -121,7 +122,7 @@ const TColumnNames::TColumns& TColumnNames::Columns(const std::string& schema, c
     columns = {};  // no schema of that name: no columns
   }
   // Looked up by name: SQLite's table list would read every object.
-  columns.view = !columns.names.empty() && !HoldsTable(db_, schema, table);
+  columns.view = !columns.names.empty() && !HoldsTable(on, schema, table);
   return columns;
 }
 

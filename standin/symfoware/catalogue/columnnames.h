@@ -13,13 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "standin/symfoware/files/cataloguereads.h"
 #include "standin/symfoware/reading/reading.h"
 
 namespace symfoware {
 
 class TColumnNames {
  public:
-  explicit TColumnNames(sqlite3* db) : db_(db) {}
+  // The catalogue's columns are read where `reads` says: a transaction
+  // that has written rows holds nothing of the catalogue for them.
+  TColumnNames(sqlite3* db, TCatalogueReads& reads) : db_(db), reads_(reads) {}
 
   // The catalogue may have changed: columns are read again.
   void Forget() { columns_.clear(); }
@@ -50,6 +53,7 @@ class TColumnNames {
                     const std::set<std::string>& tempViews, const std::function<std::string()>& qualified) const;
 
   sqlite3* db_;
+  TCatalogueReads& reads_;
   mutable std::map<std::pair<std::string, std::string>, TColumns> columns_;
 };
 

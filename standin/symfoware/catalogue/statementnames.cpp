@@ -44,7 +44,7 @@ void RefuseCaseTwinName(const std::string& written, const std::string& listed) {
 }
 
 TStatementNames::TStatementNames(sqlite3* db, std::string user, std::set<std::string> bare, TCatalogueReads& reads)
-    : db_(db), reads_(reads), user_(std::move(user)), bare_(std::move(bare)), columns_(db) {}
+    : db_(db), reads_(reads), user_(std::move(user)), bare_(std::move(bare)), columns_(db, reads) {}
 
 TStatementNames::~TStatementNames() {
   sqlite3_finalize(listed_);

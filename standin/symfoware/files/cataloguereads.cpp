@@ -9,7 +9,15 @@
 
 namespace symfoware {
 
-TCatalogueReads::TCatalogueReads(QSqlDatabase& session, std::string folder, std::function<void(sqlite3*)> opened)
+namespace {
+
+// The connection beside writes its own TEMP objects before it reads alone.
+const char kWritable[] = "PRAGMA query_only = OFF";
+const char kReadOnly[] = "PRAGMA query_only = ON";
+
+}  // namespace
+
+TCatalogueReads::TCatalogueReads(QSqlDatabase& session, std::string folder, std::function<void(QSqlDatabase&)> opened)
     : db_(session), session_(SqliteHandle(session)), folder_(std::move(folder)), opened_(std::move(opened)) {}
 
 TCatalogueReads::~TCatalogueReads() = default;
@@ -25,9 +33,13 @@ QSqlDatabase& TCatalogueReads::Database() {
     // The folder as the logon took it: never a link, nor another account's
     // (its warnings were given at the logon).
     CheckDataSourceFolder(folder_);
-    aside_ = std::make_unique<SqliteCatalogue>(folder_);
-    asideHandle_ = SqliteHandle(aside_->Database());
-    opened_(asideHandle_);
+    auto aside = std::make_unique<SqliteCatalogue>(folder_);
+    QSqlDatabase& beside = aside->Database();
+    Run(beside, kWritable);
+    opened_(beside);
+    Run(beside, kReadOnly);
+    asideHandle_ = SqliteHandle(beside);
+    aside_ = std::move(aside);
   }
   return aside_->Database();
 }

@@ -22,9 +22,11 @@ namespace symfoware {
 
 class TCatalogueReads {
  public:
-  // `opened` makes the connection beside the session's wait for locks as
-  // the session does; it is opened at its first use.
-  TCatalogueReads(QSqlDatabase& session, std::string folder, std::function<void(sqlite3*)> opened);
+  // `opened` makes the connection beside the session's wait for locks and
+  // read as the session does (its TEMP views of the catalogue among the
+  // rest, made before the connection is left to reading alone); it is
+  // opened at its first use.
+  TCatalogueReads(QSqlDatabase& session, std::string folder, std::function<void(QSqlDatabase&)> opened);
   ~TCatalogueReads();
   TCatalogueReads(const TCatalogueReads&) = delete;
   TCatalogueReads& operator=(const TCatalogueReads&) = delete;
@@ -36,12 +38,15 @@ class TCatalogueReads {
   QSqlDatabase& Database();
   sqlite3* Handle();
   sqlite3* SessionHandle() const { return session_; }
+  // The connection beside, once opened (whether or not the catalogue is
+  // read there now): a result read there may still be open.
+  sqlite3* BesideHandle() const { return asideHandle_; }
 
  private:
   QSqlDatabase& db_;
   sqlite3* session_;
   std::string folder_;
-  std::function<void(sqlite3*)> opened_;
+  std::function<void(QSqlDatabase&)> opened_;
   std::unique_ptr<SqliteCatalogue> aside_;
   sqlite3* asideHandle_ = nullptr;
 };

@@ -170,7 +170,7 @@ TOwnedStatement PrepareQuery(sqlite3* db, const std::string& sql, size_t markers
   const int made = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()) + 1, flags, &prepared, &tail);
   TOwnedStatement stmt(prepared);
   if (made != SQLITE_OK || !stmt || !sqlite3_stmt_readonly(prepared) || sqlite3_column_count(prepared) == 0 ||
-      static_cast<size_t>(sqlite3_bind_parameter_count(prepared)) != markers)
+      (markers != kAnyMarkers && static_cast<size_t>(sqlite3_bind_parameter_count(prepared)) != markers))
     return nullptr;
   // Qt's driver runs one statement: nothing but blanks may follow it.
   for (; tail && *tail; ++tail)

@@ -7,6 +7,7 @@
 
 #include <QSqlQuery>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <set>
@@ -58,9 +59,11 @@ struct TStatementFinalize {
 };
 using TOwnedStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalize>;
 
-// `sql` prepared as one query that reads, with `markers` markers to bind,
-// as Qt's driver would run it; none for any other text (that one prepare
-// refused among them), which then goes Qt's way.
+// `sql` prepared as one query that reads, with `markers` markers to bind
+// (any number for kAnyMarkers), as Qt's driver would run it; none for any
+// other text (that one prepare refused among them), which then goes Qt's
+// way.
+inline constexpr size_t kAnyMarkers = static_cast<size_t>(-1);
 TOwnedStatement PrepareQuery(sqlite3* db, const std::string& sql, size_t markers, unsigned flags = 0);
 
 // The same for a statement stepped once with `firstStep` (a row or the

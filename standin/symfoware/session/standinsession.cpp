@@ -46,6 +46,7 @@ const char kSchemaNotEmpty[] = "JYP9021E スキーマにオブジェクトが存
 // steps, once the time has passed since the last look.
 constexpr int kEndRequestLookMillis = 200;
 constexpr int kEndLookSteps = 1000;
+const char kCaseSensitiveLike[] = "PRAGMA case_sensitive_like = ON";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -63,10 +64,16 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
   user_ = LoggedOnUser(Database(), user, password);
   KeepCatalogueKeys(Database());
   for (const std::string& schema : UserSchemas()) Attach(schema);
-  Run("PRAGMA case_sensitive_like = ON");
-  MakeBareCatalogueViews(Database());
-  reads_ = std::make_unique<TCatalogueReads>(Database(), folder_, [this](sqlite3* beside) {
-    sqlite3_busy_handler(beside, &StandinSession::WaitBeside, this);
+  // A user's query of the catalogue alone may run on the connection
+  // beside the session's (OpenRows): it reads there as here.
+  const auto readAsTheSession = [](QSqlDatabase& db) {
+    symfoware::Run(db, kCaseSensitiveLike);
+    MakeBareCatalogueViews(db);
+  };
+  readAsTheSession(Database());
+  reads_ = std::make_unique<TCatalogueReads>(Database(), folder_, [this, readAsTheSession](QSqlDatabase& beside) {
+    sqlite3_busy_handler(SqliteHandle(beside), &StandinSession::WaitBeside, this);
+    readAsTheSession(beside);
   });
   RegisterFunctions(handle_);
   RegisterConstraintActions(handle_);
@@ -95,6 +102,7 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
       if (IdleStatements(db)) EndIfRequested();
       // Another program waits to commit what an open result reads.
       if (!openResults_->empty() && CommitWaitsForReads(db)) ReleaseReads({});
+      if (!besideResults_->empty() && CommitWaitsForReads(reads_->BesideHandle())) SpoolBesideResults();
     });
     endLook_->start(kEndRequestLookMillis);
   }
@@ -448,6 +456,7 @@ bool StandinSession::InterceptWritten(const std::string& text, std::vector<QVari
 }
 
 void StandinSession::Executed(const std::string& sql, const std::vector<QVariant>& values, const QSqlQuery& query) {
+  besideUser_.reset();
   const QVariant handle = query.result()->handle();
   auto* stmt = handle.isValid() ? *static_cast<sqlite3_stmt* const*>(handle.constData()) : nullptr;
   Ran(sql, values, stmt, query.lastError(), query.lastQuery());
@@ -456,6 +465,7 @@ void StandinSession::Executed(const std::string& sql, const std::vector<QVariant
 std::optional<StandinSession::OpenedRows> StandinSession::OpenRows(const std::string& sql,
                                                                    const std::string& rewritten) {
   if (rewritten != run_.text || run_.kind != TStatementKind::Select || !IsValidUtf8(rewritten)) return std::nullopt;
+  if (std::optional<OpenedRows> beside = OpenRowsBeside(sql, rewritten)) return beside;
   // A query of a shape seen before runs on the statement kept for it.
   std::optional<TKeptQueries::TTaken> taken;
   if (const std::string* shape = runs_.LastQueryShape(rewritten, keptValues_)) {
@@ -467,8 +477,15 @@ std::optional<StandinSession::OpenedRows> StandinSession::OpenRows(const std::st
   if (!stmt) return std::nullopt;
   sqlite3_stmt* prepared = stmt.get();
   const int step = sqlite3_step(prepared);
+  return OpenedStatement(sql, rewritten, std::move(stmt), step, openResults_, std::move(taken->giveBack));
+}
+
+StandinSession::OpenedRows StandinSession::OpenedStatement(const std::string& sql, const std::string& rewritten,
+                                                           TOwnedStatement stmt, int step, const TSharedOpenResults& open,
+                                                           std::function<void(TOwnedStatement)> giveBack) {
+  sqlite3_stmt* prepared = stmt.get();
   if (step != SQLITE_ROW && step != SQLITE_DONE) {
-    const QSqlError failure = StepFailure(step);
+    const QSqlError failure = StepFailure(step, sqlite3_db_handle(prepared));
     // Qt lets go of a statement that failed, and of one at its end.
     sqlite3_reset(prepared);
     Ran(sql, {}, prepared, failure, Q(rewritten));
@@ -480,8 +497,43 @@ std::optional<StandinSession::OpenedRows> StandinSession::OpenRows(const std::st
   Ran(sql, {}, prepared, kNoFailure, QString());
   OpenedRows rows;
   rows.fields = StatementFields(prepared, step == SQLITE_ROW, rewritten, declaredTypes_);
-  rows.cursor = OpenSqliteCursor(std::move(stmt), step, openResults_, std::move(taken->giveBack));
+  rows.cursor = OpenSqliteCursor(std::move(stmt), step, open, std::move(giveBack));
   return rows;
+}
+
+void StandinSession::SpoolBesideResults() noexcept {
+  for (TSpoolable* result : TOpenResults(*besideResults_)) result->Spool();
+}
+
+TOwnedStatement StandinSession::PrepareBeside(const std::string& rewritten, size_t markers) {
+  if (run_.kind != TStatementKind::Select || rewritten != run_.text || !reads_->Aside()) return nullptr;
+  sqlite3* beside = reads_->Handle();
+  besideUser_.emplace(*privileges_, beside);
+  // Beside the session's are the catalogue and its views alone: a query of
+  // anything else (a schema's table, the session's TEMP objects, a
+  // sequence or a routine) reads the transaction's own, and one refused is
+  // refused there in the same words.
+  TOwnedStatement stmt = PrepareQuery(beside, rewritten, markers);
+  if (!stmt) {
+    besideUser_.reset();
+    privileges_->Starts(run_);
+  }
+  return stmt;
+}
+
+std::optional<StandinSession::OpenedRows> StandinSession::OpenRowsBeside(const std::string& sql,
+                                                                         const std::string& rewritten) {
+  TOwnedStatement stmt = PrepareBeside(rewritten, 0);
+  if (!stmt) return std::nullopt;
+  const int step = sqlite3_step(stmt.get());
+  besideUser_.reset();
+  // Not kept: a statement kept for its shape is the session's connection's.
+  return OpenedStatement(sql, rewritten, std::move(stmt), step, besideResults_);
+}
+
+QSqlDatabase& StandinSession::QueryDatabase(const std::string& rewritten) {
+  if (!PrepareBeside(rewritten, kAnyMarkers)) return Database();
+  return reads_->Database();
 }
 
 void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& values, sqlite3_stmt* stmt,
@@ -572,10 +624,12 @@ std::vector<platform::SqlFieldDef> StandinSession::DescribeFields(const QSqlQuer
 }
 
 std::unique_ptr<platform::SqlRowCursor> StandinSession::OpenCursor(QSqlQuery query) const {
-  return OpenSqliteCursor(std::move(query), openResults_);
+  const bool beside = query.driver() != Database().driver();
+  return OpenSqliteCursor(std::move(query), beside ? besideResults_ : openResults_);
 }
 
 void StandinSession::StatementDone() noexcept {
+  besideUser_.reset();
   endLookedFor_.reset();
   followedForSource_ = false;
   if (ended_) return;
@@ -738,8 +792,8 @@ std::string StandinSession::ErrorTextOf(const std::string& sent, const QSqlError
   return Worded(FailureText(error), sent == run_.text ? runSource_ : sent);
 }
 
-QSqlError StandinSession::StepFailure(int code) const {
-  const void* message = sqlite3_errmsg16(handle_);
+QSqlError StandinSession::StepFailure(int code, sqlite3* db) const {
+  const void* message = sqlite3_errmsg16(db);
   return QSqlError(QCoreApplication::translate("QSQLiteResult", kFetchFailure),
                    QString(reinterpret_cast<const QChar*>(message)), QSqlError::ConnectionError, QString::number(code));
 }
@@ -755,6 +809,9 @@ void StandinSession::EndIfRequested() noexcept {
   // Nothing interrupts the rollback.
   sqlite3_progress_handler(db, 0, nullptr, nullptr);
   if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  // A result read beside it lets go of the catalogue too; the program may
+  // still read its rows.
+  SpoolBesideResults();
   tableLocks_->ReleaseAll();
   sqlite3_set_authorizer(
       db, [](void*, int, const char*, const char*, const char*, const char*) { return SQLITE_DENY; }, nullptr);

@@ -105,6 +105,11 @@ class StandinSession : public platform::SqlSession {
   // Qt's would be.
   std::optional<OpenedRows> OpenRows(const std::string& sql, const std::string& rewritten) override;
 
+  // The open results of queries of the catalogue alone that ran beside
+  // the session's connection go to their spools, freeing the catalogue:
+  // another program's commit, or the session's own, waits for it.
+  void SpoolBesideResults() noexcept;
+
   // What a statement that ran leaves behind: its journal entry, its trace
   // and its locks. `stmt` ran it; `error` is its failure, of the text `sent`.
   void Ran(const std::string& sql, const std::vector<QVariant>& values, sqlite3_stmt* stmt, const QSqlError& error,
@@ -115,6 +120,10 @@ class StandinSession : public platform::SqlSession {
   // An administrator's request that came while the statement ran, or
   // since, ends the transaction with a rollback instead.
   void Committing() override;
+
+  // A query of the catalogue alone runs beside the session's connection
+  // as OpenRows's does (OpenRowsBeside), its values bound by Qt's.
+  QSqlDatabase& QueryDatabase(const std::string& rewritten) override;
 
   std::vector<platform::SqlFieldDef> DescribeFields(const QSqlQuery& query) const override;
 
@@ -234,8 +243,8 @@ class StandinSession : public platform::SqlSession {
   // The failure `error` of the text `sent` to SQLite, in the server's words.
   std::string ErrorTextOf(const std::string& sent, const QSqlError& error) const;
 
-  // A failed step as Qt's SQLite driver words it.
-  QSqlError StepFailure(int code) const;
+  // A failed step on `db` as Qt's SQLite driver words it.
+  QSqlError StepFailure(int code, sqlite3* db) const;
 
   std::string TransactionErrorText(const QSqlError& error, const char* statement) const override;
 
@@ -263,6 +272,20 @@ class StandinSession : public platform::SqlSession {
   // read lets go of its reads (an open result's once another's commit
   // waits for them).
   std::function<void()> LookWhileWaiting() const;
+
+  // A query of the catalogue alone, in a transaction that has written
+  // rows but read nothing of it, runs beside the session's connection,
+  // holding nothing of the catalogue past its result: another program's
+  // DDL commits meanwhile. None for any other.
+  std::optional<OpenedRows> OpenRowsBeside(const std::string& sql, const std::string& rewritten);
+  // `rewritten`, just decided, compiled beside as the user's when it is
+  // such a query (with `markers` to bind): the user's authorizer stays on
+  // the connection beside until its first step. None for any other.
+  TOwnedStatement PrepareBeside(const std::string& rewritten, size_t markers);
+  // The result of `stmt`, stepped once (`step`), journalled and traced;
+  // its cursor is among `open`.
+  OpenedRows OpenedStatement(const std::string& sql, const std::string& rewritten, TOwnedStatement stmt, int step,
+                             const TSharedOpenResults& open, std::function<void(TOwnedStatement)> giveBack = {});
 
   // COMMIT or ROLLBACK [WORK] sent as a statement (a script's) ends the
   // open transaction as the server's does, and with none open is no error.
@@ -393,6 +416,10 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<QTimer> endLook_;
   // The results the program still reads as its grid scrolls.
   TSharedOpenResults openResults_ = std::make_shared<TOpenResults>();
+  // Those read beside it, and the user's authorizer there while a query
+  // is compiled and first stepped.
+  TSharedOpenResults besideResults_ = std::make_shared<TOpenResults>();
+  std::optional<TUserReadBeside> besideUser_;
   mutable std::chrono::steady_clock::time_point lastEndLook_;
   // The statement whose start looked for the request, until it is done.
   mutable std::optional<std::string> endLookedFor_;

@@ -75,6 +75,8 @@ void StandinSession::EndIdleTransaction(sqlite3* db) noexcept {
 int StandinSession::WaitForLock(void* self, int tries) noexcept {
   auto* session = static_cast<StandinSession*>(self);
   if (tries == 0) ReleaseReadsOfOthers(session, session->folder_, session->handle_);
+  // Its own results read beside it hold the catalogue its commit writes.
+  if (tries == 0) session->SpoolBesideResults();
   if (tries == 0) {
     try {
       session->record_->SetWaiting(SchemasWrittenElsewhere(session->handle_));
@@ -116,6 +118,7 @@ int StandinSession::WaitBeside(void* self, int tries) noexcept {
 void StandinSession::ReleaseReads(const std::set<std::string>& schemas) noexcept {
   const TTableLocks::TOwnWork work(*tableLocks_);
   sqlite3* db = handle_;
+  if (schemas.empty() || schemas.count(kCatalogueSchema)) SpoolBesideResults();
   if (ended_ || openResults_->empty() || WritesFiles(db)) return;
   if (!schemas.empty() && std::none_of(schemas.begin(), schemas.end(), [db](const std::string& schema) {
         return sqlite3_txn_state(db, schema.c_str()) == SQLITE_TXN_READ;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <functional>
 
 #include "app/core/dsymfoware.h"
@@ -272,6 +274,89 @@ TEST_F(StandinConnectionTest, ConnectsTheDataModuleAndLabelsItInUpperCase) {
   EXPECT_EQ(module.qryGeneral.Fields()[1].type, TFieldType::ftBCD);
   EXPECT_EQ(module.qryGeneral.Fields()[1].precision, 7);
   EXPECT_EQ(module.qryGeneral.Fields()[1].scale, 2);
+}
+
+// A program's query of the catalogue with values, opened whole, as a
+// cursor left open or run as a statement, in a transaction that has written rows, answers as
+// outside one and holds nothing of the catalogue: another session's DDL
+// commits meanwhile, the open cursor still gives the rows it stood for, a
+// refusal is worded as outside, and the rows commit after.
+TEST_F(StandinConnectionTest, ACatalogueQueryWithValuesInATransactionWithRowsLeavesTheCatalogueToOthers) {
+  TovSQLConnection connection, other;
+  Logon(connection);
+  Logon(other);
+  TovSQLQuery exec(&connection);
+  for (const char* sql : {"CREATE SCHEMA S1", "CREATE TABLE S1.T (A INTEGER)", "CREATE TABLE S1.U (A INTEGER)",
+                          "CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)"}) {
+    exec.SetSQL(sql);
+    exec.ExecSQL();
+  }
+  struct TRead {
+    const char* sql;
+    QVariant value;
+  };
+  const std::vector<TRead> reads = {
+      {"SELECT TABLE_NAME, TABLE_TYPE FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = :S ORDER BY 1", "S1"},
+      {"SELECT TABLE_NAME FROM ALL_TABLES WHERE OWNER = :S AND TABLE_NAME LIKE 't%'", "S1"},
+      {"SELECT * FROM RDBII_SYSTEM.STANDIN_PASSWORD WHERE 1 = :S", 1}};
+  // Each value of each row as text, its fields' names and types, or the refusal.
+  const auto answer = [&](const TRead& read) {
+    std::vector<std::string> texts;
+    TovSQLQuery q(&connection);
+    q.SetSQL(read.sql);
+    q.Parameters().at(0).Value = read.value;
+    const std::string refused = ErrorOf([&] { q.Open(); });
+    if (!refused.empty()) return std::vector<std::string>{refused};
+    for (const TovFieldDef& field : q.Fields())
+      texts.push_back(field.name + ' ' + std::to_string(static_cast<int>(field.type)) + ' ' +
+                      std::to_string(field.size));
+    for (; !q.Eof(); q.Next())
+      for (size_t i = 0; i < q.Fields().size(); ++i) texts.push_back(q.AsString(i));
+    return texts;
+  };
+  // Run as a statement whose rows nobody reads: its refusal.
+  const auto ran = [&](const TRead& read) {
+    TovSQLQuery q(&connection);
+    q.SetSQL(read.sql);
+    q.Parameters().at(0).Value = read.value;
+    return ErrorOf([&] { q.ExecSQL(); });
+  };
+  std::vector<std::vector<std::string>> alone;
+  for (const TRead& read : reads) alone.push_back(answer(read));
+  std::vector<std::string> ranAlone;
+  for (const TRead& read : reads) ranAlone.push_back(ran(read));
+  EXPECT_EQ(alone.front().back(), "BS");
+  EXPECT_NE(alone.back().front().find("JYP"), std::string::npos);
+  sqlite3* handle = symfoware::SqliteHandle(connection.Session().Database());
+  connection.BeginTrans();
+  exec.SetSQL("INSERT INTO S2.R VALUES (1)");
+  exec.ExecSQL();
+  for (size_t i = 0; i < reads.size(); ++i) {
+    SCOPED_TRACE(reads[i].sql);
+    EXPECT_EQ(answer(reads[i]), alone[i]);
+    EXPECT_EQ(ran(reads[i]), ranAlone[i]);
+    EXPECT_EQ(sqlite3_txn_state(handle, "RDBII_SYSTEM"), SQLITE_TXN_NONE);
+  }
+  TovSQLQuery cursor(&connection);
+  cursor.SetSQL(reads.front().sql);
+  cursor.Parameters().at(0).Value = reads.front().value;
+  cursor.OpenCursor();
+  std::vector<platform::SqlTextValue> row;
+  std::vector<std::string> rows;
+  ASSERT_TRUE(cursor.FetchRow(row));
+  rows.push_back(row.at(0).value_or(""));
+  other.BeginTrans();
+  TovSQLQuery ddl(&other);
+  ddl.SetSQL("CREATE TABLE S1.N (A INTEGER)");
+  ddl.ExecSQL();
+  EXPECT_EQ(ErrorOf([&] { other.CommitTrans(); }), "");
+  while (cursor.FetchRow(row)) rows.push_back(row.at(0).value_or(""));
+  EXPECT_EQ(rows, (std::vector<std::string>{"T", "U"}));
+  connection.CommitTrans();
+  TovSQLQuery count(&other);
+  count.SetSQL("SELECT COUNT(*) FROM S2.R");
+  count.Open();
+  EXPECT_EQ(count.AsString(size_t{0}), "1");
 }
 
 TEST_F(StandinConnectionTest, AWrongPasswordRaisesTheDriversMessage) {
