@@ -55,8 +55,6 @@ constexpr int kLockFileAttempts = 8;
 // sharing the folder opens the very file the living sessions hold,
 // whatever became of its first name.
 constexpr char kAnchorPrefix[] = "TABLE_LOCKS@";
-// This process's open files, by their descriptors.
-constexpr char kOwnFiles[] = "/proc/self/fd/";
 // Each table has a slot of bytes: a SHARE holder reads its share byte, a
 // writer its write byte, and an EXCLUSIVE holder writes all three. Taking
 // SHARE writes the write byte for a moment (no writer may hold it), taking
