@@ -67,4 +67,52 @@ TEST_F(SessionLocks, AWritersFileStaysHeldWhileItsProcessOpensTheDataSourceAgain
             (std::vector<std::vector<std::string>>{{"3", "1", "0"}}));
 }
 
+// A COMMIT that waits for a reader of its schema's file holds the tables
+// its transaction wrote until it is done: another program's DDL of one of
+// them is refused meanwhile, naming it, and the commit goes through once
+// the reader has let go.
+TEST_F(SessionLocks, ACommitWaitingForAReaderOfItsFileKeepsItsTables) {
+  constexpr int kShortWaitMillis = 300;
+  // SQLite's byte a commit holds while it waits for the file's readers.
+  constexpr unsigned long long kPendingByte = 0x40000000;
+  const std::string file = symfoware::SchemaFilePath(odbc_.Path("ORVTEST"), "S1");
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t holder = Holder(steps, {"INSERT INTO S1.L VALUES (2)"}, TOnWait::CommitAtWord);
+  ASSERT_TRUE(steps.AwaitChild());
+  // A reader of the schema's file, in a transaction of its own.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  const auto closed = qScopeGuard([reader] { sqlite3_close(reader); });
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_schema", nullptr, nullptr, nullptr), SQLITE_OK);
+  steps.TellChild();
+  // The holder's commit waits for the reader, as the system's locks show.
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  const auto waits = [&] {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      std::istringstream fields(line);
+      std::string number, kind, advisory, mode, pid, id, start;
+      fields >> number >> kind >> advisory >> mode >> pid >> id >> start;
+      if (pid == std::to_string(holder) && id.ends_with(':' + std::to_string(info.st_ino)) &&
+          start == std::to_string(kPendingByte))
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(Eventually(waits)) << "the commit does not wait";
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  auto other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  const char* const ddl = "ALTER TABLE S1.L ADD (B INTEGER)";
+  const std::string refused = Run(*other, ddl);
+  EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refused;
+  EXPECT_NE(refused.find("プロセスID " + std::to_string(holder) + ")"), std::string::npos) << refused;
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  EXPECT_TRUE(TChildSteps::EndedWell(holder)) << "the commit was refused";
+  EXPECT_EQ(testing_odbc::DirectQuery(*other, "SELECT * FROM S1.L ORDER BY 1"),
+            (std::vector<std::vector<std::string>>{{"1"}, {"2"}}));
+}
+
 }  // namespace

@@ -31,6 +31,10 @@ class SessionLocks : public ::testing::Test {
  protected:
   // The server's wait, cut short for the test.
   static constexpr int kWaitMillis = 50;
+  // How long a test waits for a step of another program at most, and how
+  // often it looks meanwhile.
+  static constexpr auto kGivenUp = std::chrono::seconds(10);
+  static constexpr auto kLook = std::chrono::milliseconds(10);
 
   void SetUp() override {
     odbc_.CreateStandin("ADMIN", "secret");
@@ -55,6 +59,12 @@ class SessionLocks : public ::testing::Test {
     session.StatementDone();
     return failure;
   }
+  // Whether `holds` comes true before the test gives up on it.
+  static bool Eventually(const std::function<bool()>& holds) {
+    for (const auto end = std::chrono::steady_clock::now() + kGivenUp; !holds(); std::this_thread::sleep_for(kLook))
+      if (std::chrono::steady_clock::now() > end) return false;
+    return true;
+  }
   static int TransactionState(platform::SqlSession& session) {
     return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), nullptr);
   }
@@ -65,15 +75,16 @@ class SessionLocks : public ::testing::Test {
       if (session.Pid == pid && (!session.Waiting.empty() || !session.LockWaits.empty())) return session;
     return std::nullopt;
   }
-  // What a holder does once it sees its parent wait.
-  enum class TOnWait { Commit, EndWaiter, HoldOn };
+  // What a holder does once it sees its parent wait, or at its parent's word.
+  enum class TOnWait { Commit, EndWaiter, HoldOn, CommitAtWord, RollBackAtWord };
   // A child that holds `held` in one transaction with the server's wait
   // and, once it sees its parent wait, commits, or asks as an administrator
   // to end the waiting session: it ends with 0 when that went through. One
-  // that holds on does so until its parent's word.
+  // that holds on does so until its parent's word, and then commits or
+  // rolls back when told to.
   pid_t Holder(const TChildSteps& steps, const std::vector<std::string>& held,
                TOnWait onWait = TOnWait::Commit) const {
-    const bool acts = onWait != TOnWait::HoldOn;
+    const bool acts = onWait == TOnWait::Commit || onWait == TOnWait::EndWaiter;
     const pid_t child = ::fork();
     if (child != 0) return child;
     auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
@@ -85,6 +96,11 @@ class SessionLocks : public ::testing::Test {
     const pid_t parent = ::getppid();
     bool tried = false;
     std::string failure;
+    const auto commit = [&] {
+      holder->Committing();
+      if (!holder->Database().commit())
+        failure = holder->TransactionErrorText(holder->Database().lastError(), "COMMIT");
+    };
     const bool heard = steps.AwaitParentWhile([&] {
       if (!acts || tried) return;
       const std::optional<symfoware::TLiveSession> waiting = Waiting(parent);
@@ -94,10 +110,10 @@ class SessionLocks : public ::testing::Test {
         if (!symfoware::RequestEnd(odbc_.Path("ORVTEST"), *waiting)) failure = "no end requested";
         return;
       }
-      holder->Committing();
-      if (!holder->Database().commit())
-        failure = holder->TransactionErrorText(holder->Database().lastError(), "COMMIT");
+      commit();
     });
+    if (heard && onWait == TOnWait::CommitAtWord) commit();
+    if (heard && onWait == TOnWait::RollBackAtWord && !holder->Database().rollback()) failure = "no rollback";
     if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
     ::_exit(!heard ? 3 : (acts && !tried) ? 4 : failure.empty() ? 0 : 5);
   }

@@ -163,6 +163,15 @@ const char* Purpose(TTableLockMode mode) {
   return mode == TTableLockMode::Share ? kSharePurpose : kExclusivePurpose;
 }
 
+// Whether one of the connection's statements running now ends its
+// transaction: SQLite reads as without a transaction while a COMMIT
+// waits for its files.
+bool EndingTransaction(sqlite3* db) {
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
+    if (sqlite3_stmt_busy(stmt) && EndsTransaction(sqlite3_sql(stmt))) return true;
+  return false;
+}
+
 // The refusal of a statement that is no LOCK TABLE of the server's form,
 // naming where reading stopped.
 [[noreturn]] void RefuseLockSyntax(upkeep::TokenReader& r) {
@@ -571,9 +580,13 @@ void TTableLocks::StatementFailed() noexcept {
 
 bool TTableLocks::SetAsideStatementLocks() noexcept {
   if (ownWork_ > 0) return false;
+  const bool autocommit = sqlite3_get_autocommit(db_) != 0;
+  // A COMMIT waiting for its files holds what its transaction took: a DDL
+  // let in meanwhile would refuse the commit.
+  if (autocommit && EndingTransaction(db_)) return false;
   // Without a transaction every write lock is the statement's, also one a
   // statement before it left behind.
-  if (sqlite3_get_autocommit(db_) != 0)
+  if (autocommit)
     for (const auto& [table, modes] : held_)
       for (const TTableLockMode mode : {TTableLockMode::Write, TTableLockMode::Define})
         if (modes.contains(mode)) takenNow_.insert({table, mode});
