@@ -59,6 +59,17 @@ class SessionLocks : public ::testing::Test {
     session.StatementDone();
     return failure;
   }
+  // A statement in a transaction of its own, committed: its failure or
+  // its commit's, "" when both went through.
+  static std::string RunCommitted(platform::SqlSession& session, const std::string& sql) {
+    session.Database().transaction();
+    std::string failure = Run(session, sql);
+    session.Committing();
+    if (failure.empty() && !session.Database().commit())
+      failure = session.TransactionErrorText(session.Database().lastError(), "COMMIT");
+    if (!failure.empty()) session.Database().rollback();
+    return failure;
+  }
   // Whether `holds` comes true before the test gives up on it.
   static bool Eventually(const std::function<bool()>& holds) {
     for (const auto end = std::chrono::steady_clock::now() + kGivenUp; !holds(); std::this_thread::sleep_for(kLook))

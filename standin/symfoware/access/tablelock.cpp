@@ -160,7 +160,7 @@ std::uint64_t* MapDefineCounters(int fd) {
 bool SetByte(int fd, off_t at, short type) { return LockByte(fd, at, type, false); }
 
 const char* Purpose(TTableLockMode mode) {
-  return mode == TTableLockMode::Share ? kSharePurpose : kExclusivePurpose;
+  return mode == TTableLockMode::Share || mode == TTableLockMode::Read ? kSharePurpose : kExclusivePurpose;
 }
 
 // Whether one of the connection's statements running now ends its
@@ -515,7 +515,9 @@ void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::
     if (listed) List({});
     return;
   }
-  if (listed) List({{table, Purpose(mode)}});
+  // Every wait is listed for the monitors, whatever its lock; the holds
+  // listed are LOCK TABLE's alone.
+  List({{table, Purpose(mode)}});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWaitMillis());
   try {
     for (;;) {
@@ -526,10 +528,10 @@ void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::
         throw SqlError(StandinMessage(LockRefusal(statement, Holders(table, mode))));
     }
   } catch (...) {
-    if (listed) List({});
+    List({});
     throw;
   }
-  if (listed) List({});
+  List({});
 }
 
 void TTableLocks::ReleaseAll() noexcept {
