@@ -62,9 +62,10 @@ TEST_F(SessionLocks, AWritersFileStaysHeldWhileItsProcessOpensTheDataSourceAgain
     writer->Committing();
     EXPECT_TRUE(writer->Database().commit());
   }
-  EXPECT_EQ(testing_odbc::DirectQuery(
-                *Open(), "SELECT (SELECT COUNT(*) FROM S1.L), (SELECT COUNT(*) FROM S1.N), (SELECT COUNT(*) FROM S1.M)"),
-            (std::vector<std::vector<std::string>>{{"3", "1", "0"}}));
+  EXPECT_EQ(
+      testing_odbc::DirectQuery(
+          *Open(), "SELECT (SELECT COUNT(*) FROM S1.L), (SELECT COUNT(*) FROM S1.N), (SELECT COUNT(*) FROM S1.M)"),
+      (std::vector<std::vector<std::string>>{{"3", "1", "0"}}));
 }
 
 // A COMMIT that waits for a reader of its schema's file holds the tables
@@ -116,7 +117,8 @@ TEST_F(SessionLocks, ACommitWaitingForAReaderOfItsFileKeepsItsTables) {
 }
 
 // Program H holds rows it wrote of a table, uncommitted, while program W
-// runs DDL of that table: W waits for H as a server's session does, the
+// runs DDL of that table, in a transaction new or one that has written rows
+// of another schema: W waits for H as a server's session does, the
 // monitors listing its wait, holding nothing others need meanwhile: a
 // third program's rows and DDL of a table of another schema commit at
 // once, and those of another table of H's schema wait for H alone (for
@@ -133,7 +135,11 @@ TEST_F(SessionLocks, DdlBehindAnotherProgramsRowsOfItsTableWaitsThenRuns) {
   constexpr int kRefusedNamingHolder = 1;
   constexpr int kOtherwise = 2;
   const symfoware::TTableName table{"S1", "T"};
-  ASSERT_EQ(Run(*Open(), "CREATE SCHEMA S2"), "");
+  for (const char* sql : {"CREATE SCHEMA S2", "CREATE SCHEMA S3", "CREATE TABLE S3.R (A INTEGER)"})
+    ASSERT_EQ(Run(*Open(), sql), "") << sql;
+  // W's rows before its DDL, and how many it has committed.
+  constexpr const char* kOwnRows = "INSERT INTO S3.R VALUES (1)";
+  int written = 0;
   struct TCase {
     const char* ddl;
     // What the catalogue lists of the table after it: columns ("C") and
@@ -180,85 +186,96 @@ TEST_F(SessionLocks, DdlBehindAnotherProgramsRowsOfItsTableWaitsThenRuns) {
   enum class TEnd { Commit, RollBack, HoldOn };
   for (const TCase& c : cases) {
     for (const TEnd end : {TEnd::Commit, TEnd::RollBack, TEnd::HoldOn}) {
-      SCOPED_TRACE(std::string(c.ddl) + (end == TEnd::Commit     ? ", H commits"
-                                         : end == TEnd::RollBack ? ", H rolls back"
-                                                                 : ", H holds on"));
-      {
-        auto setup = Open();
-        for (const char* sql : {"DROP TABLE S1.T", "DROP TABLE S1.U", "DROP TABLE S2.U"}) Run(*setup, sql);
-        for (const char* sql : {"CREATE TABLE S1.T (A INTEGER)", "INSERT INTO S1.T VALUES (1)",
-                                "CREATE INDEX S1.T.X0 KEY(A)", "CREATE TABLE S1.U (A INTEGER)",
-                                "CREATE TABLE S2.U (A INTEGER)"})
-          ASSERT_EQ(Run(*setup, sql), "") << sql;
-      }
-      const bool holdsOn = end == TEnd::HoldOn;
-      symfoware::SetTableLockWaitForTests(holdsOn ? kShortWaitMillis : kLongWaitMillis);
-      TChildSteps holding;
-      ASSERT_TRUE(holding.Ready());
-      const pid_t holder = Holder(holding, {"INSERT INTO S1.T VALUES (2)"},
-                                  end == TEnd::Commit ? TOnWait::CommitAtWord : TOnWait::RollBackAtWord);
-      ASSERT_TRUE(holding.AwaitChild());
-      TChildSteps waiting;
-      ASSERT_TRUE(waiting.Ready());
-      const pid_t waiter = ::fork();
-      if (waiter == 0) {
-        auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-        session->Database().transaction();
-        const std::string failure = Run(*session, c.ddl);
-        const bool namesHolder =
-            failure.rfind(symfoware::StandinMessage("JYP5006E"), 0) == 0 &&
-            failure.find(std::string("待っていた文: ") + c.ddl +
-                         " / 占有しているセッション: 利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " +
-                         std::to_string(holder) + ")") != std::string::npos;
-        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
-        // The session stays, its statement done, until the parent's word.
-        if (!waiting.TellParent() || !waiting.AwaitParent()) ::_exit(kOtherwise);
-        session->Committing();
-        const bool committed = session->Database().commit();
-        ::_exit(!committed               ? kOtherwise
-                : failure.empty()       ? kCommitted
-                : namesHolder           ? kRefusedNamingHolder
-                                        : kOtherwise);
-      }
-      pid_t third = 0;
-      if (!holdsOn) {
-        EXPECT_TRUE(Eventually([&] { return waitsForTable(waiter); })) << "W's wait is not listed";
-        EXPECT_EQ(rowsAndDdl("S2"), "");
-        EXPECT_TRUE(waitsForTable(waiter)) << "W waits no more";
-        third = ::fork();
-        if (third == 0) {
-          const std::string failures = rowsAndDdl("S1");
-          if (!failures.empty()) std::fprintf(stderr, "%s", failures.c_str());
-          ::_exit(failures.empty() ? 0 : 1);
+      for (const bool afterRows : {false, true}) {
+        SCOPED_TRACE(std::string(c.ddl) +
+                     (end == TEnd::Commit     ? ", H commits"
+                      : end == TEnd::RollBack ? ", H rolls back"
+                                              : ", H holds on") +
+                     (afterRows ? ", W after rows of its own" : ""));
+        {
+          auto setup = Open();
+          for (const char* sql : {"DROP TABLE S1.T", "DROP TABLE S1.U", "DROP TABLE S2.U"}) Run(*setup, sql);
+          for (const char* sql :
+               {"CREATE TABLE S1.T (A INTEGER)", "INSERT INTO S1.T VALUES (1)", "CREATE INDEX S1.T.X0 KEY(A)",
+                "CREATE TABLE S1.U (A INTEGER)", "CREATE TABLE S2.U (A INTEGER)"})
+            ASSERT_EQ(Run(*setup, sql), "") << sql;
         }
-        EXPECT_TRUE(Eventually([&] { return Waiting(third).has_value(); })) << "the third program's wait";
-        holding.TellChild();
-        EXPECT_TRUE(TChildSteps::EndedWell(holder)) << "H's end failed";
-        EXPECT_TRUE(waiting.AwaitChild());
-        waiting.TellChild();
-        EXPECT_EQ(endOf(waiter), kCommitted);
-        EXPECT_TRUE(TChildSteps::EndedWell(third)) << "the third program's work failed";
-      } else {
-        // Refused; its session stays open.
-        EXPECT_TRUE(waiting.AwaitChild());
-        EXPECT_EQ(rowsAndDdl("S2"), "");
-        holding.TellChild();
-        EXPECT_TRUE(TChildSteps::EndedWell(holder)) << "H's rollback failed";
-        auto other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-        EXPECT_EQ(RunCommitted(*other, c.ddl), "");
-        waiting.TellChild();
-        EXPECT_EQ(endOf(waiter), kRefusedNamingHolder);
+        const bool holdsOn = end == TEnd::HoldOn;
+        symfoware::SetTableLockWaitForTests(holdsOn ? kShortWaitMillis : kLongWaitMillis);
+        TChildSteps holding;
+        ASSERT_TRUE(holding.Ready());
+        const pid_t holder = Holder(holding, {"INSERT INTO S1.T VALUES (2)"},
+                                    end == TEnd::Commit ? TOnWait::CommitAtWord : TOnWait::RollBackAtWord);
+        ASSERT_TRUE(holding.AwaitChild());
+        TChildSteps waiting;
+        ASSERT_TRUE(waiting.Ready());
+        const pid_t waiter = ::fork();
+        if (waiter == 0) {
+          auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+          session->Database().transaction();
+          if (afterRows && !Run(*session, kOwnRows).empty()) ::_exit(kOtherwise);
+          const std::string failure = Run(*session, c.ddl);
+          const bool namesHolder =
+              failure.rfind(symfoware::StandinMessage("JYP5006E"), 0) == 0 &&
+              failure.find(
+                  std::string("待っていた文: ") + c.ddl +
+                  " / 占有しているセッション: 利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " +
+                  std::to_string(holder) + ")") != std::string::npos;
+          if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+          // The session stays, its statement done, until the parent's word.
+          if (!waiting.TellParent() || !waiting.AwaitParent()) ::_exit(kOtherwise);
+          session->Committing();
+          const bool committed = session->Database().commit();
+          ::_exit(!committed        ? kOtherwise
+                  : failure.empty() ? kCommitted
+                  : namesHolder     ? kRefusedNamingHolder
+                                    : kOtherwise);
+        }
+        written += afterRows ? 1 : 0;
+        pid_t third = 0;
+        if (!holdsOn) {
+          EXPECT_TRUE(Eventually([&] { return waitsForTable(waiter); })) << "W's wait is not listed";
+          EXPECT_EQ(rowsAndDdl("S2"), "");
+          EXPECT_TRUE(waitsForTable(waiter)) << "W waits no more";
+          third = ::fork();
+          if (third == 0) {
+            const std::string failures = rowsAndDdl("S1");
+            if (!failures.empty()) std::fprintf(stderr, "%s", failures.c_str());
+            ::_exit(failures.empty() ? 0 : 1);
+          }
+          EXPECT_TRUE(Eventually([&] { return Waiting(third).has_value(); })) << "the third program's wait";
+          holding.TellChild();
+          EXPECT_TRUE(TChildSteps::EndedWell(holder)) << "H's end failed";
+          EXPECT_TRUE(waiting.AwaitChild());
+          waiting.TellChild();
+          EXPECT_EQ(endOf(waiter), kCommitted);
+          EXPECT_TRUE(TChildSteps::EndedWell(third)) << "the third program's work failed";
+        } else {
+          // Refused; its session stays open.
+          EXPECT_TRUE(waiting.AwaitChild());
+          EXPECT_EQ(rowsAndDdl("S2"), "");
+          holding.TellChild();
+          EXPECT_TRUE(TChildSteps::EndedWell(holder)) << "H's rollback failed";
+          auto other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+          EXPECT_EQ(RunCommitted(*other, c.ddl), "");
+          waiting.TellChild();
+          EXPECT_EQ(endOf(waiter), kRefusedNamingHolder);
+        }
+        auto check = Open();
+        EXPECT_EQ(testing_odbc::DirectQuery(*check, listing), c.listed);
+        const std::string kept = end == TEnd::Commit ? "2" : "1";
+        EXPECT_EQ(testing_odbc::DirectQuery(*check,
+                                            c.rows ? c.rows : "SELECT COUNT(*) FROM S1.sqlite_schema WHERE name = 'T'"),
+                  (std::vector<std::vector<std::string>>{{c.rows ? kept : "0"}}));
+        const std::string thirds = third != 0 ? "1" : "0";
+        EXPECT_EQ(testing_odbc::DirectQuery(*check,
+                                            "SELECT (SELECT COUNT(*) FROM S1.U), (SELECT COUNT(*) FROM S2.U), "
+                                            "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX WHERE INDEX_DSO_NAME IN "
+                                            "('YS1', 'YS2'))"),
+                  (std::vector<std::vector<std::string>>{{thirds, "1", third != 0 ? "2" : "1"}}));
+        EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT COUNT(*) FROM S3.R"),
+                  (std::vector<std::vector<std::string>>{{std::to_string(written)}}));
       }
-      auto check = Open();
-      EXPECT_EQ(testing_odbc::DirectQuery(*check, listing), c.listed);
-      const std::string kept = end == TEnd::Commit ? "2" : "1";
-      EXPECT_EQ(testing_odbc::DirectQuery(*check, c.rows ? c.rows : "SELECT COUNT(*) FROM S1.sqlite_schema WHERE name = 'T'"),
-                (std::vector<std::vector<std::string>>{{c.rows ? kept : "0"}}));
-      const std::string thirds = third != 0 ? "1" : "0";
-      EXPECT_EQ(testing_odbc::DirectQuery(*check, "SELECT (SELECT COUNT(*) FROM S1.U), (SELECT COUNT(*) FROM S2.U), "
-                                                  "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX WHERE INDEX_DSO_NAME IN "
-                                                  "('YS1', 'YS2'))"),
-                (std::vector<std::vector<std::string>>{{thirds, "1", third != 0 ? "2" : "1"}}));
     }
   }
 }
