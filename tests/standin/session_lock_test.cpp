@@ -26,8 +26,7 @@
 
 #include <string>
 
-#include "odbc_fixture.h"
-#include "session_script.h"
+#include "session_locks_fixture.h"
 #include "standin/symfoware/access/sessions.h"
 #include "standin/symfoware/access/tablelock.h"
 #include "standin/symfoware/files/sqlite.h"
@@ -36,84 +35,7 @@
 
 namespace {
 
-// The server's wait, cut short for the test.
-constexpr int kWaitMillis = 50;
-constexpr char kReady = 'R';
-
-class SessionLocks : public ::testing::Test {
- protected:
-  void SetUp() override {
-    odbc_.CreateStandin("ADMIN", "secret");
-    auto session = Open();
-    for (const char* sql :
-         {"CREATE SCHEMA S1", "CREATE TABLE S1.L (A INTEGER)", "INSERT INTO S1.L VALUES (1)", "CREATE SEQUENCE S1.Q"})
-      testing_odbc::RunDdl(*session, sql);
-  }
-  static std::unique_ptr<platform::SqlSession> Open() {
-    auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-    sqlite3_busy_timeout(symfoware::SqliteHandle(session->Database()), kWaitMillis);
-    return session;
-  }
-  // A statement as the program's query runs it, its rows all read.
-  static std::string Run(platform::SqlSession& session, const std::string& sql) {
-    std::string failure;
-    try {
-      testing_odbc::RunDdl(session, sql);
-    } catch (const platform::SqlError& e) {
-      failure = e.what();
-    }
-    session.StatementDone();
-    return failure;
-  }
-  static int TransactionState(platform::SqlSession& session) {
-    return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), nullptr);
-  }
-  // The session of process `pid` that waits for a lock, SQLite's or a
-  // table's, as the monitors list it.
-  std::optional<symfoware::TLiveSession> Waiting(pid_t pid) const {
-    for (const symfoware::TLiveSession& session : symfoware::LiveSessions(odbc_.Path("ORVTEST")))
-      if (session.Pid == pid && (!session.Waiting.empty() || !session.LockWaits.empty())) return session;
-    return std::nullopt;
-  }
-  // What a holder does once it sees its parent wait.
-  enum class TOnWait { Commit, EndWaiter, HoldOn };
-  // A child that holds `held` in one transaction with the server's wait
-  // and, once it sees its parent wait, commits, or asks as an administrator
-  // to end the waiting session: it ends with 0 when that went through. One
-  // that holds on does so until its parent's word.
-  pid_t Holder(const TChildSteps& steps, const std::vector<std::string>& held,
-               TOnWait onWait = TOnWait::Commit) const {
-    const bool acts = onWait != TOnWait::HoldOn;
-    const pid_t child = ::fork();
-    if (child != 0) return child;
-    auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-    holder->Database().transaction();
-    // The statements that should run, and those that should fail ("!" first).
-    for (const std::string& sql : held)
-      if (Run(*holder, sql.substr(sql.starts_with('!'))).empty() == sql.starts_with('!')) ::_exit(1);
-    if (!steps.TellParent()) ::_exit(2);
-    const pid_t parent = ::getppid();
-    bool tried = false;
-    std::string failure;
-    const bool heard = steps.AwaitParentWhile([&] {
-      if (!acts || tried) return;
-      const std::optional<symfoware::TLiveSession> waiting = Waiting(parent);
-      if (!waiting) return;
-      tried = true;
-      if (onWait == TOnWait::EndWaiter) {
-        if (!symfoware::RequestEnd(odbc_.Path("ORVTEST"), *waiting)) failure = "no end requested";
-        return;
-      }
-      holder->Committing();
-      if (!holder->Database().commit())
-        failure = holder->TransactionErrorText(holder->Database().lastError(), "COMMIT");
-    });
-    if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
-    ::_exit(!heard ? 3 : (acts && !tried) ? 4 : failure.empty() ? 0 : 5);
-  }
-
-  testing_odbc::OdbcFixture odbc_;
-};
+using session_locks::SessionLocks;
 
 TEST_F(SessionLocks, AReadingTransactionHoldsNothingOnceItsStatementIsDone) {
   auto idle = Open();

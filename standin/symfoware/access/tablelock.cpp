@@ -55,8 +55,6 @@ constexpr int kLockFileAttempts = 8;
 // sharing the folder opens the very file the living sessions hold,
 // whatever became of its first name.
 constexpr char kAnchorPrefix[] = "TABLE_LOCKS@";
-// This process's open files, by their descriptors.
-constexpr char kOwnFiles[] = "/proc/self/fd/";
 // Each table has a slot of bytes: a SHARE holder reads its share byte, a
 // writer its write byte, and an EXCLUSIVE holder writes all three. Taking
 // SHARE writes the write byte for a moment (no writer may hold it); a
@@ -162,7 +160,16 @@ std::uint64_t* MapDefineCounters(int fd) {
 bool SetByte(int fd, off_t at, short type) { return LockByte(fd, at, type, false); }
 
 const char* Purpose(TTableLockMode mode) {
-  return mode == TTableLockMode::Share ? kSharePurpose : kExclusivePurpose;
+  return mode == TTableLockMode::Share || mode == TTableLockMode::Read ? kSharePurpose : kExclusivePurpose;
+}
+
+// Whether one of the connection's statements running now ends its
+// transaction: SQLite reads as without a transaction while a COMMIT
+// waits for its files.
+bool EndingTransaction(sqlite3* db) {
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt))
+    if (sqlite3_stmt_busy(stmt) && EndsTransaction(sqlite3_sql(stmt))) return true;
+  return false;
 }
 
 // The refusal of a statement that is no LOCK TABLE of the server's form,
@@ -520,7 +527,9 @@ void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::
     if (listed) List({});
     return;
   }
-  if (listed) List({{table, Purpose(mode)}});
+  // Every wait is listed for the monitors, whatever its lock; the holds
+  // listed are LOCK TABLE's alone.
+  List({{table, Purpose(mode)}});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWaitMillis());
   try {
     for (;;) {
@@ -531,10 +540,10 @@ void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::
         throw SqlError(StandinMessage(LockRefusal(statement, Holders(table, mode))));
     }
   } catch (...) {
-    if (listed) List({});
+    List({});
     throw;
   }
-  if (listed) List({});
+  List({});
 }
 
 void TTableLocks::ReleaseAll() noexcept {
@@ -585,9 +594,13 @@ void TTableLocks::StatementFailed() noexcept {
 
 bool TTableLocks::SetAsideStatementLocks() noexcept {
   if (ownWork_ > 0) return false;
+  const bool autocommit = sqlite3_get_autocommit(db_) != 0;
+  // A COMMIT waiting for its files holds what its transaction took: a DDL
+  // let in meanwhile would refuse the commit.
+  if (autocommit && EndingTransaction(db_)) return false;
   // Without a transaction every write lock is the statement's, also one a
   // statement before it left behind.
-  if (sqlite3_get_autocommit(db_) != 0)
+  if (autocommit)
     for (const auto& [table, modes] : held_)
       for (const TTableLockMode mode : {TTableLockMode::Write, TTableLockMode::Define})
         if (modes.contains(mode)) takenNow_.insert({table, mode});

@@ -55,6 +55,14 @@ const char kClosedFile[] = "JYP9098E データソースのファイルを読み�
 const char kClosedFileHint[] = " (ファイルの所有者がグループに読み書きを許可してください: chmod 660)";
 // What an account's own folder or file may not let others do.
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
+
+// Sets the modes of the file open as `of`; one open only as a path
+// (O_PATH), which fchmod refuses, through its name among the process's
+// own open files: the very file, never a link's target.
+bool SetModes(int of, mode_t modes) {
+  if (::fchmod(of, modes) == 0) return true;
+  return errno == EBADF && ::chmod((kOwnFiles + std::to_string(of)).c_str(), modes) == 0;
+}
 // A folder shared with its group on purpose: the group may read, write and
 // enter it, and what is made in it takes its group (2770); its files are
 // the group's to read and write (0660).
@@ -290,7 +298,7 @@ std::vector<std::string> CheckDataSourceFolder(const std::string& folder) {
     if (was.st_uid != ::geteuid()) return;
     mode_t wanted = was.st_mode & ~S_IFMT & ~closed;
     if (shared && S_ISREG(was.st_mode)) wanted |= kGroupFileBits;
-    if (wanted != (was.st_mode & ~S_IFMT) && ::fchmod(of, wanted) != 0) kept = true;
+    if (wanted != (was.st_mode & ~S_IFMT) && !SetModes(of, wanted)) kept = true;
   };
   narrow(fd, info);
   // Its files and folders, one level down: only plain files and folders
@@ -308,7 +316,10 @@ std::vector<std::string> CheckDataSourceFolder(const std::string& folder) {
     if (S_ISREG(found.st_mode) && found.st_uid != ::geteuid() &&
         ::faccessat(fd, name.c_str(), R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
       throw platform::SqlError(StandinMessage(kClosedFile + shown + kClosedFileHint));
-    const int one = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Open only as a path: closing a descriptor that opened the file
+    // would let go of every lock SQLite holds on it for this process's
+    // sessions, a transaction's write lock included.
+    const int one = ::openat(fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (one < 0) continue;
     struct stat opened {};
     if (::fstat(one, &opened) == 0 && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))) narrow(one, opened);

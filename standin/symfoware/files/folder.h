@@ -25,6 +25,10 @@ inline constexpr char kCommitFileName[] = "STANDIN_COMMIT.db";
 // The SQLite file layer of every connection on a folder.
 inline constexpr char kCommitFilesVfs[] = "standin-commit";
 
+// This process's open files, by their descriptors: a file open as one is
+// named there, whatever became of its own name.
+inline constexpr char kOwnFiles[] = "/proc/self/fd/";
+
 // For tests: once `bytes` more bytes have been added to the files of every
 // connection on a folder, writes that would make a file grow fail as on a
 // full disk (SQLite's SQLITE_FULL); a negative value lifts the limit. The

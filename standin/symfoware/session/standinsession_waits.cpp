@@ -178,6 +178,11 @@ void StandinSession::HoldCatalogueBeforeReading(const std::string& sql) const {
   if (read.kind == TStatementKind::CreateIndex) RefuseIndexBeside(sql);
   if (defined) tableLocks_->Take(*defined, TTableLockMode::Define, sql, LookWhileWaiting());
   const_cast<StandinSession*>(this)->HoldCatalogue(sql);
+  // So is its schema's file, before the statement's reading reads it: the
+  // transaction cannot let go of a read, which SQLite will not raise to a
+  // write while another program writes the file, and that program's
+  // commit would wait for the read meanwhile.
+  if (defined) const_cast<StandinSession*>(this)->HoldTableFile(*defined, sql);
 }
 
 std::optional<TTableName> StandinSession::DefinedTable(const TStatementRun& run, const std::string& text,
