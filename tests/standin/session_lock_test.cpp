@@ -424,23 +424,71 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
   constexpr int kShortWaitMillis = 300;
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
-  // Without a transaction for the first holder; in one, and after rows,
-  // for the second. A transaction that read the catalogue after its rows
-  // is refused at once: the holder could not commit while it waited.
-  const std::vector<std::pair<const std::vector<std::string>*, TWaiter>> refusals = {
-      {&holders.front(), TWaiter::Alone},
-      {&holders.back(), TWaiter::InTransaction},
-      {&holders.back(), TWaiter::AfterRows},
-      {&holders.back(), TWaiter::AfterRowsAndANewStatement},
-      {&holders.back(), TWaiter::AfterRowsAndARead}};
-  for (const auto& [held, w] : refusals) {
-    for (const char* sql : waiting) {
-      SCOPED_TRACE(std::string(sql) + name(w) + " behind " + held->front());
+  // Without a transaction for the first holder (with the server's wait and
+  // with SQLite's own, the test's); in one, and after rows, for the second.
+  // A transaction that read the catalogue after its rows is refused at
+  // once: the holder could not commit while it waited.
+  struct TRefusal {
+    const std::vector<std::string>* held;
+    TWaiter waiter;
+    bool sqliteWait = false;
+  };
+  const std::vector<TRefusal> refusals = {{&holders.front(), TWaiter::Alone},
+                                          {&holders.front(), TWaiter::Alone, true},
+                                          {&holders.back(), TWaiter::InTransaction},
+                                          {&holders.back(), TWaiter::AfterRows},
+                                          {&holders.back(), TWaiter::AfterRowsAndANewStatement},
+                                          {&holders.back(), TWaiter::AfterRowsAndARead}};
+  // Each statement refused, and what undoes it once it went through: those
+  // waited for above, then DDL of S2, whose file the holders leave free.
+  struct TRefused {
+    const char* sql;
+    const char* undo;
+  };
+  const std::vector<TRefused> refused = {
+      {waiting[0], "DROP TABLE S1.K"},
+      {waiting[1], "DROP INDEX S1.L.WX"},
+      {waiting[2], "REVOKE SELECT ON TABLE S1.L FROM PUBLIC"},
+      {waiting[3], nullptr},
+      {waiting[4], "ALTER TABLE S1.L DROP (B)"},
+      {"CREATE TABLE S2.K (A INTEGER)", "DROP TABLE S2.K"},
+      {"CREATE TABLE S2.KC (A INTEGER COMMENT 'k')", "DROP TABLE S2.KC"},
+      {"CREATE VIEW S2.V AS SELECT A FROM S2.R", "DROP VIEW S2.V"},
+      {"CREATE VIEW S2.VL AS SELECT A FROM S1.L", "DROP VIEW S2.VL"},
+      {"CREATE INDEX S2.R.RX KEY(A)", "DROP INDEX S2.R.RX"},
+      {"CREATE INDEX S2.RY ON R (A)", "DROP INDEX S2.R.RY"},
+      {"ALTER TABLE S2.R ADD (B INTEGER)", "ALTER TABLE S2.R DROP (B)"},
+      {"DROP TABLE S2.T", "CREATE TABLE S2.T (A INTEGER)"},
+      {"CREATE SEQUENCE S2.Q", "DROP SEQUENCE S2.Q"}};
+  ASSERT_EQ(waiting.size(), 5u);
+  // The catalogue's rows and the schemas' definitions as SQLite keeps them.
+  const auto definitions = [](platform::SqlSession& session) {
+    const symfoware::TOwnStatements own(symfoware::SqliteHandle(session.Database()));
+    std::vector<std::vector<std::string>> all;
+    for (const std::vector<std::string>& table : testing_odbc::DirectQuery(
+             session, "SELECT name FROM RDBII_SYSTEM.sqlite_master WHERE type = 'table' ORDER BY name")) {
+      all.push_back(table);
+      for (std::vector<std::string>& row :
+           testing_odbc::DirectQuery(session, "SELECT * FROM RDBII_SYSTEM.\"" + table.front() + '"'))
+        all.push_back(std::move(row));
+    }
+    for (const char* schema : {"S1", "S2"})
+      for (std::vector<std::string>& row : testing_odbc::DirectQuery(
+               session, std::string("SELECT type, name, sql FROM ") + schema + ".sqlite_master ORDER BY name"))
+        all.push_back(std::move(row));
+    return all;
+  };
+  for (const TRefusal& r : refusals) {
+    const TWaiter w = r.waiter;
+    for (const TRefused& ddl : refused) {
+      const char* sql = ddl.sql;
+      SCOPED_TRACE(std::string(sql) + name(w) + " behind " + r.held->front() + (r.sqliteWait ? ", SQLite's wait" : ""));
+      const std::vector<std::vector<std::string>> before = definitions(*Open());
       TChildSteps steps;
       ASSERT_TRUE(steps.Ready());
-      const pid_t child = Holder(steps, *held, TOnWait::HoldOn);
+      const pid_t child = Holder(steps, *r.held, TOnWait::HoldOn);
       ASSERT_TRUE(steps.AwaitChild());
-      auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+      auto waiter = r.sqliteWait ? Open() : symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
       if (w != TWaiter::Alone) {
         ASSERT_TRUE(waiter->Database().transaction());
       }
@@ -453,19 +501,31 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       if (w == TWaiter::AfterRowsAndARead) {
         EXPECT_EQ(Run(*waiter, kCatalogueRead), "");
       }
-      const std::string refused = Run(*waiter, sql);
+      const std::string refusal = Run(*waiter, sql);
       steps.TellChild();
       EXPECT_TRUE(TChildSteps::EndedWell(child));
-      EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refused;
-      EXPECT_EQ(refused.find(symfoware::StandinMessage(""), 1), std::string::npos) << "worded once: " << refused;
-      EXPECT_EQ(refused.find(symfoware::kSqliteLockText), std::string::npos) << refused;
-      EXPECT_NE(refused.find("利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " + std::to_string(child) + ")"),
+      EXPECT_EQ(refusal.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refusal;
+      EXPECT_EQ(refusal.find(symfoware::StandinMessage(""), 1), std::string::npos) << "worded once: " << refusal;
+      EXPECT_EQ(refusal.find(symfoware::kSqliteLockText), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " + std::to_string(child) + ")"),
                 std::string::npos)
-          << refused;
-      // The rows written before stay the transaction's, to its rollback.
+          << refusal;
+      // The rows written before stay the transaction's, to its end; its
+      // commit keeps nothing of the refused statement.
       if (wroteRows(w)) {
         EXPECT_EQ(TransactionState(*waiter), SQLITE_TXN_WRITE);
-        EXPECT_TRUE(waiter->Database().rollback());
+      }
+      if (w != TWaiter::Alone) {
+        waiter->Committing();
+        EXPECT_TRUE(waiter->Database().commit());
+      }
+      waiter.reset();
+      auto after = Open();
+      EXPECT_EQ(definitions(*after), before);
+      // The statement goes through once the holder is gone, and is undone.
+      EXPECT_EQ(Run(*after, sql), "");
+      if (ddl.undo) {
+        EXPECT_EQ(Run(*after, ddl.undo), "");
       }
     }
   }

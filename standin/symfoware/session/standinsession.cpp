@@ -351,6 +351,7 @@ bool StandinSession::Intercept(const std::string& text) {
         !upkeep_->CreateView(text, run.tokens) && !upkeep_->AlterTable(text, run.tokens) &&
         !(may.privilege && upkeep_->Privilege(words)) && !(may.sequence && upkeep_->CreateSequence(sql, words)) &&
         !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {
+      BeginOwnDdlTransaction(run.tokens, shown, defined);
       // SQLite runs it as the user's, under the user's privileges.
       privileges_->Install();
       locks.dismiss();
@@ -489,6 +490,8 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
   followedForSource_ = false;
   const TTableLocks::TOwnWork work(*tableLocks_);
   const auto locks = qScopeGuard([this] { EndStatementLocks(); });
+  // Undone whole unless it ran and the catalogue describes it.
+  auto undo = qScopeGuard([this] { EndOwnDdlTransaction(false, {}); });
   // Read first: the plan read for the trace below ends with a count of
   // its own.
   const int rows = WritesRows(stmt) ? sqlite3_changes(sqlite3_db_handle(stmt)) : -1;
@@ -529,6 +532,35 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
     if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
     throw;
   }
+  undo.dismiss();
+  EndOwnDdlTransaction(true, sql);
+}
+
+void StandinSession::BeginOwnDdlTransaction(const std::vector<Token>& tokens, const std::string& sql,
+                                            const std::optional<TTableName>& defined) {
+  sqlite3* db = handle_;
+  if (sqlite3_get_autocommit(db) == 0 || !IsCatalogueDdl(tokens)) return;
+  Run("BEGIN");
+  ownDdlTransaction_ = true;
+  try {
+    HoldCatalogue(sql);
+    if (defined) HoldTableFile(*defined, sql);
+  } catch (const SqlError&) {
+    EndOwnDdlTransaction(false, {});
+    throw;
+  }
+}
+
+void StandinSession::EndOwnDdlTransaction(bool keep, const std::string& sql) {
+  if (!std::exchange(ownDdlTransaction_, false)) return;
+  sqlite3* db = handle_;
+  // SQLite may have ended it itself after a failure (a full disk among them).
+  if (sqlite3_get_autocommit(db) != 0) return;
+  const TOwnStatements own(*privileges_);
+  if (keep && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+  const std::string failure = keep ? sqlite3_errmsg(db) : std::string();
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (keep) throw SqlError(Worded(failure, sql));
 }
 
 void StandinSession::Committing() {
@@ -578,6 +610,8 @@ void StandinSession::StatementDone() noexcept {
   if (ended_) return;
   const TTableLocks::TOwnWork work(*tableLocks_);
   sqlite3* db = handle_;
+  // A statement whose run was not reported leaves nothing half made.
+  EndOwnDdlTransaction(false, {});
   EndIdleTransaction(db);
   if (statementFailed_) tableLocks_->StatementFailed();
   tableLocks_->StatementDone();
