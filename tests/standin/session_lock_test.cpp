@@ -136,10 +136,14 @@ TEST_F(SessionLocks, AReadingTransactionHoldsNothingOnceItsStatementIsDone) {
   EXPECT_EQ(testing_odbc::DirectQuery(*other, "SELECT COUNT(*) FROM S1.L").at(0).at(0), "2");
 }
 
-// A writer behind another process's writer, and DDL or a GRANT behind
-// another process's open DDL: the lock waited for in vain names the
-// holding process's user and program.
+// A writer behind another process's writer, DDL or a GRANT behind
+// another process's open DDL, and DDL or a writer behind the table's rows,
+// LOCK TABLE or DDL: the lock waited for in vain names the holding
+// process's user and program.
 TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
+  constexpr int kShortWaitMillis = 300;
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   struct Case {
     const char* held;  // the other process's, uncommitted
     const char* waiting;
@@ -148,7 +152,11 @@ TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
                         Case{"CREATE TABLE S1.H (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)"},
                         Case{"CREATE TABLE S1.H (A INTEGER)", "CREATE TABLE S1.K (A INTEGER)"},
                         Case{"CREATE TABLE S1.H (A INTEGER)", "GRANT SELECT ON TABLE S1.L TO PUBLIC"},
-                        Case{"CREATE TABLE S1.H (A INTEGER)", "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)"}}) {
+                        Case{"CREATE TABLE S1.H (A INTEGER)", "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)"},
+                        Case{"INSERT INTO S1.L VALUES (5)", "ALTER TABLE S1.L ADD (C INTEGER)"},
+                        Case{"LOCK TABLE S1.L IN SHARE MODE", "CREATE INDEX S1.L.WY KEY(A)"},
+                        Case{"ALTER TABLE S1.L ADD (B INTEGER)", "CREATE INDEX S1.L.WY KEY(A)"},
+                        Case{"ALTER TABLE S1.L ADD (B INTEGER)", "INSERT INTO S1.L VALUES (6)"}}) {
     SCOPED_TRACE(c.waiting);
     TChildSteps steps;
     ASSERT_TRUE(steps.Ready());
