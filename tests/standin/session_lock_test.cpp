@@ -60,6 +60,23 @@ class SessionLocks : public ::testing::Test {
     session.StatementDone();
     return failure;
   }
+  // The catalogue's rows and the definitions of S1 and S2 as SQLite keeps them.
+  static std::vector<std::vector<std::string>> Definitions(platform::SqlSession& session) {
+    const symfoware::TOwnStatements own(symfoware::SqliteHandle(session.Database()));
+    std::vector<std::vector<std::string>> all;
+    for (const std::vector<std::string>& table : testing_odbc::DirectQuery(
+             session, "SELECT name FROM RDBII_SYSTEM.sqlite_master WHERE type = 'table' ORDER BY name")) {
+      all.push_back(table);
+      for (std::vector<std::string>& row :
+           testing_odbc::DirectQuery(session, "SELECT * FROM RDBII_SYSTEM.\"" + table.front() + '"'))
+        all.push_back(std::move(row));
+    }
+    for (const char* schema : {"S1", "S2"})
+      for (std::vector<std::string>& row : testing_odbc::DirectQuery(
+               session, std::string("SELECT type, name, sql FROM ") + schema + ".sqlite_master ORDER BY name"))
+        all.push_back(std::move(row));
+    return all;
+  }
   static int TransactionState(platform::SqlSession& session) {
     return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), nullptr);
   }
@@ -469,29 +486,12 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       {"DROP TABLE S2.T", "CREATE TABLE S2.T (A INTEGER)"},
       {"CREATE SEQUENCE S2.Q", "DROP SEQUENCE S2.Q"}};
   ASSERT_EQ(waiting.size(), 5u);
-  // The catalogue's rows and the schemas' definitions as SQLite keeps them.
-  const auto definitions = [](platform::SqlSession& session) {
-    const symfoware::TOwnStatements own(symfoware::SqliteHandle(session.Database()));
-    std::vector<std::vector<std::string>> all;
-    for (const std::vector<std::string>& table : testing_odbc::DirectQuery(
-             session, "SELECT name FROM RDBII_SYSTEM.sqlite_master WHERE type = 'table' ORDER BY name")) {
-      all.push_back(table);
-      for (std::vector<std::string>& row :
-           testing_odbc::DirectQuery(session, "SELECT * FROM RDBII_SYSTEM.\"" + table.front() + '"'))
-        all.push_back(std::move(row));
-    }
-    for (const char* schema : {"S1", "S2"})
-      for (std::vector<std::string>& row : testing_odbc::DirectQuery(
-               session, std::string("SELECT type, name, sql FROM ") + schema + ".sqlite_master ORDER BY name"))
-        all.push_back(std::move(row));
-    return all;
-  };
   for (const TRefusal& r : refusals) {
     const TWaiter w = r.waiter;
     for (const TRefused& ddl : refused) {
       const char* sql = ddl.sql;
       SCOPED_TRACE(std::string(sql) + name(w) + " behind " + r.held->front() + (r.sqliteWait ? ", SQLite's wait" : ""));
-      const std::vector<std::vector<std::string>> before = definitions(*Open());
+      const std::vector<std::vector<std::string>> before = Definitions(*Open());
       TChildSteps steps;
       ASSERT_TRUE(steps.Ready());
       const pid_t child = Holder(steps, *r.held, TOnWait::HoldOn);
@@ -529,13 +529,80 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       }
       waiter.reset();
       auto after = Open();
-      EXPECT_EQ(definitions(*after), before);
+      EXPECT_EQ(Definitions(*after), before);
       // The statement goes through once the holder is gone, and is undone.
       EXPECT_EQ(Run(*after, sql), "");
       if (ddl.undo) {
         EXPECT_EQ(Run(*after, ddl.undo), "");
       }
     }
+  }
+}
+
+// DDL without a transaction whose commit another program's open result
+// of the catalogue keeps waiting is refused after the server's wait in the
+// server's words, and leaves the schema's file and the catalogue as they
+// were; the program's next statement runs without a transaction as before,
+// and its DDL is kept.
+TEST_F(SessionLocks, DdlRefusedAtItsCommitLeavesNothing) {
+  {
+    auto setup = Open();
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)", "CREATE TABLE S2.T (A INTEGER)"})
+      ASSERT_EQ(Run(*setup, sql), "") << sql;
+  }
+  constexpr int kShortWaitMillis = 300;
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  // More rows than the one read, so that the result stays open.
+  const char kOpenRead[] = "SELECT A.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN A, RDBII_SYSTEM.RDBII_COLUMN B";
+  struct TCase {
+    const char* ddl;
+    const char* undo;
+  };
+  const std::vector<TCase> cases = {{"CREATE TABLE S2.K (A INTEGER)", "DROP TABLE S2.K"},
+                                    {"CREATE SEQUENCE S2.Q", "DROP SEQUENCE S2.Q"},
+                                    {"CREATE INDEX S2.R.RX KEY(A)", "DROP INDEX S2.R.RX"},
+                                    {"ALTER TABLE S2.R ADD (B INTEGER)", "ALTER TABLE S2.R DROP (B)"},
+                                    {"DROP TABLE S2.T", "CREATE TABLE S2.T (A INTEGER)"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ddl);
+    const std::vector<std::vector<std::string>> before = Definitions(*Open());
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      auto reader = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+      QSqlQuery query(reader->Database());
+      query.setForwardOnly(true);
+      const bool read = query.exec(QString::fromStdString(reader->Rewrite(kOpenRead)));
+      std::unique_ptr<platform::SqlRowCursor> cursor;
+      std::vector<platform::SqlTextValue> row;
+      if (read) {
+        reader->DescribeFields(query);
+        cursor = reader->OpenCursor(std::move(query));
+      }
+      // Told either way: the parent goes on, and learns of a failure at the end.
+      const bool open = cursor && cursor->Next(row);
+      if (!steps.TellParent()) ::_exit(2);
+      const bool heard = steps.AwaitParent();
+      ::_exit(!open ? 1 : heard ? 0 : 3);
+    }
+    ASSERT_TRUE(steps.AwaitChild());
+    auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    const std::string refused = Run(*waiter, c.ddl);
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
+    EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refused;
+    EXPECT_EQ(refused.find(symfoware::kSqliteLockText), std::string::npos) << refused;
+    EXPECT_NE(refused.find("利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " + std::to_string(child) + ")"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(TransactionState(*waiter), SQLITE_TXN_NONE);
+    EXPECT_EQ(Definitions(*Open()), before);
+    EXPECT_EQ(Run(*waiter, c.ddl), "");
+    EXPECT_EQ(TransactionState(*waiter), SQLITE_TXN_NONE);
+    EXPECT_NE(Definitions(*Open()), before);
+    EXPECT_EQ(Run(*waiter, c.undo), "");
   }
 }
 

@@ -291,6 +291,7 @@ bool StandinSession::Intercept(const std::string& text) {
   const std::string shown = text == run_.text ? runSource_ : text;  // as the user wrote it
   const TStatementRun& run = text == run_.text ? run_ : (run_ = ReadRun(text));
   const std::string sql = text.substr(run.start);
+  const bool alone = sqlite3_get_autocommit(handle_) != 0;
   try {
     if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
     // Rows are SQLite's alone; none of the catalogue's statements below
@@ -368,6 +369,9 @@ bool StandinSession::Intercept(const std::string& text) {
     const std::string message = ended      ? StandinMessage(kEndedByAdministrator)
                                 : bareLock ? Worded(kSqliteLockText, shown)
                                            : what;
+    // A commit refused (another's read outlasted the wait) leaves open the
+    // transaction the statement began for itself: it goes whole.
+    if (alone && sqlite3_get_autocommit(handle_) == 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     statementFailed_ = true;
     Journalize(text, {}, -1, message);
     trace_.Write(text, trace_.Elapsed(), {});
@@ -558,9 +562,11 @@ void StandinSession::EndOwnDdlTransaction(bool keep, const std::string& sql) {
   if (sqlite3_get_autocommit(db) != 0) return;
   const TOwnStatements own(*privileges_);
   if (keep && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
-  const std::string failure = keep ? sqlite3_errmsg(db) : std::string();
+  // Worded while the transaction still holds what it took: the holder is
+  // told apart by the lock it keeps this one from.
+  const std::string refusal = keep ? Worded(sqlite3_errmsg(db), sql) : std::string();
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  if (keep) throw SqlError(Worded(failure, sql));
+  if (keep) throw SqlError(refusal);
 }
 
 void StandinSession::Committing() {
