@@ -169,58 +169,73 @@ TEST_F(MonitorsTest, AnotherProgramsSessionAndTheLockOfItsOpenUpdate) {
 }
 
 // A program that writes a table another program's open transaction has
-// written waits for its lock: rdblkinf lists the wait beside the lock it
-// waits for, and once the holder rolls back the waiter's UPDATE goes on.
+// written waits for its lock, as does one whose DDL changes a table that
+// another's rows, LOCK TABLE or DDL hold: rdblkinf lists the wait beside
+// the lock it waits for, and once the holder rolls back the waiter goes on.
 TEST_F(MonitorsTest, AWaitForAnotherProgramsLock) {
-  TChildSteps holderSteps, waiterSteps;
-  ASSERT_TRUE(holderSteps.Ready() && waiterSteps.Ready());
-  const auto update = [](const TChildSteps& steps, const char* zip) {
-    auto session = symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
-                                                 testing_tools::kSamplePassword);
-    session->Database().transaction();
-    if (!steps.TellParent()) ::_exit(1);
-    testing_odbc::RunDdl(*session, std::string("UPDATE SALES.CUSTOMER SET ZIP = '") + zip + "' WHERE CUST_ID = 1");
-    session->StatementDone();
-    return session;
+  struct TCase {
+    const char* held;
+    const char* waiting;
   };
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    auto session = update(holderSteps, "100-0002");
-    if (!holderSteps.TellParent() || !holderSteps.AwaitParent()) ::_exit(1);
-    session->Database().rollback();
-    ::_exit(0);
-  }
-  ASSERT_TRUE(holderSteps.AwaitChild() && holderSteps.AwaitChild());
-  const pid_t waiter = ::fork();
-  if (waiter == 0) {
-    try {
-      auto session = update(waiterSteps, "100-0003");
-      ::_exit(session->Database().commit() ? 0 : 1);
-    } catch (const std::exception&) {
-      ::_exit(1);
+  const TCase cases[] = {
+      {"UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1",
+       "UPDATE SALES.CUSTOMER SET ZIP = '100-0003' WHERE CUST_ID = 1"},
+      {"UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1", "ALTER TABLE SALES.CUSTOMER ADD (NOTE1 INTEGER)"},
+      {"LOCK TABLE SALES.CUSTOMER IN SHARE MODE", "CREATE INDEX SALES.CUSTOMER.ZIPX KEY(ZIP)"},
+      {"ALTER TABLE SALES.CUSTOMER ADD (NOTE2 INTEGER)", "CREATE INDEX SALES.CUSTOMER.ZIPY KEY(ZIP)"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.waiting) + " behind " + c.held);
+    TChildSteps holderSteps, waiterSteps;
+    ASSERT_TRUE(holderSteps.Ready() && waiterSteps.Ready());
+    const auto run = [](const TChildSteps& steps, const char* sql) {
+      auto session = symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
+                                                   testing_tools::kSamplePassword);
+      session->Database().transaction();
+      if (!steps.TellParent()) ::_exit(1);
+      testing_odbc::RunDdl(*session, sql);
+      session->StatementDone();
+      return session;
+    };
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      auto session = run(holderSteps, c.held);
+      if (!holderSteps.TellParent() || !holderSteps.AwaitParent()) ::_exit(1);
+      session->Database().rollback();
+      ::_exit(0);
     }
-  }
-  ASSERT_TRUE(waiterSteps.AwaitChild());
-  // The waiter's wait starts soon after it said it would write.
-  constexpr int kTries = 50;
-  constexpr int kTryMillis = 50;
-  Lines locks;
-  for (int i = 0; i < kTries && LineWith(locks, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).empty();
-       ++i) {
-    ::usleep(kTryMillis * 1000);
-    locks = ToolLines("rdblkinf", {"-l", "-e"});
-  }
-  holderSteps.TellChild();
-  EXPECT_TRUE(TChildSteps::EndedWell(holder));
-  EXPECT_TRUE(TChildSteps::EndedWell(waiter));
+    ASSERT_TRUE(holderSteps.AwaitChild() && holderSteps.AwaitChild());
+    const pid_t waiter = ::fork();
+    if (waiter == 0) {
+      try {
+        auto session = run(waiterSteps, c.waiting);
+        session->Committing();
+        ::_exit(session->Database().commit() ? 0 : 1);
+      } catch (const std::exception&) {
+        ::_exit(1);
+      }
+    }
+    ASSERT_TRUE(waiterSteps.AwaitChild());
+    // The waiter's wait starts soon after it said it would write.
+    constexpr int kTries = 50;
+    constexpr int kTryMillis = 50;
+    Lines locks;
+    for (int i = 0;
+         i < kTries && LineWith(locks, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).empty(); ++i) {
+      ::usleep(kTryMillis * 1000);
+      locks = ToolLines("rdblkinf", {"-l", "-e"});
+    }
+    holderSteps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(holder));
+    EXPECT_TRUE(TChildSteps::EndedWell(waiter));
 
-  const auto held = std::find(locks.begin(), locks.end(), "DSI-name : ORVSAMPLE.CUSTOMER_DSI");
-  ASSERT_GE(std::distance(held, locks.end()), 3) << "no wait listed";
-  EXPECT_EQ(LineWith({*(held + 1)}, 0, {"GRANT", testing_tools::kSampleUser, std::to_string(holder)}).size(), 8u);
-  EXPECT_EQ(LineWith({*(held + 2)}, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).size(), 8u);
-  EXPECT_EQ(LineWith({*(held + 2)}, 4, {"ODBC", "standin_tests/standin_tests", "DSI", "EX"}).size(), 8u);
-  // Nobody waits any more.
-  EXPECT_FALSE(Holds(ToolLines("rdblkinf", {"-l", "-e"}), std::to_string(waiter)));
+    const auto held = std::find(locks.begin(), locks.end(), "DSI-name : ORVSAMPLE.CUSTOMER_DSI");
+    ASSERT_GE(std::distance(held, locks.end()), 3) << "no wait listed";
+    EXPECT_EQ(LineWith({*(held + 1)}, 0, {"GRANT", testing_tools::kSampleUser, std::to_string(holder)}).size(), 8u);
+    EXPECT_EQ(LineWith({*(held + 2)}, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).size(), 8u);
+    EXPECT_EQ(LineWith({*(held + 2)}, 4, {"ODBC", "standin_tests/standin_tests", "DSI", "EX"}).size(), 8u);
+    // Nobody waits any more.
+    EXPECT_FALSE(Holds(ToolLines("rdblkinf", {"-l", "-e"}), std::to_string(waiter)));
+  }
 }
 
 // rdbterm ends another program's living session: idle in its event loop it

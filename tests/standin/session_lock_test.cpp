@@ -63,10 +63,14 @@ TEST_F(SessionLocks, AReadingTransactionHoldsNothingOnceItsStatementIsDone) {
   EXPECT_EQ(testing_odbc::DirectQuery(*other, "SELECT COUNT(*) FROM S1.L").at(0).at(0), "2");
 }
 
-// A writer behind another process's writer, and DDL or a GRANT behind
-// another process's open DDL: the lock waited for in vain names the
-// holding process's user and program.
+// A writer behind another process's writer, DDL or a GRANT behind
+// another process's open DDL, and DDL or a writer behind the table's rows,
+// LOCK TABLE or DDL: the lock waited for in vain names the holding
+// process's user and program.
 TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
+  constexpr int kShortWaitMillis = 300;
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   struct Case {
     const char* held;  // the other process's, uncommitted
     const char* waiting;
@@ -75,7 +79,11 @@ TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
                         Case{"CREATE TABLE S1.H (A INTEGER)", "CREATE INDEX S1.L.WX KEY(A)"},
                         Case{"CREATE TABLE S1.H (A INTEGER)", "CREATE TABLE S1.K (A INTEGER)"},
                         Case{"CREATE TABLE S1.H (A INTEGER)", "GRANT SELECT ON TABLE S1.L TO PUBLIC"},
-                        Case{"CREATE TABLE S1.H (A INTEGER)", "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)"}}) {
+                        Case{"CREATE TABLE S1.H (A INTEGER)", "INSERT INTO S1.L VALUES (S1.Q.NEXTVAL)"},
+                        Case{"INSERT INTO S1.L VALUES (5)", "ALTER TABLE S1.L ADD (C INTEGER)"},
+                        Case{"LOCK TABLE S1.L IN SHARE MODE", "CREATE INDEX S1.L.WY KEY(A)"},
+                        Case{"ALTER TABLE S1.L ADD (B INTEGER)", "CREATE INDEX S1.L.WY KEY(A)"},
+                        Case{"ALTER TABLE S1.L ADD (B INTEGER)", "INSERT INTO S1.L VALUES (6)"}}) {
     SCOPED_TRACE(c.waiting);
     TChildSteps steps;
     ASSERT_TRUE(steps.Ready());
@@ -351,23 +359,54 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
   constexpr int kShortWaitMillis = 300;
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
-  // Without a transaction for the first holder; in one, and after rows,
-  // for the second. A transaction that read the catalogue after its rows
-  // is refused at once: the holder could not commit while it waited.
-  const std::vector<std::pair<const std::vector<std::string>*, TWaiter>> refusals = {
-      {&holders.front(), TWaiter::Alone},
-      {&holders.back(), TWaiter::InTransaction},
-      {&holders.back(), TWaiter::AfterRows},
-      {&holders.back(), TWaiter::AfterRowsAndANewStatement},
-      {&holders.back(), TWaiter::AfterRowsAndARead}};
-  for (const auto& [held, w] : refusals) {
-    for (const char* sql : waiting) {
-      SCOPED_TRACE(std::string(sql) + name(w) + " behind " + held->front());
+  // Without a transaction for the first holder (with the server's wait and
+  // with SQLite's own, the test's); in one, and after rows, for the second.
+  // A transaction that read the catalogue after its rows is refused at
+  // once: the holder could not commit while it waited.
+  struct TRefusal {
+    const std::vector<std::string>* held;
+    TWaiter waiter;
+    bool sqliteWait = false;
+  };
+  const std::vector<TRefusal> refusals = {{&holders.front(), TWaiter::Alone},
+                                          {&holders.front(), TWaiter::Alone, true},
+                                          {&holders.back(), TWaiter::InTransaction},
+                                          {&holders.back(), TWaiter::AfterRows},
+                                          {&holders.back(), TWaiter::AfterRowsAndANewStatement},
+                                          {&holders.back(), TWaiter::AfterRowsAndARead}};
+  // Each statement refused, and what undoes it once it went through: those
+  // waited for above, then DDL of S2, whose file the holders leave free.
+  struct TRefused {
+    const char* sql;
+    const char* undo;
+  };
+  const std::vector<TRefused> refused = {
+      {waiting[0], "DROP TABLE S1.K"},
+      {waiting[1], "DROP INDEX S1.L.WX"},
+      {waiting[2], "REVOKE SELECT ON TABLE S1.L FROM PUBLIC"},
+      {waiting[3], nullptr},
+      {waiting[4], "ALTER TABLE S1.L DROP (B)"},
+      {"CREATE TABLE S2.K (A INTEGER)", "DROP TABLE S2.K"},
+      {"CREATE TABLE S2.KC (A INTEGER COMMENT 'k')", "DROP TABLE S2.KC"},
+      {"CREATE VIEW S2.V AS SELECT A FROM S2.R", "DROP VIEW S2.V"},
+      {"CREATE VIEW S2.VL AS SELECT A FROM S1.L", "DROP VIEW S2.VL"},
+      {"CREATE INDEX S2.R.RX KEY(A)", "DROP INDEX S2.R.RX"},
+      {"CREATE INDEX S2.RY ON R (A)", "DROP INDEX S2.R.RY"},
+      {"ALTER TABLE S2.R ADD (B INTEGER)", "ALTER TABLE S2.R DROP (B)"},
+      {"DROP TABLE S2.T", "CREATE TABLE S2.T (A INTEGER)"},
+      {"CREATE SEQUENCE S2.Q", "DROP SEQUENCE S2.Q"}};
+  ASSERT_EQ(waiting.size(), 5u);
+  for (const TRefusal& r : refusals) {
+    const TWaiter w = r.waiter;
+    for (const TRefused& ddl : refused) {
+      const char* sql = ddl.sql;
+      SCOPED_TRACE(std::string(sql) + name(w) + " behind " + r.held->front() + (r.sqliteWait ? ", SQLite's wait" : ""));
+      const std::vector<std::vector<std::string>> before = Definitions(*Open());
       TChildSteps steps;
       ASSERT_TRUE(steps.Ready());
-      const pid_t child = Holder(steps, *held, TOnWait::HoldOn);
+      const pid_t child = Holder(steps, *r.held, TOnWait::HoldOn);
       ASSERT_TRUE(steps.AwaitChild());
-      auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+      auto waiter = r.sqliteWait ? Open() : symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
       if (w != TWaiter::Alone) {
         ASSERT_TRUE(waiter->Database().transaction());
       }
@@ -380,21 +419,100 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       if (w == TWaiter::AfterRowsAndARead) {
         EXPECT_EQ(Run(*waiter, kCatalogueRead), "");
       }
-      const std::string refused = Run(*waiter, sql);
+      const std::string refusal = Run(*waiter, sql);
       steps.TellChild();
       EXPECT_TRUE(TChildSteps::EndedWell(child));
-      EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refused;
-      EXPECT_EQ(refused.find(symfoware::StandinMessage(""), 1), std::string::npos) << "worded once: " << refused;
-      EXPECT_EQ(refused.find(symfoware::kSqliteLockText), std::string::npos) << refused;
-      EXPECT_NE(refused.find("利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " + std::to_string(child) + ")"),
+      EXPECT_EQ(refusal.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refusal;
+      EXPECT_EQ(refusal.find(symfoware::StandinMessage(""), 1), std::string::npos) << "worded once: " << refusal;
+      EXPECT_EQ(refusal.find(symfoware::kSqliteLockText), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " + std::to_string(child) + ")"),
                 std::string::npos)
-          << refused;
-      // The rows written before stay the transaction's, to its rollback.
+          << refusal;
+      // The rows written before stay the transaction's, to its end; its
+      // commit keeps nothing of the refused statement.
       if (wroteRows(w)) {
         EXPECT_EQ(TransactionState(*waiter), SQLITE_TXN_WRITE);
-        EXPECT_TRUE(waiter->Database().rollback());
+      }
+      if (w != TWaiter::Alone) {
+        waiter->Committing();
+        EXPECT_TRUE(waiter->Database().commit());
+      }
+      waiter.reset();
+      auto after = Open();
+      EXPECT_EQ(Definitions(*after), before);
+      // The statement goes through once the holder is gone, and is undone.
+      EXPECT_EQ(Run(*after, sql), "");
+      if (ddl.undo) {
+        EXPECT_EQ(Run(*after, ddl.undo), "");
       }
     }
+  }
+}
+
+// DDL without a transaction whose commit another program's open result
+// of the catalogue keeps waiting is refused after the server's wait in the
+// server's words, and leaves the schema's file and the catalogue as they
+// were; the program's next statement runs without a transaction as before,
+// and its DDL is kept.
+TEST_F(SessionLocks, DdlRefusedAtItsCommitLeavesNothing) {
+  {
+    auto setup = Open();
+    for (const char* sql : {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)", "CREATE TABLE S2.T (A INTEGER)"})
+      ASSERT_EQ(Run(*setup, sql), "") << sql;
+  }
+  constexpr int kShortWaitMillis = 300;
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  // More rows than the one read, so that the result stays open.
+  const char kOpenRead[] = "SELECT A.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN A, RDBII_SYSTEM.RDBII_COLUMN B";
+  struct TCase {
+    const char* ddl;
+    const char* undo;
+  };
+  const std::vector<TCase> cases = {{"CREATE TABLE S2.K (A INTEGER)", "DROP TABLE S2.K"},
+                                    {"CREATE SEQUENCE S2.Q", "DROP SEQUENCE S2.Q"},
+                                    {"CREATE INDEX S2.R.RX KEY(A)", "DROP INDEX S2.R.RX"},
+                                    {"ALTER TABLE S2.R ADD (B INTEGER)", "ALTER TABLE S2.R DROP (B)"},
+                                    {"DROP TABLE S2.T", "CREATE TABLE S2.T (A INTEGER)"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ddl);
+    const std::vector<std::vector<std::string>> before = Definitions(*Open());
+    TChildSteps steps;
+    ASSERT_TRUE(steps.Ready());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      auto reader = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+      QSqlQuery query(reader->Database());
+      query.setForwardOnly(true);
+      const bool read = query.exec(QString::fromStdString(reader->Rewrite(kOpenRead)));
+      std::unique_ptr<platform::SqlRowCursor> cursor;
+      std::vector<platform::SqlTextValue> row;
+      if (read) {
+        reader->DescribeFields(query);
+        cursor = reader->OpenCursor(std::move(query));
+      }
+      // Told either way: the parent goes on, and learns of a failure at the end.
+      const bool open = cursor && cursor->Next(row);
+      if (!steps.TellParent()) ::_exit(2);
+      const bool heard = steps.AwaitParent();
+      ::_exit(!open ? 1 : heard ? 0 : 3);
+    }
+    ASSERT_TRUE(steps.AwaitChild());
+    auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    const std::string refused = Run(*waiter, c.ddl);
+    steps.TellChild();
+    EXPECT_TRUE(TChildSteps::EndedWell(child));
+    EXPECT_EQ(refused.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refused;
+    EXPECT_EQ(refused.find(symfoware::kSqliteLockText), std::string::npos) << refused;
+    EXPECT_NE(refused.find("利用者 ADMIN (プログラム standin_tests/standin_tests, プロセスID " + std::to_string(child) + ")"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(TransactionState(*waiter), SQLITE_TXN_NONE);
+    EXPECT_EQ(Definitions(*Open()), before);
+    EXPECT_EQ(Run(*waiter, c.ddl), "");
+    EXPECT_EQ(TransactionState(*waiter), SQLITE_TXN_NONE);
+    EXPECT_NE(Definitions(*Open()), before);
+    EXPECT_EQ(Run(*waiter, c.undo), "");
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "odbc_fixture.h"
 #include "session_script.h"
+#include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/access/sessions.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
@@ -75,6 +76,23 @@ class SessionLocks : public ::testing::Test {
     for (const auto end = std::chrono::steady_clock::now() + kGivenUp; !holds(); std::this_thread::sleep_for(kLook))
       if (std::chrono::steady_clock::now() > end) return false;
     return true;
+  }
+  // The catalogue's rows and the definitions of S1 and S2 as SQLite keeps them.
+  static std::vector<std::vector<std::string>> Definitions(platform::SqlSession& session) {
+    const symfoware::TOwnStatements own(symfoware::SqliteHandle(session.Database()));
+    std::vector<std::vector<std::string>> all;
+    for (const std::vector<std::string>& table : testing_odbc::DirectQuery(
+             session, "SELECT name FROM RDBII_SYSTEM.sqlite_master WHERE type = 'table' ORDER BY name")) {
+      all.push_back(table);
+      for (std::vector<std::string>& row :
+           testing_odbc::DirectQuery(session, "SELECT * FROM RDBII_SYSTEM.\"" + table.front() + '"'))
+        all.push_back(std::move(row));
+    }
+    for (const char* schema : {"S1", "S2"})
+      for (std::vector<std::string>& row : testing_odbc::DirectQuery(
+               session, std::string("SELECT type, name, sql FROM ") + schema + ".sqlite_master ORDER BY name"))
+        all.push_back(std::move(row));
+    return all;
   }
   static int TransactionState(platform::SqlSession& session) {
     return sqlite3_txn_state(symfoware::SqliteHandle(session.Database()), nullptr);

@@ -181,7 +181,7 @@ TEST_F(StandinTest, CreatesNineSchemasAndRefusesTheTenth) {
   // A new logon attaches every schema again.
   session.reset();
   auto again = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-  Exec(*again, "CREATE TABLE S9.T (A INTEGER)");
+  testing_odbc::RunDdl(*again, "CREATE TABLE S9.T (A INTEGER)");
   EXPECT_EQ(Query(*again, "SELECT COUNT(*) FROM S9.T"), (Rows{{"0"}}));
 }
 

@@ -515,14 +515,16 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
 
 void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::string& statement,
                        const std::function<void()>& look) {
-  const bool listed = mode == TTableLockMode::Share || mode == TTableLockMode::Exclusive;
-  if (!listed && statementLocks_ == TStatementLocks::None) return;
+  const bool lockTable = mode == TTableLockMode::Share || mode == TTableLockMode::Exclusive;
+  if (!lockTable && statementLocks_ == TStatementLocks::None) return;
   if (fd_ < 0) {
     // Without the file no lock is shared: a read or write goes on as
     // SQLite allows it, a LOCK TABLE is refused.
-    if (!listed) return;
+    if (!lockTable) return;
     throw SqlError(StandinMessage(kNoLockFile + folder_));
   }
+  // The monitor lists LOCK TABLE's holds and DDL's, and their waits.
+  const bool listed = lockTable || mode == TTableLockMode::Define;
   if (TryTake(table, mode)) {
     if (listed) List({});
     return;
@@ -587,6 +589,7 @@ std::vector<TTableName> TTableLocks::ExclusiveHolds() const {
 
 void TTableLocks::StatementFailed() noexcept {
   for (const auto& [table, mode] : takenNow_) Drop(table, mode);
+  if (!takenNow_.empty()) List({});
   takenNow_.clear();
   setAside_.clear();
   definedSeen_.clear();
@@ -644,7 +647,8 @@ void TTableLocks::List(const std::map<TTableName, std::string>& waiting) noexcep
   try {
     std::map<TTableName, std::string> holds;
     for (const auto& [table, modes] : held_) {
-      if (modes.contains(TTableLockMode::Exclusive))
+      // DDL holds its table as EXCLUSIVE does, for its transaction.
+      if (modes.contains(TTableLockMode::Exclusive) || modes.contains(TTableLockMode::Define))
         holds[table] = kExclusivePurpose;
       else if (modes.contains(TTableLockMode::Share))
         holds[table] = kSharePurpose;

@@ -50,7 +50,8 @@ void SetSlotHashBitsForTests(int bits);
 // Read is only waited for: a reader holds nothing once it may go on.
 // Define is DDL's on the table it changes: it keeps out its writers and
 // SHARE holders (whose statements were decided from the definition it
-// changes) but lists no hold, as a statement's write lists none.
+// changes); the monitor lists its hold and its wait as EXCLUSIVE's, where
+// a statement's write lists neither.
 enum class TTableLockMode { Share, Exclusive, Write, Read, Define };
 
 

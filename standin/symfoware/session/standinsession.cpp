@@ -299,6 +299,7 @@ bool StandinSession::Intercept(const std::string& text) {
   const std::string shown = text == run_.text ? runSource_ : text;  // as the user wrote it
   const TStatementRun& run = text == run_.text ? run_ : (run_ = ReadRun(text));
   const std::string sql = text.substr(run.start);
+  const bool alone = sqlite3_get_autocommit(handle_) != 0;
   try {
     if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
     // Rows are SQLite's alone; none of the catalogue's statements below
@@ -359,6 +360,7 @@ bool StandinSession::Intercept(const std::string& text) {
         !upkeep_->CreateView(text, run.tokens) && !upkeep_->AlterTable(text, run.tokens) &&
         !(may.privilege && upkeep_->Privilege(words)) && !(may.sequence && upkeep_->CreateSequence(sql, words)) &&
         !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {
+      BeginOwnDdlTransaction(run.tokens, shown, defined);
       // SQLite runs it as the user's, under the user's privileges.
       privileges_->Install();
       locks.dismiss();
@@ -375,6 +377,9 @@ bool StandinSession::Intercept(const std::string& text) {
     const std::string message = ended      ? StandinMessage(kEndedByAdministrator)
                                 : bareLock ? Worded(kSqliteLockText, shown)
                                            : what;
+    // A commit refused (another's read outlasted the wait) leaves open the
+    // transaction the statement began for itself: it goes whole.
+    if (alone && sqlite3_get_autocommit(handle_) == 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     statementFailed_ = true;
     Journalize(text, {}, -1, message);
     trace_.Write(text, trace_.Elapsed(), {});
@@ -541,6 +546,8 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
   followedForSource_ = false;
   const TTableLocks::TOwnWork work(*tableLocks_);
   const auto locks = qScopeGuard([this] { EndStatementLocks(); });
+  // Undone whole unless it ran and the catalogue describes it.
+  auto undo = qScopeGuard([this] { EndOwnDdlTransaction(false, {}); });
   // Read first: the plan read for the trace below ends with a count of
   // its own.
   const int rows = WritesRows(stmt) ? sqlite3_changes(sqlite3_db_handle(stmt)) : -1;
@@ -584,6 +591,37 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
     if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
     throw;
   }
+  undo.dismiss();
+  EndOwnDdlTransaction(true, sql);
+}
+
+void StandinSession::BeginOwnDdlTransaction(const std::vector<Token>& tokens, const std::string& sql,
+                                            const std::optional<TTableName>& defined) {
+  sqlite3* db = handle_;
+  if (sqlite3_get_autocommit(db) == 0 || !IsCatalogueDdl(tokens)) return;
+  Run("BEGIN");
+  ownDdlTransaction_ = true;
+  try {
+    HoldCatalogue(sql);
+    if (defined) HoldTableFile(*defined, sql);
+  } catch (const SqlError&) {
+    EndOwnDdlTransaction(false, {});
+    throw;
+  }
+}
+
+void StandinSession::EndOwnDdlTransaction(bool keep, const std::string& sql) {
+  if (!std::exchange(ownDdlTransaction_, false)) return;
+  sqlite3* db = handle_;
+  // SQLite may have ended it itself after a failure (a full disk among them).
+  if (sqlite3_get_autocommit(db) != 0) return;
+  const TOwnStatements own(*privileges_);
+  if (keep && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+  // Worded while the transaction still holds what it took: the holder is
+  // told apart by the lock it keeps this one from.
+  const std::string refusal = keep ? Worded(sqlite3_errmsg(db), sql) : std::string();
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (keep) throw SqlError(refusal);
 }
 
 void StandinSession::Committing() {
@@ -635,6 +673,8 @@ void StandinSession::StatementDone() noexcept {
   if (ended_) return;
   const TTableLocks::TOwnWork work(*tableLocks_);
   sqlite3* db = handle_;
+  // A statement whose run was not reported leaves nothing half made.
+  EndOwnDdlTransaction(false, {});
   EndIdleTransaction(db);
   if (statementFailed_) tableLocks_->StatementFailed();
   tableLocks_->StatementDone();

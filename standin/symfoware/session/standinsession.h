@@ -286,6 +286,16 @@ class StandinSession : public platform::SqlSession {
   // its cursor is among `open`.
   OpenedRows OpenedStatement(const std::string& sql, const std::string& rewritten, TOwnedStatement stmt, int step,
                              const TSharedOpenResults& open, std::function<void(TOwnedStatement)> giveBack = {});
+  // DDL that SQLite runs without the program's transaction would commit
+  // its change of the schema's file alone, before the catalogue describes
+  // it: it runs in a transaction of its own instead, which holds the
+  // catalogue (and the file of the table it defines) first, waiting its
+  // turn as any DDL does, and ends with its run: kept whole once the
+  // catalogue describes it, otherwise undone whole. `sql` is the statement
+  // a refusal names.
+  void BeginOwnDdlTransaction(const std::vector<Token>& tokens, const std::string& sql,
+                              const std::optional<TTableName>& defined);
+  void EndOwnDdlTransaction(bool keep, const std::string& sql);
 
   // COMMIT or ROLLBACK [WORK] sent as a statement (a script's) ends the
   // open transaction as the server's does, and with none open is no error.
@@ -367,6 +377,8 @@ class StandinSession : public platform::SqlSession {
   // and whether it failed.
   mutable bool wroteBeforeStatement_ = false;
   mutable bool statementFailed_ = false;
+  // Whether the running DDL's transaction is its own (BeginOwnDdlTransaction).
+  bool ownDdlTransaction_ = false;
   // Whether it was a row statement SQLite ran and refused, and the
   // session's count of rollbacks as it was rewritten.
   mutable bool failedRows_ = false;
