@@ -219,14 +219,10 @@ void StandinSession::RefuseIndexBeside(const std::string& sql) const {
   // will run; compiling takes no lock.
   const TUserStatements asUser(handle_);
   privileges_->Starts(run);
-  sqlite3_stmt* probe = nullptr;
-  const bool compiled =
-      sqlite3_prepare_v2(handle_, run.text.c_str(), static_cast<int>(run.text.size()), &probe, nullptr) == SQLITE_OK;
-  const std::string failure = compiled ? std::string() : sqlite3_errmsg(handle_);
-  sqlite3_finalize(probe);
-  if (compiled) return;
+  const SqliteStatement compiled(handle_, run.text);
+  if (compiled.Ok()) return;
   if (const std::optional<std::string> refusal = asUser.Refusal()) throw SqlError(*refusal);
-  throw SqlError(Worded(failure, sql));
+  throw SqlError(Worded(compiled.Error(), sql));
 }
 
 void StandinSession::HoldTableFile(const TTableName& table, const std::string& sql) {
