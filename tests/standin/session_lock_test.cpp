@@ -23,6 +23,7 @@
 #include "session_locks_fixture.h"
 #include "standin/symfoware/access/sessions.h"
 #include "standin/symfoware/access/tablelock.h"
+#include "standin/symfoware/session/keptruns.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
 
@@ -597,6 +598,61 @@ TEST_F(SessionLocks, ARefusedStatementLeavesNoLockUnlessItsTransactionHadWritten
   }
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(testing_odbc::DirectQuery(*session, "SELECT A FROM S1.V ORDER BY A"), kept);
+}
+
+// A row its shape's check refuses is refused without taking its table
+// only while no other session holds the table: behind another's SHARE,
+// EXCLUSIVE or DDL it waits its turn as any write of the table does, and
+// is refused for the lock; beside another's writer it is refused for its
+// value. Either way it leaves the table to others, and writes nothing.
+TEST_F(SessionLocks, ARowRefusedForItsValueWaitsForAnothersHoldOfItsTable) {
+  constexpr int kShortWaitMillis = 100;
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  constexpr char kHolderMark[] = " / 占有しているセッション: ";
+  auto writer = Open();
+  auto other = Open();
+  testing_odbc::RunDdl(*writer, "ALTER TABLE S1.L ADD (B VARCHAR(3))");
+  int key = 0;
+  const auto tooLong = [&key] { return "INSERT INTO S1.L (A, B) VALUES (" + std::to_string(++key) + ", 'long')"; };
+  ASSERT_TRUE(writer->Database().transaction());
+  // The first refusal makes the shape check its rows before its table is taken.
+  const std::string refusal = testing_odbc::RunUnboundFailure(*writer, tooLong());
+  ASSERT_NE(refusal.find("JYP5013E"), std::string::npos) << refusal;
+  const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();
+  EXPECT_EQ(testing_odbc::RunUnboundFailure(*writer, tooLong()), refusal);
+  EXPECT_EQ(symfoware::KeptRunCounts().refusedBeforeWrite, first.refusedBeforeWrite + 1);
+  struct Case {
+    const char* held;
+    bool keepsWritersOut;
+  };
+  const Case cases[] = {{"LOCK TABLE S1.L IN SHARE MODE", true},
+                        {"LOCK TABLE S1.L IN EXCLUSIVE MODE", true},
+                        {"CREATE INDEX S1.L.LX KEY(A)", true},
+                        {"INSERT INTO S1.L (A) VALUES (9)", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    ASSERT_TRUE(other->Database().transaction());
+    ASSERT_EQ(Run(*other, c.held), "");
+    const std::string refused = testing_odbc::RunUnboundFailure(*writer, tooLong());
+    if (c.keepsWritersOut) {
+      // Told the lock's holder as a row it would take is.
+      const std::string fine = testing_odbc::RunUnboundFailure(*writer, "INSERT INTO S1.L (A, B) VALUES (5, 'ok')");
+      ASSERT_NE(fine.find("JYP5006E"), std::string::npos) << fine;
+      ASSERT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
+      EXPECT_EQ(refused.substr(refused.rfind(kHolderMark)), fine.substr(fine.rfind(kHolderMark)));
+    } else {
+      EXPECT_EQ(refused, refusal);
+    }
+    EXPECT_TRUE(other->Database().rollback());
+    // The writer's refused rows hold nothing: the other takes the table whole at once.
+    ASSERT_TRUE(other->Database().transaction());
+    EXPECT_EQ(Run(*other, "LOCK TABLE S1.L IN EXCLUSIVE MODE"), "") << c.keepsWritersOut;
+    EXPECT_TRUE(other->Database().rollback());
+  }
+  EXPECT_EQ(testing_odbc::RunUnboundFailure(*writer, tooLong()), refusal);
+  EXPECT_TRUE(writer->Database().rollback());
+  EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT A FROM S1.L"), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 // A session sees the schemas other sessions made or dropped once they are

@@ -435,12 +435,12 @@ int TTableLocks::SeeTransactionEnd(unsigned, void* self, void* stmt, void*) noex
   return 0;
 }
 
-bool TTableLocks::OthersHold(off_t at) const {
+bool TTableLocks::OthersHold(off_t at, off_t length) const {
   struct flock probe {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
   probe.l_start = at;
-  probe.l_len = 1;
+  probe.l_len = length;
   return ::fcntl(fd_, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
@@ -573,6 +573,15 @@ void TTableLocks::Drop(const TTableName& table, TTableLockMode mode) noexcept {
 void TTableLocks::Release(const TTableName& table, TTableLockMode mode) noexcept {
   Drop(table, mode);
   List({});
+}
+
+bool TTableLocks::WritableNow(const TTableName& table) const {
+  // Without the file (or with statements' locks left out) a write takes nothing.
+  if (statementLocks_ == TStatementLocks::None || fd_ < 0) return true;
+  if (apart_) return false;
+  // One look at both bytes a write minds: any hold of either by another,
+  // a writer's too, leaves the write to its lock.
+  return !OthersHold(SlotOf(table) + kShareByte, kWriteByte - kShareByte + 1);
 }
 
 bool TTableLocks::Holds(const TTableName& table, TTableLockMode mode) const {

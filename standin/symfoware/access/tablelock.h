@@ -110,6 +110,12 @@ class TTableLocks {
   void StatementFailed() noexcept;
   // Gives back one lock of the table.
   void Release(const TTableName& table, TTableLockMode mode) noexcept;
+  // Whether a write of the table would be taken now with nothing to wait
+  // for: no other session holds or is taking any lock of it that keeps
+  // writers out, nor is this one apart from the others' file. A statement
+  // refused at that moment is refused as one that took the table and let
+  // go of it at once.
+  bool WritableNow(const TTableName& table) const;
   // Whether the session holds the table's lock of `mode` (or EXCLUSIVE).
   bool Holds(const TTableName& table, TTableLockMode mode) const;
   // The tables the session holds EXCLUSIVE.
@@ -124,8 +130,9 @@ class TTableLocks {
   // Locks the byte `type` (F_RDLCK, F_WRLCK or F_UNLCK) without waiting,
   // unless the open file holds it so already.
   bool Set(off_t at, short type);
-  // Whether another open file locks the byte in any way (or the look fails).
-  bool OthersHold(off_t at) const;
+  // Whether another open file locks any of the `length` bytes from `at`
+  // in any way (or the look fails).
+  bool OthersHold(off_t at, off_t length = 1) const;
   void Drop(const TTableName& table, TTableLockMode mode) noexcept;
   // Sets the table's ranges to what the session holds of it.
   void Restore(const TTableName& table);

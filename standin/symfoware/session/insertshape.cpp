@@ -212,6 +212,35 @@ class TShaper {
   int depth_ = 0;
 };
 
+constexpr char kDriverFetchFailure[] = "Unable to fetch row";
+
+// A failure on `db` as Qt's SQLite driver words it.
+QSqlError DriverFailure(sqlite3* db, const char* what, QSqlError::ErrorType type, int code) {
+  const void* message = sqlite3_errmsg16(db);
+  return QSqlError(QCoreApplication::translate("QSQLiteResult", what), QString(reinterpret_cast<const QChar*>(message)),
+                   type, QString::number(code));
+}
+
+// The failure the row check's run on `values` gives, as the row's run
+// would give it, when it refuses them; none when it takes them or fails
+// for a reason of its own (the run decides then).
+std::optional<QSqlError> RowCheckRefusal(const TRowCheck& check, const std::vector<TShapedValue>& values) {
+  sqlite3_stmt* stmt = check.stmt.get();
+  sqlite3* db = sqlite3_db_handle(stmt);
+  const int markers = sqlite3_bind_parameter_count(stmt);
+  bool bound = true;
+  for (int at = 1; at <= markers && bound; ++at)
+    bound = BindShapedValue(stmt, at, values[static_cast<size_t>(at - 1)], false) == SQLITE_OK;
+  const int rc = bound ? sqlite3_step(stmt) : SQLITE_MISUSE;
+  std::optional<QSqlError> refusal;
+  if (rc == SQLITE_ERROR && check.refuses(sqlite3_errmsg(db)))
+    refusal = DriverFailure(db, kDriverFetchFailure, QSqlError::ConnectionError, sqlite3_reset(stmt));
+  else
+    sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return refusal;
+}
+
 }  // namespace
 
 // A result that gives no rows: what a row write or a refusal leaves Qt's
@@ -267,9 +296,9 @@ class TShapedResult : public TRowlessResult {
       sqlite3_reset(stmt_);
     } else if (rc == SQLITE_CONSTRAINT || rc == SQLITE_ERROR) {
       // The reset gives the step's own failure and its message.
-      setLastError(Failure(kFetchFailure, QSqlError::ConnectionError, sqlite3_reset(stmt_)));
+      setLastError(Failure(kDriverFetchFailure, QSqlError::ConnectionError, sqlite3_reset(stmt_)));
     } else {
-      setLastError(Failure(kFetchFailure, QSqlError::ConnectionError, rc));
+      setLastError(Failure(kDriverFetchFailure, QSqlError::ConnectionError, rc));
       sqlite3_reset(stmt_);
     }
     // The texts bound are the caller's, gone after it.
@@ -284,36 +313,21 @@ class TShapedResult : public TRowlessResult {
   int numRowsAffected() override { return sqlite3_changes(sqlite3_db_handle(stmt_)); }
 
  private:
-  static constexpr char kFetchFailure[] = "Unable to fetch row";
-
   int Bind(int at, const TShapedValue& value) { return BindShapedValue(stmt_, at, value, false); }
 
   // Whether the row check refuses the values, its failure set as the run's
   // would be; a failure of the check's own lets the run decide.
   bool Refused(const std::vector<TShapedValue>& values, const TRowCheck& check) {
-    sqlite3_stmt* stmt = check.stmt.get();
-    const int markers = sqlite3_bind_parameter_count(stmt);
-    bool bound = true;
-    for (int at = 1; at <= markers && bound; ++at)
-      bound = BindShapedValue(stmt, at, values[static_cast<size_t>(at - 1)], false) == SQLITE_OK;
-    const int rc = bound ? sqlite3_step(stmt) : SQLITE_MISUSE;
-    const bool refused =
-        rc == SQLITE_ERROR && check.refuses(reinterpret_cast<const char*>(sqlite3_errmsg(sqlite3_db_handle(stmt))));
-    if (refused) {
-      setLastError(Failure(kFetchFailure, QSqlError::ConnectionError, sqlite3_reset(stmt)));
-      refusedBeforeWrite.fetch_add(1, std::memory_order_relaxed);
-    } else {
-      sqlite3_reset(stmt);
-    }
-    sqlite3_clear_bindings(stmt);
-    return refused;
+    std::optional<QSqlError> refusal = RowCheckRefusal(check, values);
+    if (!refusal) return false;
+    setLastError(*std::move(refusal));
+    CountRowRefusedBeforeWrite();
+    return true;
   }
 
   // The failure as Qt's SQLite driver words it.
   QSqlError Failure(const char* what, QSqlError::ErrorType type, int code) const {
-    const void* message = sqlite3_errmsg16(sqlite3_db_handle(stmt_));
-    return QSqlError(QCoreApplication::translate("QSQLiteResult", what),
-                     QString(reinterpret_cast<const QChar*>(message)), type, QString::number(code));
+    return DriverFailure(sqlite3_db_handle(stmt_), what, type, code);
   }
 
   sqlite3_stmt* stmt_;
@@ -414,6 +428,8 @@ TShapedValue ShapedValue(std::string_view literal) {
 }
 
 std::optional<TInsertShape> InsertShape(const std::string& sql) { return TShaper(sql).Run(); }
+
+void CountRowRefusedBeforeWrite() { refusedBeforeWrite.fetch_add(1, std::memory_order_relaxed); }
 
 unsigned long long RowsRefusedBeforeWrite() { return refusedBeforeWrite.load(); }
 
@@ -628,6 +644,17 @@ bool PassedAsBound(const TRowCheck& check, const std::vector<TShapedValue>& valu
 
 }  // namespace
 
+const TRowCheck* TShapedStatements::CheckOf(TKept& shaped, const std::string& text,
+                                           const std::vector<TShapedValue>& values, const TMakeRowCheck* check,
+                                           unsigned long long checkAt) {
+  if (!check || !shaped.checksRows) return nullptr;
+  if (shaped.checkAt != checkAt) {
+    shaped.check = (*check)(text);
+    shaped.checkAt = checkAt;
+  }
+  return shaped.check && PassedAsBound(*shaped.check, values) ? &*shaped.check : nullptr;
+}
+
 std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string& text,
                                             const std::vector<TShapedValue>& values, const TMakeRowCheck* check,
                                             unsigned long long checkAt) {
@@ -653,18 +680,20 @@ std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string
   TKept& shaped = kept->second;
   if (!shaped.result) return std::nullopt;
   query = shaped.query.get();
-  if (check && shaped.checksRows && shaped.checkAt != checkAt) {
-    shaped.check = (*check)(text);
-    shaped.checkAt = checkAt;
-  }
-  const TRowCheck* rowCheck =
-      check && shaped.checksRows && shaped.check && PassedAsBound(*shaped.check, values) ? &*shaped.check : nullptr;
-  const bool ran = shaped.result->Run(values, rowCheck);
+  const bool ran = shaped.result->Run(values, CheckOf(shaped, text, values, check, checkAt));
   // A shape SQLite refused a row of for a value checks its rows first from
   // then on: a script repeating refused rows takes no lock for them, one
   // whose rows are taken pays no check.
   if (!ran && ValueRefused(shaped.query->lastError().databaseText().toStdString())) shaped.checksRows = true;
   return ran;
+}
+
+std::optional<QSqlError> TShapedStatements::RowRefusal(const std::string& text, const std::vector<TShapedValue>& values,
+                                                       const TMakeRowCheck& check, unsigned long long checkAt) {
+  const auto kept = kept_.find(text);
+  if (kept == kept_.end() || !kept->second.result) return std::nullopt;
+  const TRowCheck* rowCheck = CheckOf(kept->second, text, values, &check, checkAt);
+  return rowCheck ? RowCheckRefusal(*rowCheck, values) : std::nullopt;
 }
 
 bool TShapedStatements::Refuse(QSqlQuery*& query, const std::string& text, const QSqlError& failure) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <functional>
@@ -120,6 +121,8 @@ std::optional<TRowCheck> MakeRowCheck(sqlite3* db, TLengthChecks& lengths, const
 // The rows the sessions of this process refused by their check before
 // SQLite wrote them: a figure for a benchmark.
 unsigned long long RowsRefusedBeforeWrite();
+// Counts a row refused by its check before SQLite wrote it.
+void CountRowRefusedBeforeWrite();
 
 class TShapedResult;
 class TRefusedResult;
@@ -144,6 +147,12 @@ class TShapedStatements {
   // pass on as bound.
   std::optional<bool> Exec(QSqlQuery*& query, const std::string& text, const std::vector<TShapedValue>& values,
                            const TMakeRowCheck* check = nullptr, unsigned long long checkAt = 0);
+  // The failure Exec would give of the row `values` of the kept shape
+  // `text` by the shape's row check, when it checks its rows (a row of it
+  // was refused for a value) and refuses this one; none otherwise, and
+  // for a shape not kept. Nothing runs of the row itself.
+  std::optional<QSqlError> RowRefusal(const std::string& text, const std::vector<TShapedValue>& values,
+                                      const TMakeRowCheck& check, unsigned long long checkAt);
   // The kept statements go with the decisions they were kept for: what
   // they were prepared under (the user's privileges, the tables'
   // definitions) may have changed, and one SQLite prepared before a change
@@ -162,6 +171,10 @@ class TShapedStatements {
     std::optional<unsigned long long> checkAt;  // when `check` was made
     bool checksRows;  // once a row of it was refused for a value
   };
+  // The shape's row check for `values`, made again once `checkAt` moved;
+  // none when it checks no rows yet or the values are not as bound.
+  static const TRowCheck* CheckOf(TKept& shaped, const std::string& text, const std::vector<TShapedValue>& values,
+                                  const TMakeRowCheck* check, unsigned long long checkAt);
   QSqlDatabase db_;
   std::unordered_map<std::string, TKept> kept_;
   TRefusedResult* refused_;  // owned by its query

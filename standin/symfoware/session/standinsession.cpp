@@ -125,6 +125,13 @@ StandinSession::~StandinSession() {
 }
 
 std::string StandinSession::Rewrite(const std::string& sql) const {
+  // Raised with nothing of the rewrite left to undo: a script of refused
+  // rows pays for one frame's unwinding, not for each of the rewrite's.
+  if (!Rewritten(sql)) throw SqlError(wordedFailure_->text);
+  return run_.text;
+}
+
+bool StandinSession::Rewritten(const std::string& sql) const {
   const TTableLocks::TOwnWork work(*tableLocks_);
   StatementStarts(sql);
   const TOwnStatements own(*privileges_);
@@ -184,7 +191,9 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
   // The length checks' probe of the statement set an authorizer of its own.
   privileges_->Starts(run_);
   privileges_->Install();
-  return text;
+  if (!rowRefusedUntaken_) return true;
+  ReportRowRefusedUntaken(sql);
+  return false;
 }
 
 void StandinSession::Decide(const std::string& sql) const {
@@ -219,22 +228,6 @@ void StandinSession::Decide(const std::string& sql) const {
   // waits for, and never upgrades a read lock (which SQLite refuses at
   // once, without a wait).
   if (writesRows) LetGoOfReads(db);
-}
-
-void StandinSession::TakeStatementLocks(const std::string& sql) const {
-  try {
-    // The tables it writes are held for writing before SQLite runs it: a
-    // wait for another's lock holds nothing of SQLite's.
-    for (const TTableName& written : WrittenNames())
-      tableLocks_->Take(written, TTableLockMode::Write, sql, LookWhileWaiting());
-    // What it reads waits while another holds it EXCLUSIVE.
-    if (IsRowKind(run_.kind) && tableLocks_->ExclusiveElsewhere())
-      for (const TTableName& read : TablesRead(handle_, run_.text))
-        tableLocks_->Take(read, TTableLockMode::Read, sql, LookWhileWaiting());
-  } catch (const SqlError&) {
-    tableLocks_->StatementFailed();
-    throw;
-  }
 }
 
 bool StandinSession::ExecUnbound(QSqlQuery& query, const std::string& rewritten) {
@@ -273,12 +266,8 @@ std::optional<bool> StandinSession::ExecKept(QSqlQuery*& query, const std::strin
   std::optional<bool> ran;
   // An INSERT's row is checked before SQLite takes a lock for it, by the
   // checks of the one table the statement just decided writes.
-  const std::vector<std::pair<QString, QString>>& written = lengths_->LastWritten();
-  const TMakeRowCheck rowCheck = [&](const std::string& shape) {
-    const TOwnStatements own(*privileges_);
-    return MakeRowCheck(handle_, *lengths_, written.front().first, written.front().second, shape);
-  };
-  const TMakeRowCheck* check = rewritten == run_.text && written.size() == 1 ? &rowCheck : nullptr;
+  const TMakeRowCheck rowCheck = [this](const std::string& shape) { return RowCheckOf(shape); };
+  const TMakeRowCheck* check = rewritten == run_.text && lengths_->LastWritten().size() == 1 ? &rowCheck : nullptr;
   if (const std::string* shape = runs_.LastWriteShape(rewritten, keptValues_)) {
     ran = shapes_->Exec(query, *shape, keptValues_, check, lengths_->Syncs());
   } else if (const std::optional<TInsertShape> insert = InsertShape(rewritten)) {

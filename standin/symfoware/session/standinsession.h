@@ -255,13 +255,32 @@ class StandinSession : public platform::SqlSession {
   void EndIfRequested() noexcept;
 
  private:
+  // Rewrite's work: false when the statement was refused and reported as
+  // run (its failure worded in wordedFailure_), nothing left held.
+  bool Rewritten(const std::string& sql) const;
+
   // What the stand-in makes of `sql` for SQLite (run_), from the catalogue
   // as last followed; its length checks; no read lock left for a write.
   void Decide(const std::string& sql) const;
 
   // The tables the decided statement writes held for writing, and those it
-  // reads waited for while another holds them EXCLUSIVE.
+  // reads waited for while another holds them EXCLUSIVE. The one table an
+  // INSERT writes is not taken when its row is refused by its shape's
+  // check while nothing keeps writers out of it: the refusal is reported
+  // at the end of the rewrite (ReportRowRefusedUntaken).
   void TakeStatementLocks(const std::string& sql) const;
+  // The row check of the INSERT shape `shape` into the one table the
+  // statement just decided writes.
+  std::optional<TRowCheck> RowCheckOf(const std::string& shape) const;
+  // Whether the row of the statement just decided, of a kept INSERT shape
+  // writing `table`, is refused by its check while `table` may be written
+  // now without a wait: the refusal kept in rowRefusedUntaken_.
+  bool RowRefusedUntaken(const TTableName& table) const;
+  // Reports that refusal as the run of the statement `sql` (journal,
+  // trace, worded failure), its kept shape's run being the row's check.
+  void ReportRowRefusedUntaken(const std::string& sql) const;
+  // The shape's text and its check's failure, of the statement being rewritten.
+  mutable std::optional<std::pair<std::string, QSqlError>> rowRefusedUntaken_;
 
   // Without a transaction a statement's table locks end with it, once
   // SQLite has run it.
@@ -355,7 +374,7 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<TShapedStatements> shapes_;
   std::unique_ptr<TKeptQueries> queries_;
   // The values of the statement last run by its kept shape, in room kept.
-  std::vector<TShapedValue> keptValues_;
+  mutable std::vector<TShapedValue> keptValues_;
   // The connection's handle, the same while the session lives: looked up
   // through Qt's driver it costs a variant each time.
   sqlite3* handle_ = nullptr;

@@ -251,6 +251,60 @@ bool StandinSession::EndedNow() const {
   return ended_;
 }
 
+void StandinSession::TakeStatementLocks(const std::string& sql) const {
+  rowRefusedUntaken_.reset();
+  try {
+    // The tables it writes are held for writing before SQLite runs it: a
+    // wait for another's lock holds nothing of SQLite's.
+    const std::vector<TTableName>& written = WrittenNames();
+    for (const TTableName& table : written)
+      if (written.size() != 1 || !RowRefusedUntaken(table))
+        tableLocks_->Take(table, TTableLockMode::Write, sql, LookWhileWaiting());
+    // What it reads waits while another holds it EXCLUSIVE.
+    if (IsRowKind(run_.kind) && tableLocks_->ExclusiveElsewhere())
+      for (const TTableName& read : TablesRead(handle_, run_.text))
+        tableLocks_->Take(read, TTableLockMode::Read, sql, LookWhileWaiting());
+  } catch (const SqlError&) {
+    tableLocks_->StatementFailed();
+    throw;
+  }
+}
+
+std::optional<TRowCheck> StandinSession::RowCheckOf(const std::string& shape) const {
+  const std::pair<QString, QString>& table = lengths_->LastWritten().front();
+  const TOwnStatements own(*privileges_);
+  return MakeRowCheck(handle_, *lengths_, table.first, table.second, shape);
+}
+
+bool StandinSession::RowRefusedUntaken(const TTableName& table) const {
+  // A table its transaction holds already costs nothing to write again; a
+  // text with a marker runs with values bound, which the check never sees.
+  if (tableLocks_->Holds(table, TTableLockMode::Write) || run_.text.find('?') != std::string::npos) return false;
+  const std::vector<std::pair<QString, QString>>& checked = lengths_->LastWritten();
+  if (checked.size() != 1 || checked.front().first.toStdString() != table.first ||
+      checked.front().second.toStdString() != table.second)
+    return false;
+  const std::string* shape = runs_.LastWriteShape(run_.text, keptValues_);
+  if (!shape) return false;
+  const TMakeRowCheck check = [this](const std::string& text) { return RowCheckOf(text); };
+  std::optional<QSqlError> refusal = shapes_->RowRefusal(*shape, keptValues_, check, lengths_->Syncs());
+  // Decided from the definitions while nothing keeps writers out: as if
+  // the table were taken and let go at once.
+  if (!refusal || !tableLocks_->WritableNow(table)) return false;
+  rowRefusedUntaken_.emplace(*shape, *std::move(refusal));
+  return true;
+}
+
+void StandinSession::ReportRowRefusedUntaken(const std::string& sql) const {
+  const auto [shape, failure] = *std::exchange(rowRefusedUntaken_, std::nullopt);
+  // Reported as its kept statement's run reports its check's refusal.
+  CountRowRefusedBeforeWrite();
+  CountPreparedRun();
+  auto* self = const_cast<StandinSession*>(this);
+  self->besideUser_.reset();
+  self->Ran(sql, {}, nullptr, failure, QString::fromStdString(shape));
+}
+
 void StandinSession::EndStatementLocks() const noexcept {
   sqlite3* db = handle_;
   if (sqlite3_get_autocommit(db) != 0 && IdleStatements(db)) tableLocks_->ReleaseAll();
