@@ -277,9 +277,12 @@ std::optional<TRowCheck> StandinSession::RowCheckOf(const std::string& shape) co
 }
 
 bool StandinSession::RowRefusedUntaken(const TTableName& table) const {
-  // A table its transaction holds already costs nothing to write again; a
-  // text with a marker runs with values bound, which the check never sees.
-  if (tableLocks_->Holds(table, TTableLockMode::Write) || run_.text.find('?') != std::string::npos) return false;
+  // Only an INSERT's row is checked. A table its transaction holds already
+  // costs nothing to write again; a text with a marker runs with values
+  // bound, which the check never sees.
+  if (run_.kind != TStatementKind::Insert || tableLocks_->Holds(table, TTableLockMode::Write) ||
+      run_.text.find('?') != std::string::npos)
+    return false;
   const std::vector<std::pair<QString, QString>>& checked = lengths_->LastWritten();
   if (checked.size() != 1 || checked.front().first.toStdString() != table.first ||
       checked.front().second.toStdString() != table.second)
