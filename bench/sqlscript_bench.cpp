@@ -428,24 +428,26 @@ int main(int argc, char** argv) {
     const std::string id = std::to_string(kFirstNewId + i);
     return "INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (" + id + ", 1, 'new " + id + "')";
   };
-  std::printf("refused statements: %d statements%s%s\n", statements, onlyRefusal ? ", all refused as " : "",
-              onlyRefusal ? kRefusalKindNames[*onlyRefusal] : "");
-  const auto each = [&](const std::function<std::string(int)>& line, int expectRefused) {
-    return [&, line, expectRefused] {
-      removeInserted();
-      int refused = 0;
-      const double seconds = RunEach(*connection, statements, line, refused);
-      if (refused != expectRefused) {
-        std::fprintf(stderr, "sqlscript_bench: %d of %d statements refused, not %d\n", refused, statements,
-                     expectRefused);
-        std::exit(1);
-      }
-      return seconds;
+  if (Wanted("refused statements")) {
+    std::printf("refused statements: %d statements%s%s\n", statements, onlyRefusal ? ", all refused as " : "",
+                onlyRefusal ? kRefusalKindNames[*onlyRefusal] : "");
+    const auto each = [&](const std::function<std::string(int)>& line, int expectRefused) {
+      return [&, line, expectRefused] {
+        removeInserted();
+        int refused = 0;
+        const double seconds = RunEach(*connection, statements, line, refused);
+        if (refused != expectRefused) {
+          std::fprintf(stderr, "sqlscript_bench: %d of %d statements refused, not %d\n", refused, statements,
+                       expectRefused);
+          std::exit(1);
+        }
+        return seconds;
+      };
     };
-  };
-  bench::Compare(options, "refused statements",
-                 {"refused", each(refusedLine, statements), static_cast<double>(statements)},
-                 {"taken", each(takenLine, 0), static_cast<double>(statements)}, "statement", "<= 2");
+    bench::Compare(options, "refused statements",
+                   {"refused", each(refusedLine, statements), static_cast<double>(statements)},
+                   {"taken", each(takenLine, 0), static_cast<double>(statements)}, "statement", "<= 2");
+  }
 
   const int selects = argc > 2 ? std::atoi(argv[2]) * options.Scale : statements / kSelectShare;
   // The SELECTs read the table as made, whatever rows the INSERT runs left.
