@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/catalogue.h"
@@ -35,12 +37,9 @@ void RefuseIndexKeys(sqlite3* db, const std::string& schema, const std::string& 
   // and never run: a read of the table's file would stay with a
   // transaction to its end.
   std::set<std::string> columns;
-  const std::string all = "SELECT * FROM " + QuotedName(schema) + '.' + QuotedName(table);
-  sqlite3_stmt* reading = nullptr;
-  if (sqlite3_prepare_v2(db, all.c_str(), static_cast<int>(all.size()), &reading, nullptr) == SQLITE_OK)
-    for (int column = 0; column < sqlite3_column_count(reading); ++column)
-      columns.insert(sqlite3_column_name(reading, column));
-  sqlite3_finalize(reading);
+  const SqliteStatement reading(db, "SELECT * FROM " + QuotedName(schema) + '.' + QuotedName(table));
+  if (reading.Ok())
+    for (std::string& name : reading.ColumnNames()) columns.insert(std::move(name));
   for (const TIndexKey& key : keys) {
     const std::vector<Token>& t = key.tokens;
     // A column key's column is SQLite's to find, as any other statement's;

@@ -1,5 +1,6 @@
 #include "standin/symfoware/files/sqlite.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
@@ -118,6 +119,12 @@ std::string ProcessName(const std::string& pid) {
 }  // namespace
 
 QSqlDatabase AddSqliteConnection() { return QSqlDatabase::addDatabase(kSqliteDriver, platform::NewConnectionName()); }
+
+QSqlError DriverFailure(sqlite3* db, const char* what, QSqlError::ErrorType type, int code) {
+  const void* message = sqlite3_errmsg16(db);
+  return QSqlError(QCoreApplication::translate("QSQLiteResult", what), QString(reinterpret_cast<const QChar*>(message)),
+                   type, QString::number(code));
+}
 
 QSqlQuery Run(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values) {
   QSqlQuery query(db);
@@ -285,6 +292,13 @@ bool SqliteStatement::IsNull(int column) const { return sqlite3_column_type(stmt
 std::string SqliteStatement::Text(int column) const {
   const unsigned char* t = sqlite3_column_text(stmt_, column);
   return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+std::vector<std::string> SqliteStatement::ColumnNames() const {
+  std::vector<std::string> names;
+  for (int column = 0; column < sqlite3_column_count(stmt_); ++column)
+    if (const char* name = sqlite3_column_name(stmt_, column)) names.emplace_back(name);
+  return names;
 }
 
 std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string& sql) {

@@ -83,6 +83,12 @@ std::optional<std::string> SeveralStatementsError(sqlite3* db, const std::string
 // That refusal for the first statement of `sql` ending at byte `at`.
 std::string SeveralStatementsAt(const std::string& sql, size_t at);
 
+// Qt's SQLite driver's words for a step that failed.
+inline constexpr char kDriverFetchFailure[] = "Unable to fetch row";
+// A failure on `db` as Qt's SQLite driver words it: its text `what`
+// (translated as the driver translates it), SQLite's message and `code`.
+QSqlError DriverFailure(sqlite3* db, const char* what, QSqlError::ErrorType type, int code);
+
 // Runs a statement with positional values; raises the SQLite message.
 QSqlQuery Run(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values = {});
 
@@ -118,6 +124,8 @@ class SqliteStatement {
   long long Int(int column) const;
   bool IsNull(int column) const;
   std::string Text(int column) const;
+  // The names of its result's columns, read without running it.
+  std::vector<std::string> ColumnNames() const;
 
  private:
   sqlite3* db_;

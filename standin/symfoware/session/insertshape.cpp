@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
@@ -211,15 +210,6 @@ class TShaper {
   bool rowSeen_ = false;
   int depth_ = 0;
 };
-
-constexpr char kDriverFetchFailure[] = "Unable to fetch row";
-
-// A failure on `db` as Qt's SQLite driver words it.
-QSqlError DriverFailure(sqlite3* db, const char* what, QSqlError::ErrorType type, int code) {
-  const void* message = sqlite3_errmsg16(db);
-  return QSqlError(QCoreApplication::translate("QSQLiteResult", what), QString(reinterpret_cast<const QChar*>(message)),
-                   type, QString::number(code));
-}
 
 // The failure the row check's run on `values` gives, as the row's run
 // would give it, when it refuses them; none when it takes them or fails

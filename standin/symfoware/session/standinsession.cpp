@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -39,7 +38,6 @@ const char kSchemaExists[] = "JYP9002E スキーマは既に存在します: ";
 const char kConnectedUser[] = "JYP3516E 接続中の利用者は削除できません: ";
 const char kNoSuchSchema[] = "JYP9020E スキーマが存在しません: ";
 // Qt's SQLite driver's word for a failed step.
-const char kFetchFailure[] = "Unable to fetch row";
 const char kSchemaNotEmpty[] = "JYP9021E スキーマにオブジェクトが存在するため削除できません: ";
 // How often an idle program's session looks for an administrator's request
 // to end it, and a statement running meanwhile: every so many of SQLite's
@@ -479,7 +477,8 @@ StandinSession::OpenedRows StandinSession::OpenedStatement(const std::string& sq
                                                            std::function<void(TOwnedStatement)> giveBack) {
   sqlite3_stmt* prepared = stmt.get();
   if (step != SQLITE_ROW && step != SQLITE_DONE) {
-    const QSqlError failure = StepFailure(step, sqlite3_db_handle(prepared));
+    const QSqlError failure =
+        DriverFailure(sqlite3_db_handle(prepared), kDriverFetchFailure, QSqlError::ConnectionError, step);
     // Qt lets go of a statement that failed, and of one at its end.
     sqlite3_reset(prepared);
     Ran(sql, {}, prepared, failure, Q(rewritten));
@@ -819,12 +818,6 @@ std::string StandinSession::ErrorTextOf(const std::string& sent, const QSqlError
   }
   // The statement as the user wrote it, not as rewritten for SQLite.
   return Worded(FailureText(error), sent == run_.text ? runSource_ : sent);
-}
-
-QSqlError StandinSession::StepFailure(int code, sqlite3* db) const {
-  const void* message = sqlite3_errmsg16(db);
-  return QSqlError(QCoreApplication::translate("QSQLiteResult", kFetchFailure),
-                   QString(reinterpret_cast<const QChar*>(message)), QSqlError::ConnectionError, QString::number(code));
 }
 
 std::string StandinSession::TransactionErrorText(const QSqlError& error, const char* statement) const {

@@ -243,9 +243,6 @@ class StandinSession : public platform::SqlSession {
   // The failure `error` of the text `sent` to SQLite, in the server's words.
   std::string ErrorTextOf(const std::string& sent, const QSqlError& error) const;
 
-  // A failed step on `db` as Qt's SQLite driver words it.
-  QSqlError StepFailure(int code, sqlite3* db) const;
-
   std::string TransactionErrorText(const QSqlError& error, const char* statement) const override;
 
   // An administrator asked the session to end (rdbterm): its open
