@@ -15,8 +15,10 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "standin/symfoware/files/folder.h"
 
@@ -36,7 +38,10 @@ constexpr char kPartSuffix[] = ".part";
 constexpr char kRequestSuffix[] = ".end";
 constexpr char kOwnProgram[] = "/proc/self/comm";
 // A record lists a transaction's tables; more than this is nobody's.
-constexpr size_t kRecordLimit = 256 * 1024;
+constexpr size_t kRecordLimit = 4 * 1024 * 1024;
+// Changes of holds added to a record's end: beyond its size written whole
+// (or this, for a small one) it is written whole again.
+constexpr size_t kLeastAdded = 4096;
 // The system's lock table, whose flock lines name the process that holds
 // each lock: "<n>: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> ...".
 constexpr char kLockTablePath[] = "/proc/locks";
@@ -52,6 +57,9 @@ constexpr char kLoggedOnWord[] = "LOGON";
 constexpr char kWrittenWord[] = "WRITTEN";
 constexpr char kWaitingWord[] = "WAITING";
 constexpr char kLockWord[] = "LOCK";
+// "UNLOCK", the schema and the table: a hold listed before is let go of.
+constexpr char kUnlockWord[] = "UNLOCK";
+constexpr size_t kUnlockFields = 3;
 constexpr char kLockWaitWord[] = "LOCKWAIT";
 // "LOCKFILE", the device and the inode.
 constexpr char kLockFileWord[] = "LOCKFILE";
@@ -187,11 +195,43 @@ TLockState LockState(int dir, const std::string& name, long long pid) {
   return HeldBy(fd.Get(), pid) ? TLockState::HeldByItsProcess : TLockState::Held;
 }
 
+// A name as a record line holds it: a TAB, a line's end or the escape
+// in it (a quoted name may hold any) is escaped, so no name reads as
+// another line or field.
+constexpr char kEscape = '\\';
+std::string Escaped(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    if (c == kEscape || c == kSeparator || c == '\n') out += kEscape;
+    out += c == kSeparator ? 't' : c == '\n' ? 'n' : c;
+  }
+  return out;
+}
+
 std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, kSeparator);) fields.push_back(field);
+  std::vector<std::string> fields(1);
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == kSeparator) {
+      fields.emplace_back();
+    } else if (line[i] == kEscape && i + 1 < line.size()) {
+      ++i;
+      fields.back() += line[i] == 't' ? kSeparator : line[i] == 'n' ? '\n' : line[i];
+    } else {
+      fields.back() += line[i];
+    }
+  }
   return fields;
+}
+
+// A line of the record: its word and values, escaped, separated by TABs.
+std::string Line(std::initializer_list<std::string_view> fields) {
+  std::string line;
+  for (const std::string_view field : fields) {
+    if (!line.empty()) line += kSeparator;
+    line += Escaped(field);
+  }
+  return line + '\n';
 }
 
 // A record as its session wrote it: its first line names the user. False
@@ -200,7 +240,10 @@ bool ReadRecord(int dir, const std::string& name, TLiveSession& session) {
   struct stat info {};
   const TFd fd(OpenOwnFile(dir, name, info));
   if (fd.Get() < 0) return false;
-  std::istringstream record(ReadBounded(fd.Get(), kRecordLimit));
+  std::string bytes = ReadBounded(fd.Get(), kRecordLimit);
+  // A line being added meanwhile, or cut by the bound, is not read yet.
+  bytes.resize(bytes.rfind('\n') + 1);
+  std::istringstream record(bytes);
   bool first = true;
   for (std::string line; std::getline(record, line); first = false) {
     const std::vector<std::string> f = Fields(line);
@@ -216,6 +259,7 @@ bool ReadRecord(int dir, const std::string& name, TLiveSession& session) {
       session.LockFile = TLockFileId{static_cast<unsigned long long>(device), static_cast<unsigned long long>(inode)};
     if ((f[0] == kLockWord || f[0] == kLockWaitWord) && f.size() >= kLockFields)
       (f[0] == kLockWord ? session.Locks : session.LockWaits)[{f[2], f[3]}] = f[1];
+    if (f[0] == kUnlockWord && f.size() >= kUnlockFields) session.Locks.erase({f[1], f[2]});
   }
   return !first;
 }
@@ -314,6 +358,8 @@ void TSessionRecord::End() {
     ::unlinkat(dir_, (stem_ + suffix).c_str(), 0);
   ::close(lock_);
   lock_ = -1;
+  if (file_ >= 0) ::close(file_);
+  file_ = -1;
   stem_.clear();
 }
 
@@ -329,12 +375,36 @@ void TSessionRecord::SetWaiting(const std::set<std::string>& schemas) {
   Write();
 }
 
-void TSessionRecord::SetTableLocks(const std::map<TTableName, std::string>& held,
-                                   const std::map<TTableName, std::string>& waiting) {
-  if (stem_.empty() || (held == session_.Locks && waiting == session_.LockWaits)) return;
-  session_.Locks = held;
-  session_.LockWaits = waiting;
-  Write();
+void TSessionRecord::ChangeTableLocks(const std::map<TTableName, std::string>& changed,
+                                      const std::map<TTableName, std::string>& waiting) {
+  if (stem_.empty()) return;
+  std::string added;
+  for (const auto& [table, purpose] : changed) {
+    const auto listed = session_.Locks.find(table);
+    if (purpose.empty() ? listed == session_.Locks.end() : listed != session_.Locks.end() && listed->second == purpose)
+      continue;
+    if (purpose.empty()) {
+      session_.Locks.erase(listed);
+      added += Line({kUnlockWord, table.first, table.second});
+    } else {
+      session_.Locks[table] = purpose;
+      added += Line({kLockWord, purpose, table.first, table.second});
+    }
+  }
+  if (waiting != session_.LockWaits) {
+    session_.LockWaits = waiting;
+    Write();
+    return;
+  }
+  if (added.empty()) return;
+  // Written whole again once what was added outgrows it: each hold is
+  // written a bounded number of times however many the record lists.
+  if (file_ < 0 || addedBytes_ + added.size() > std::max(wholeBytes_, kLeastAdded) ||
+      ::write(file_, added.data(), added.size()) != static_cast<ssize_t>(added.size())) {
+    Write();
+    return;
+  }
+  addedBytes_ += added.size();
 }
 
 void TSessionRecord::SetLockFile(const TLockFileId& file) {
@@ -345,21 +415,16 @@ void TSessionRecord::SetLockFile(const TLockFileId& file) {
 
 // Whole or not at all: a monitor reading meanwhile sees the old record or
 // the new one. A record that cannot be written leaves the old one.
-void TSessionRecord::Write() const {
-  std::ostringstream text;
-  text << kUserWord << kSeparator << session_.User << '\n'
-       << kModuleWord << kSeparator << session_.Module << '\n'
-       << kLoggedOnWord << kSeparator << session_.LoggedOn << '\n';
-  for (const TTableName& table : session_.Written)
-    text << kWrittenWord << kSeparator << table.first << kSeparator << table.second << '\n';
-  for (const std::string& schema : session_.Waiting) text << kWaitingWord << kSeparator << schema << '\n';
+void TSessionRecord::Write() {
+  std::string bytes = Line({kUserWord, session_.User}) + Line({kModuleWord, session_.Module}) +
+                      Line({kLoggedOnWord, std::to_string(session_.LoggedOn)});
+  for (const TTableName& table : session_.Written) bytes += Line({kWrittenWord, table.first, table.second});
+  for (const std::string& schema : session_.Waiting) bytes += Line({kWaitingWord, schema});
   for (const auto* locks : {&session_.Locks, &session_.LockWaits})
     for (const auto& [table, purpose] : *locks)
-      text << (locks == &session_.Locks ? kLockWord : kLockWaitWord) << kSeparator << purpose << kSeparator
-           << table.first << kSeparator << table.second << '\n';
+      bytes += Line({locks == &session_.Locks ? kLockWord : kLockWaitWord, purpose, table.first, table.second});
   if (const std::optional<TLockFileId>& file = session_.LockFile)
-    text << kLockFileWord << kSeparator << file->Device << kSeparator << file->Inode << '\n';
-  const std::string bytes = text.str();
+    bytes += Line({kLockFileWord, std::to_string(file->Device), std::to_string(file->Inode)});
   const std::string part = stem_ + kRecordSuffix + kPartSuffix;
   ::unlinkat(dir_, part.c_str(), 0);
   const int fd =
@@ -367,8 +432,16 @@ void TSessionRecord::Write() const {
   if (fd < 0) return;
   ::fchmod(fd, SessionsFileMode(dir_));
   const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  if (::close(fd) != 0 || !written || ::renameat(dir_, part.c_str(), dir_, (stem_ + kRecordSuffix).c_str()) != 0)
+  if (!written || ::renameat(dir_, part.c_str(), dir_, (stem_ + kRecordSuffix).c_str()) != 0) {
+    ::close(fd);
     ::unlinkat(dir_, part.c_str(), 0);
+    return;
+  }
+  // Kept open for the changes added to its end.
+  if (file_ >= 0) ::close(file_);
+  file_ = fd;
+  wholeBytes_ = bytes.size();
+  addedBytes_ = 0;
 }
 
 namespace {

@@ -79,9 +79,13 @@ class TSessionRecord {
   // The schemas whose write lock the running statement waits for, none
   // once it has it or has given up.
   void SetWaiting(const std::set<std::string>& schemas);
-  // The tables held by LOCK TABLE and the one whose lock the session waits
-  // for, as TLiveSession lists them.
-  void SetTableLocks(const std::map<TTableName, std::string>& held, const std::map<TTableName, std::string>& waiting);
+  // The tables whose hold changed (an empty purpose for one let go of)
+  // and the one whose lock the session waits for, as TLiveSession lists
+  // them. A change of holds alone is added to the record's end, so a
+  // transaction that holds many tables does not write them all again
+  // for each it takes.
+  void ChangeTableLocks(const std::map<TTableName, std::string>& changed,
+                        const std::map<TTableName, std::string>& waiting);
   // The table-lock file the session's locks are on.
   void SetLockFile(const TLockFileId& file);
   // The session's process and number, as its record names it.
@@ -100,9 +104,15 @@ class TSessionRecord {
   void End();
 
  private:
-  void Write() const;
+  // Writes the whole record anew.
+  void Write();
 
   int dir_ = -1;      // the records folder, opened once
+  // The record as last written, open for adding to its end, with the
+  // size written whole and the bytes added since.
+  int file_ = -1;
+  size_t wholeBytes_ = 0;
+  size_t addedBytes_ = 0;
   std::optional<TFolderSignals> signals_;
   mutable TSignalledLook endLook_;
   std::string stem_;  // "<pid>.<sid>", the files' name before the suffix; empty when unlisted

@@ -463,6 +463,11 @@ void TTableLocks::Restore(const TTableName& table) {
   const std::set<TTableLockMode>& has = found == held_.end() ? none : found->second;
   const bool exclusive = has.contains(TTableLockMode::Exclusive);
   const bool defines = exclusive || has.contains(TTableLockMode::Define);
+  if (exclusive)
+    exclusive_.insert(table);
+  else
+    exclusive_.erase(table);
+  relist_.insert(table);
   // Lowering or dropping a lock of one's own never waits.
   Set(at + kShareByte, defines ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
   Set(at + kWriteByte, defines ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
@@ -558,7 +563,9 @@ void TTableLocks::ReleaseAll() noexcept {
   all.l_len = 0;
   ::fcntl(fd_, F_OFD_SETLK, &all);
   set_.clear();
+  for (const auto& [table, modes] : held_) relist_.insert(table);
   held_.clear();
+  exclusive_.clear();
   List({});
 }
 
@@ -589,12 +596,7 @@ bool TTableLocks::Holds(const TTableName& table, TTableLockMode mode) const {
   return found != held_.end() && (found->second.contains(mode) || found->second.contains(TTableLockMode::Exclusive));
 }
 
-std::vector<TTableName> TTableLocks::ExclusiveHolds() const {
-  std::vector<TTableName> tables;
-  for (const auto& [table, modes] : held_)
-    if (modes.contains(TTableLockMode::Exclusive)) tables.push_back(table);
-  return tables;
-}
+std::vector<TTableName> TTableLocks::ExclusiveHolds() const { return {exclusive_.begin(), exclusive_.end()}; }
 
 void TTableLocks::StatementFailed() noexcept {
   for (const auto& [table, mode] : takenNow_) Drop(table, mode);
@@ -654,15 +656,30 @@ bool TTableLocks::ExclusiveElsewhere() const {
 
 void TTableLocks::List(const std::map<TTableName, std::string>& waiting) noexcept {
   try {
-    std::map<TTableName, std::string> holds;
-    for (const auto& [table, modes] : held_) {
-      // DDL holds its table as EXCLUSIVE does, for its transaction.
-      if (modes.contains(TTableLockMode::Exclusive) || modes.contains(TTableLockMode::Define))
-        holds[table] = kExclusivePurpose;
-      else if (modes.contains(TTableLockMode::Share))
-        holds[table] = kSharePurpose;
+    // Only the tables whose hold changed are looked at again: a
+    // transaction of many tables' DDL lists each once.
+    std::map<TTableName, std::string> changed;
+    for (const TTableName& table : relist_) {
+      const auto found = held_.find(table);
+      std::string purpose;
+      if (found != held_.end()) {
+        const std::set<TTableLockMode>& modes = found->second;
+        // DDL holds its table as EXCLUSIVE does, for its transaction.
+        if (modes.contains(TTableLockMode::Exclusive) || modes.contains(TTableLockMode::Define))
+          purpose = kExclusivePurpose;
+        else if (modes.contains(TTableLockMode::Share))
+          purpose = kSharePurpose;
+      }
+      const auto listed = listed_.find(table);
+      if (listed == listed_.end() ? purpose.empty() : listed->second == purpose) continue;
+      changed[table] = purpose;
+      if (purpose.empty())
+        listed_.erase(listed);
+      else
+        listed_[table] = purpose;
     }
-    record_.SetTableLocks(holds, waiting);
+    relist_.clear();
+    record_.ChangeTableLocks(changed, waiting);
   } catch (const std::exception&) {
     // A record not brought up to date lists less; the lock stands.
   }

@@ -151,6 +151,11 @@ class TTableLocks {
   // What the open file holds of each byte it locked.
   std::map<off_t, short> set_;
   std::map<TTableName, std::set<TTableLockMode>> held_;
+  // Of those, the tables held EXCLUSIVE; the tables whose hold changed
+  // since the record listed them, and what it lists.
+  std::set<TTableName> exclusive_;
+  std::set<TTableName> relist_;
+  std::map<TTableName, std::string> listed_;
   // The tables the running statement took for writing or defining, and
   // those of them it set aside while it waits for SQLite.
   std::set<std::pair<TTableName, TTableLockMode>> takenNow_;
