@@ -128,6 +128,29 @@ TEST_F(PrivilegesTest, EachKindOfAccessIsRefusedUntilGrantedAndAgainOnceRevoked)
   EXPECT_EQ(Rows("S1.T"), 2) << "the row inserted while granted, no other";
 }
 
+// A table dropped in a transaction takes its grants alone: the grantee's
+// rights on a table of the same name in another schema, and on the
+// dropped table's neighbours, hold on; rolled back, the table and its
+// grants are back.
+TEST_F(PrivilegesTest, ATableDroppedTakesItsOwnGrantsAloneUntilRolledBack) {
+  for (const char* sql : {"CREATE SCHEMA S3", "CREATE TABLE S3.D (C INTEGER)", "GRANT DROP ON TABLE S1.D TO OTHER",
+                          "GRANT SELECT ON TABLE S3.D TO OTHER", "GRANT SELECT ON TABLE S1.T TO OTHER"})
+    testing_odbc::RunDdl(*owner_, sql);
+  for (const bool rolledBack : {false, true}) {
+    SCOPED_TRACE(rolledBack ? "after a rollback" : "first");
+    other_->Database().transaction();
+    EXPECT_EQ(RunError(*other_, "DROP TABLE S1.D"), "");
+    EXPECT_EQ(RunError(*other_, "SELECT C FROM S3.D"), "");
+    EXPECT_EQ(RunError(*other_, "SELECT C FROM S1.T"), "");
+    const std::string gone = RunError(*other_, "SELECT C FROM S1.D");
+    EXPECT_EQ(gone.find(kNoPrivilegeCode), std::string::npos) << gone;
+    EXPECT_NE(gone, "");
+    other_->Database().rollback();
+    other_->StatementDone();
+  }
+  EXPECT_EQ(Rows("S1.D"), 0);
+}
+
 // Describing a view asks SQLite what its query reads; the statements after
 // it are decided as the user's again, and the view's tables are listed.
 TEST_F(PrivilegesTest, AfterAViewIsDescribedTheUsersStatementsAreDecidedAsBefore) {

@@ -53,6 +53,7 @@ const char kMainSchema[] = "main";
 const char kTableObjectType[] = "TV";
 const char kRoutineObjectType[] = "PR";
 const char kSequenceObjectType[] = "SQ";
+const char kTriggerObjectType[] = "TR";
 const char kNextValueFunction[] = "NEXTVAL";
 const char kExecutePrivilege[] = "EXECUTE";
 const char kDropPrivilege[] = "DROP";
@@ -115,8 +116,9 @@ struct TDdlKind {
   const char* word;
   const char* objectType;
 };
-const TDdlKind kDdlKinds[] = {{"TABLE", "TV"},    {"VIEW", "TV"},    {"PROCEDURE", "PR"},
-                              {"FUNCTION", "PR"}, {"TRIGGER", "TR"}, {"SEQUENCE", "SQ"}};
+const TDdlKind kDdlKinds[] = {{"TABLE", kTableObjectType},      {"VIEW", kTableObjectType},
+                              {"PROCEDURE", kRoutineObjectType}, {"FUNCTION", kRoutineObjectType},
+                              {"TRIGGER", kTriggerObjectType},   {"SEQUENCE", kSequenceObjectType}};
 
 bool HasPrefix(const char* text, const char* prefix) {
   return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
@@ -413,11 +415,32 @@ void TPrivileges::Changed(const std::vector<QString>& words) {
     cross.finish();
     return;
   }
+  // An index is granted nothing, and no view reads it.
+  if (r.Take({"DROP", "INDEX"})) return;
+  // A table dropped takes its grants with it: they go here, unless views
+  // go with it (CASCADE) or a grant on a trigger may (its triggers go too).
+  if (r.Take({"DROP", "TABLE"})) {
+    const auto [schema, table] = Resolved(DottedNameOf(r));
+    if (!r.AtEnd() || GrantsOnTriggers()) {
+      stale_ = true;
+      return;
+    }
+    for (auto& [grantee, objects] : grants_) objects.erase({kTableObjectType, schema, table});
+    return;
+  }
   // What makes a user an administrator, a schema its own or a privilege
   // held; a table or index made changes none of that.
   if (r.Take("GRANT") || r.Take("REVOKE") || r.Take("DROP") || r.Take("SET") ||
       ((r.Take("CREATE") || r.Take("ALTER")) && (r.Is("SCHEMA") || r.Is("USER") || r.Is("ROLE") || r.Is("VIEW"))))
     stale_ = true;
+}
+
+bool TPrivileges::GrantsOnTriggers() const {
+  for (const auto& [grantee, objects] : grants_) {
+    const auto first = objects.lower_bound({kTriggerObjectType, std::string(), std::string()});
+    if (first != objects.end() && std::get<0>(first->first) == kTriggerObjectType) return true;
+  }
+  return false;
 }
 
 std::string TPrivileges::OwnerOf(const std::string& schema) const {

@@ -125,6 +125,8 @@ class TPrivileges {
   void CheckViewGrant(const TObject& view, const std::vector<std::string>& privileges);
   bool May(const TObject& object, const std::string& privilege, bool grantable) const;
   bool MayAs(const std::string& user, const TObject& object, const std::string& privilege, bool grantable) const;
+  // Whether anyone holds a privilege on a trigger.
+  bool GrantsOnTriggers() const;
   // A schema named after a user is that user's; any other its owner's.
   std::string OwnerOf(const std::string& schema) const;
   // Schema and name of a name as written, one without a schema in the user's.
