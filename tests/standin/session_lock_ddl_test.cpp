@@ -283,10 +283,10 @@ TEST_F(SessionLocks, DdlBehindAnotherProgramsRowsOfItsTableWaitsThenRuns) {
 }  // namespace
 
 // The monitors list every table a transaction's DDL holds (here a DROP's;
-// a table made in it is nobody else's to wait for), as EX, however many it
-// holds, until it ends. A table's name is listed as it is, whatever it
-// holds, and never reads as another line of the record.
-TEST_F(SessionLocks, TheMonitorsListEveryTableATransactionsDdlHoldsUntilItEnds) {
+// a table made in it is nobody else's to wait for), as EX, and every table
+// it wrote, however many, until it ends. A table's name is listed as it
+// is, whatever it holds, and never reads as another line of the record.
+TEST_F(SessionLocks, TheMonitorsListEveryTableATransactionsDdlHoldsAndWritesUntilItEnds) {
   // More than the record holds before it is written whole again.
   constexpr int kTables = 300;
   auto session = Open();
@@ -296,11 +296,19 @@ TEST_F(SessionLocks, TheMonitorsListEveryTableATransactionsDdlHoldsUntilItEnds) 
       if (live.Pid == ::getpid()) locks.insert(live.Locks.begin(), live.Locks.end());
     return locks;
   };
+  const auto written = [this] {
+    std::set<symfoware::TTableName> tables;
+    for (const symfoware::TLiveSession& live : symfoware::LiveSessions(odbc_.Path("ORVTEST")))
+      if (live.Pid == ::getpid()) tables.insert(live.Written.begin(), live.Written.end());
+    return tables;
+  };
   const std::string oddName = "A\tB\nLOCK\tEX\tS1\tL";
   std::map<symfoware::TTableName, std::string> expected;
+  std::set<symfoware::TTableName> expectedWritten;
   for (const int few : {kTables, 2}) {
     SCOPED_TRACE(std::to_string(few) + " tables");
     expected.clear();
+    expectedWritten.clear();
     session->Database().transaction();
     for (int i = 0; i < few; ++i) {
       const std::string table = (i % 2 ? "M" : "N") + std::to_string(i);
@@ -308,14 +316,19 @@ TEST_F(SessionLocks, TheMonitorsListEveryTableATransactionsDdlHoldsUntilItEnds) 
       if (i % 2) {
         ASSERT_EQ(Run(*session, "DROP TABLE S1." + table), "");
         expected[{"S1", table}] = "EX";
+      } else {
+        ASSERT_EQ(Run(*session, "INSERT INTO S1." + table + " VALUES (1)"), "");
+        expectedWritten.insert({"S1", table});
       }
     }
     for (const char* sql : {"CREATE TABLE S1.\"%s\" (A INTEGER)", "DROP TABLE S1.\"%s\""})
       ASSERT_EQ(Run(*session, QString::asprintf(sql, oddName.c_str()).toStdString()), "");
     expected[{"S1", oddName}] = "EX";
     EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(written(), expectedWritten);
     session->Database().rollback();
     session->StatementDone();
     EXPECT_EQ(listed(), (std::map<symfoware::TTableName, std::string>{}));
+    EXPECT_EQ(written(), std::set<symfoware::TTableName>{});
   }
 }

@@ -39,7 +39,7 @@ constexpr char kRequestSuffix[] = ".end";
 constexpr char kOwnProgram[] = "/proc/self/comm";
 // A record lists a transaction's tables; more than this is nobody's.
 constexpr size_t kRecordLimit = 4 * 1024 * 1024;
-// Changes of holds added to a record's end: beyond its size written whole
+// Lines added to a record's end: beyond its size written whole
 // (or this, for a small one) it is written whole again.
 constexpr size_t kLeastAdded = 4096;
 // The system's lock table, whose flock lines name the process that holds
@@ -363,9 +363,17 @@ void TSessionRecord::End() {
   stem_.clear();
 }
 
-void TSessionRecord::SetWritten(const std::set<TTableName>& tables) {
-  if (stem_.empty() || tables == session_.Written) return;
-  session_.Written = tables;
+void TSessionRecord::AddWritten(const std::vector<TTableName>& tables) {
+  if (stem_.empty()) return;
+  std::string added;
+  for (const TTableName& table : tables)
+    if (session_.Written.insert(table).second) added += Line({kWrittenWord, table.first, table.second});
+  if (!added.empty()) Add(added);
+}
+
+void TSessionRecord::ClearWritten() {
+  if (stem_.empty() || session_.Written.empty()) return;
+  session_.Written.clear();
   Write();
 }
 
@@ -396,15 +404,16 @@ void TSessionRecord::ChangeTableLocks(const std::map<TTableName, std::string>& c
     Write();
     return;
   }
-  if (added.empty()) return;
-  // Written whole again once what was added outgrows it: each hold is
-  // written a bounded number of times however many the record lists.
-  if (file_ < 0 || addedBytes_ + added.size() > std::max(wholeBytes_, kLeastAdded) ||
-      ::write(file_, added.data(), added.size()) != static_cast<ssize_t>(added.size())) {
+  if (!added.empty()) Add(added);
+}
+
+void TSessionRecord::Add(const std::string& lines) {
+  if (file_ < 0 || addedBytes_ + lines.size() > std::max(wholeBytes_, kLeastAdded) ||
+      ::write(file_, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) {
     Write();
     return;
   }
-  addedBytes_ += added.size();
+  addedBytes_ += lines.size();
 }
 
 void TSessionRecord::SetLockFile(const TLockFileId& file) {

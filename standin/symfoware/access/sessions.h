@@ -73,9 +73,11 @@ class TSessionRecord {
   TSessionRecord(const TSessionRecord&) = delete;
   TSessionRecord& operator=(const TSessionRecord&) = delete;
 
-  // The tables the open transaction has written, none when it has ended;
-  // the record is written again only when they change.
-  void SetWritten(const std::set<TTableName>& tables);
+  // Tables the open transaction has written now: those new to the record
+  // are added to its end.
+  void AddWritten(const std::vector<TTableName>& tables);
+  // The open transaction has ended, and has written none.
+  void ClearWritten();
   // The schemas whose write lock the running statement waits for, none
   // once it has it or has given up.
   void SetWaiting(const std::set<std::string>& schemas);
@@ -106,6 +108,10 @@ class TSessionRecord {
  private:
   // Writes the whole record anew.
   void Write();
+  // Adds lines to the record's end, or writes it whole once what was
+  // added outgrows it: each line is written a bounded number of times
+  // however many the record holds.
+  void Add(const std::string& lines);
 
   int dir_ = -1;      // the records folder, opened once
   // The record as last written, open for adding to its end, with the

@@ -669,13 +669,11 @@ void StandinSession::StatementDone() noexcept {
   EndStatementLocks();
   // The monitors list the tables the open transaction has written.
   try {
-    if (!WritesFiles(db)) {
-      written_.clear();
-    } else if (!statementFailed_) {
-      written_.insert(WrittenNames().begin(), WrittenNames().end());
-    }
+    if (!WritesFiles(db))
+      record_->ClearWritten();
+    else if (!statementFailed_)
+      record_->AddWritten(WrittenNames());
     record_->SetWaiting({});
-    record_->SetWritten(written_);
   } catch (const std::exception&) {
     // A record not brought up to date lists less; the statement stands.
   }

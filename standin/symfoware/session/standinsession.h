@@ -429,7 +429,6 @@ class StandinSession : public platform::SqlSession {
   std::set<std::string> crossViews_;
   std::unique_ptr<TTempViewList> tempViewList_;
   std::set<std::string> refusedViews_;
-  std::set<TTableName> written_;
   // WrittenNames() and what it was converted from.
   mutable std::vector<std::pair<QString, QString>> writtenSource_;
   mutable std::vector<TTableName> writtenNames_;
