@@ -258,6 +258,11 @@ SqlSession::~SqlSession() {
 
 std::string SqlSession::Rewrite(const std::string& sql) const { return sql; }
 
+bool SqlSession::TryRewrite(const std::string& sql, std::string& rewritten, std::string&) const {
+  rewritten = Rewrite(sql);
+  return true;
+}
+
 bool SqlSession::Intercept(const std::string&) { return false; }
 
 std::optional<bool> SqlSession::ExecKept(QSqlQuery*&, const std::string&) { return std::nullopt; }

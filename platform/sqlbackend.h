@@ -94,6 +94,11 @@ class SqlSession {
   // Turns a statement (its markers already positional "?") into the text
   // the backend runs.
   virtual std::string Rewrite(const std::string& sql) const;
+  // The same, for a caller that raises the failure in its own frame: false
+  // with the failure's text when the backend refuses the statement while
+  // rewriting it (other failures are raised as by Rewrite). A script of
+  // refused statements then pays for less unwinding.
+  virtual bool TryRewrite(const std::string& sql, std::string& rewritten, std::string& failure) const;
   // Runs a statement the backend handles itself instead of passing it to
   // the database; true when it did.
   virtual bool Intercept(const std::string& sql);

@@ -330,7 +330,11 @@ int TovSQLQuery::ExecSQL() {
   // again would cost more than running it.
   if (!keepPrepared_ || preparedFor_ != &session || convertedText_.empty()) {
     convertedText_ = paramCheck_ ? platform::ConvertMarkers(sql_).text : sql_;
-    rewrittenText_ = session.Rewrite(convertedText_);
+    // A refusal is raised here, in this frame: a script of refused rows
+    // unwinds the fewest frames.
+    std::string rewritten, failure;
+    if (!session.TryRewrite(convertedText_, rewritten, failure)) throw EDatabaseError(failure);
+    rewrittenText_ = std::move(rewritten);
   }
   std::vector<QVariant> values = BoundValues();
   if (session.InterceptWritten(convertedText_, values)) {

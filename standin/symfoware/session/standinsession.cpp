@@ -123,10 +123,20 @@ StandinSession::~StandinSession() {
 }
 
 std::string StandinSession::Rewrite(const std::string& sql) const {
+  std::string rewritten, failure;
   // Raised with nothing of the rewrite left to undo: a script of refused
   // rows pays for one frame's unwinding, not for each of the rewrite's.
-  if (!Rewritten(sql)) throw SqlError(wordedFailure_->text);
-  return run_.text;
+  if (!TryRewrite(sql, rewritten, failure)) throw SqlError(failure);
+  return rewritten;
+}
+
+bool StandinSession::TryRewrite(const std::string& sql, std::string& rewritten, std::string& failure) const {
+  if (!Rewritten(sql)) {
+    failure = wordedFailure_->text;
+    return false;
+  }
+  rewritten = run_.text;
+  return true;
 }
 
 bool StandinSession::Rewritten(const std::string& sql) const {

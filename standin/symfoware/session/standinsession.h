@@ -70,6 +70,7 @@ class StandinSession : public platform::SqlSession {
   // A statement is rewritten right before it is prepared: the tables it
   // writes get their length checks, and its traced time starts.
   std::string Rewrite(const std::string& sql) const override;
+  bool TryRewrite(const std::string& sql, std::string& rewritten, std::string& failure) const override;
 
   // A query whose rows nobody reads is still run whole, as a server runs
   // it: its time, traced, is the time of reading its rows, not of finding
