@@ -323,19 +323,28 @@ void TovSQLQuery::CloseCursor() {
   if (connection_ && connection_->Connected()) connection_->Session().StatementDone();
 }
 
+bool TovSQLQuery::RewriteConverted(platform::SqlSession& session) {
+  try {
+    if (session.TryRewrite(convertedText_, rewrittenText_, rewriteFailure_)) return true;
+  } catch (...) {
+    session.StatementDone();
+    throw;
+  }
+  session.StatementDone();
+  return false;
+}
+
 int TovSQLQuery::ExecSQL() {
   platform::SqlSession& session = PreparedSession();
-  const TStatementEnd end(session);
   // A kept statement keeps its texts too: converting and rewriting them
   // again would cost more than running it.
   if (!keepPrepared_ || preparedFor_ != &session || convertedText_.empty()) {
     convertedText_ = paramCheck_ ? platform::ConvertMarkers(sql_).text : sql_;
-    // A refusal is raised here, in this frame: a script of refused rows
-    // unwinds the fewest frames.
-    std::string rewritten, failure;
-    if (!session.TryRewrite(convertedText_, rewritten, failure)) throw EDatabaseError(failure);
-    rewrittenText_ = std::move(rewritten);
+    // A refusal is raised here, with nothing of this frame to undo: a
+    // script of refused rows unwinds the least.
+    if (!RewriteConverted(session)) throw EDatabaseError(rewriteFailure_);
   }
+  const TStatementEnd end(session);
   std::vector<QVariant> values = BoundValues();
   if (session.InterceptWritten(convertedText_, values)) {
     ReadBack(values);

@@ -183,4 +183,8 @@ class TovSQLQuery {
   std::string convertedText_;
   std::string rewrittenText_;
   void ForgetPrepared();
+  // Rewrites the converted text for `session`; false when the session
+  // refuses the statement, which is then done, with its failure kept.
+  bool RewriteConverted(platform::SqlSession& session);
+  std::string rewriteFailure_;
 };
