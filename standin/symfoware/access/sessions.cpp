@@ -242,7 +242,8 @@ bool ReadRecord(int dir, const std::string& name, TLiveSession& session) {
   if (fd.Get() < 0) return false;
   std::string bytes = ReadBounded(fd.Get(), kRecordLimit);
   // A line being added meanwhile, or cut by the bound, is not read yet.
-  bytes.resize(bytes.rfind('\n') + 1);
+  const size_t lastEnd = bytes.rfind('\n');
+  bytes.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
   std::istringstream record(bytes);
   bool first = true;
   for (std::string line; std::getline(record, line); first = false) {
