@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -280,8 +282,6 @@ TEST_F(SessionLocks, DdlBehindAnotherProgramsRowsOfItsTableWaitsThenRuns) {
   }
 }
 
-}  // namespace
-
 // The monitors list every table a transaction's DDL holds (here a DROP's;
 // a table made in it is nobody else's to wait for), as EX, and every table
 // it wrote, however many, until it ends. A table's name is listed as it
@@ -290,25 +290,21 @@ TEST_F(SessionLocks, TheMonitorsListEveryTableATransactionsDdlHoldsAndWritesUnti
   // More than the record holds before it is written whole again.
   constexpr int kTables = 300;
   auto session = Open();
+  // The holds and written tables the monitors list for this process.
   const auto listed = [this] {
-    std::map<symfoware::TTableName, std::string> locks;
+    symfoware::TLiveSession mine;
     for (const symfoware::TLiveSession& live : symfoware::LiveSessions(odbc_.Path("ORVTEST")))
-      if (live.Pid == ::getpid()) locks.insert(live.Locks.begin(), live.Locks.end());
-    return locks;
-  };
-  const auto written = [this] {
-    std::set<symfoware::TTableName> tables;
-    for (const symfoware::TLiveSession& live : symfoware::LiveSessions(odbc_.Path("ORVTEST")))
-      if (live.Pid == ::getpid()) tables.insert(live.Written.begin(), live.Written.end());
-    return tables;
+      if (live.Pid == ::getpid()) {
+        mine.Locks.insert(live.Locks.begin(), live.Locks.end());
+        mine.Written.insert(live.Written.begin(), live.Written.end());
+      }
+    return mine;
   };
   const std::string oddName = "A\tB\nLOCK\tEX\tS1\tL";
-  std::map<symfoware::TTableName, std::string> expected;
-  std::set<symfoware::TTableName> expectedWritten;
   for (const int few : {kTables, 2}) {
     SCOPED_TRACE(std::to_string(few) + " tables");
-    expected.clear();
-    expectedWritten.clear();
+    std::map<symfoware::TTableName, std::string> expected;
+    std::set<symfoware::TTableName> expectedWritten;
     session->Database().transaction();
     for (int i = 0; i < few; ++i) {
       const std::string table = (i % 2 ? "M" : "N") + std::to_string(i);
@@ -324,11 +320,15 @@ TEST_F(SessionLocks, TheMonitorsListEveryTableATransactionsDdlHoldsAndWritesUnti
     for (const char* sql : {"CREATE TABLE S1.\"%s\" (A INTEGER)", "DROP TABLE S1.\"%s\""})
       ASSERT_EQ(Run(*session, QString::asprintf(sql, oddName.c_str()).toStdString()), "");
     expected[{"S1", oddName}] = "EX";
-    EXPECT_EQ(listed(), expected);
-    EXPECT_EQ(written(), expectedWritten);
+    const symfoware::TLiveSession during = listed();
+    EXPECT_EQ(during.Locks, expected);
+    EXPECT_EQ(during.Written, expectedWritten);
     session->Database().rollback();
     session->StatementDone();
-    EXPECT_EQ(listed(), (std::map<symfoware::TTableName, std::string>{}));
-    EXPECT_EQ(written(), std::set<symfoware::TTableName>{});
+    const symfoware::TLiveSession after = listed();
+    EXPECT_EQ(after.Locks, (std::map<symfoware::TTableName, std::string>{}));
+    EXPECT_EQ(after.Written, std::set<symfoware::TTableName>{});
   }
 }
+
+}  // namespace
