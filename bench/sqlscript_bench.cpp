@@ -13,8 +13,9 @@
 // beside sqlite3 committing each at its default durability; UPDATEs and
 // DELETEs of other values, of integers and strings and of decimals,
 // INSERTs of negative decimals wider than a double into an integer column,
-// INSERTs each of a shape of its own, and a
-// twentieth as many tables made and dropped; and SELECTS one-row SELECTs,
+// INSERTs each of a shape of its own, and
+// 300 tables for each 1,000 statements made, each given a row with a
+// decimal and an index, then all dropped, in one transaction; and SELECTS one-row SELECTs,
 // by the integer key and by a decimal one (the price each row has alone),
 // and by the key with COALESCE of a column and NULL.
 // Also statements the stand-in refuses (a table that is not there, a value
@@ -59,9 +60,6 @@ constexpr int kTableRows = 1000;
 constexpr int kFirstNewId = kTableRows + 1;
 constexpr double kMemoryGoalKb = 64;
 constexpr char kSeparator[] = ";";
-// The DDL script has one statement, making or dropping a table, for this
-// many of the others.
-constexpr int kDdlShare = 20;
 constexpr int kDecimalBase = 10;
 // Digits after a decimal's that make it wider than a double holds.
 constexpr char kWideTail[] = "00000000000001";
@@ -70,6 +68,11 @@ constexpr char kWideTail[] = "00000000000001";
 constexpr int kNonZeroDigits = kDecimalBase - 1;
 // The mixed INSERTs run with AutoCommit are this part of the others.
 constexpr int kCommittedShare = 10;
+// The DDL script makes this many tables for each thousand of the others;
+// each is made, given a row and an index, and dropped after all are made.
+constexpr int kMadeTablesPerThousand = 300;
+constexpr int kThousand = 1000;
+constexpr int kStepsOfMadeTable = 4;
 // The kinds of refusal the refusal script takes by turns, and a value longer
 // than the table's NAME column takes.
 constexpr int kRefusalKinds = 3;
@@ -81,6 +84,26 @@ std::string Price(int i) {
   char price[32];
   std::snprintf(price, sizeof price, "%d.%02d", i % kPriceCents / 100, i % 100);
   return price;
+}
+
+int MadeTables(int statements) { return statements / kThousand * kMadeTablesPerThousand; }
+
+// Statement `i` of the DDL script of `tables` tables: each made, given a
+// row with a decimal and an index in turn, then each dropped; `anchor`
+// writes the index as sqlite3 reads it.
+std::string MadeTableLine(int tables, int i, bool anchor) {
+  constexpr int kMadeSteps = kStepsOfMadeTable - 1;
+  if (i >= tables * kMadeSteps) return "DROP TABLE B.MADE" + std::to_string(i - tables * kMadeSteps);
+  const std::string name = "MADE" + std::to_string(i / kMadeSteps);
+  switch (i % kMadeSteps) {
+    case 0:
+      return "CREATE TABLE B." + name + " (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10), C DECIMAL(9, 2))";
+    case 1:
+      return "INSERT INTO B." + name + " (A, B, C) VALUES (" + std::to_string(i) + ", 'made', " + Price(i) + ")";
+    default:
+      return anchor ? "CREATE INDEX B." + name + "_B ON " + name + " (B)"
+                    : "CREATE INDEX B." + name + "." + name + "_B KEY(B)";
+  }
 }
 
 // Whether the script named `name` runs: BENCH_SCRIPTS, when set, is part
@@ -344,6 +367,8 @@ int main(int argc, char** argv) {
     const char* name;
     int statements;
     std::function<std::string(int)> line;
+    // sqlite3's own line where it reads the statement otherwise.
+    std::function<std::string(int)> anchorLine = {};
   } fullPath[] = {
       {"UPDATEs of other values", statements,
        [](int i) {
@@ -388,17 +413,17 @@ int main(int argc, char** argv) {
          }
          return text + id + ", " + std::to_string(i % kTableRows) + ", 'own " + id + "')";
        }},
-      {"tables made and dropped", statements / kDdlShare / 2 * 2,
-       [](int i) {
-         const std::string table = "B.MADE" + std::to_string(i / 2);
-         return i % 2 == 0 ? "CREATE TABLE " + table + " (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10))"
-                           : "DROP TABLE " + table;
-       }},
+      // Each table made, given a row and an index, all of them dropped
+      // after: the checks of the tables met so far stay with the session.
+      {"tables made, given rows and indexes, then dropped", MadeTables(statements) * kStepsOfMadeTable,
+       [statements](int i) { return MadeTableLine(MadeTables(statements), i, false); },
+       [statements](int i) { return MadeTableLine(MadeTables(statements), i, true); }},
   };
   for (const auto& script : fullPath) {
     if (!Wanted(script.name)) continue;
     const std::string text = LineScript(script.statements, script.line);
-    const std::string scriptFile = WriteScript(root.path(), "full-path.sql", text);
+    const std::string scriptFile = WriteScript(root.path(), "full-path.sql",
+                                               script.anchorLine ? LineScript(script.statements, script.anchorLine) : text);
     removeInserted();
     symfoware::TKeptRunCounts before;
     CompareScript(options, script.name, script.statements, RunBare(*connection, text), removeInserted,

@@ -25,6 +25,7 @@
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/access/tablelock.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/values/lengthcheck.h"
 
 namespace {
 
@@ -628,6 +629,72 @@ TEST_F(StandinTest, MakesLengthChecksOnlyForTheTablesWritten) {
   EXPECT_EQ(checks(), (Rows{{"STANDIN_LENGTH_INSERT S1.B"}, {"STANDIN_LENGTH_UPDATE S1.B"}}));
   EXPECT_EQ(ErrorOf([&] { Query(*session, "UPDATE S1.C SET K = 'XYZ'"); }), "");  // no rows: nothing refused
   EXPECT_EQ(checks().size(), 4u);
+}
+
+// A session that has written more tables than keep their checks at once
+// keeps those of the tables it wrote last; one written before gets its
+// checks again whichever way it is written, as the catalogue declares it
+// then, and a rollback that brings back the checks it took leaves no more.
+TEST_F(StandinTest, KeepsTheLengthChecksOfTheTablesWrittenLastAndMakesTheOthersAgain) {
+  auto one = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  auto other = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  Exec(*one, "CREATE SCHEMA S1");
+  constexpr size_t kTables = symfoware::kArmedTables + 6;
+  // The most the checks of every table keep: an INSERT's and an UPDATE's
+  // check and fit.
+  constexpr size_t kMostTriggers = symfoware::kArmedTables * 4;
+  const auto table = [](size_t n) { return "S1.T" + std::to_string(n); };
+  const auto triggers = [&](const std::string& of = "") {
+    return std::stoul(testing_odbc::DirectQuery(
+        *one, "SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'trigger' AND name LIKE '%" + of + "'")[0][0]);
+  };
+  for (size_t n = 0; n < kTables; ++n) {
+    ExecDescribed(*one, "CREATE TABLE " + table(n) + " (K CHAR(2), D DECIMAL(3,1))");
+    Query(*one, "INSERT INTO " + table(n) + " VALUES ('A', 1.25)");
+  }
+  EXPECT_LE(triggers(), kMostTriggers);
+  EXPECT_EQ(triggers(".T0"), 0u);
+  EXPECT_EQ(triggers(".T" + std::to_string(kTables - 1)), 4u);
+
+  const std::string tooLong = "JYP5013E 列の長さを超える値は格納できません: ";
+  const std::string outOfRange = "JYP5016E 列のデータ型の範囲を超える値は格納できません: ";
+  // Each case first writes a table whose checks went.
+  struct Case {
+    std::string sql;
+    std::string error;  // empty: written
+  } cases[] = {
+      {"INSERT INTO S1.T0 VALUES ('ABC', 1)", tooLong + "T0.K"},
+      {"INSERT INTO S1.T1 VALUES ('B', 100)", outOfRange + "T1.D"},
+      {"UPDATE S1.T2 SET K = 'XYZ'", tooLong + "T2.K"},
+      {"INSERT INTO S1.T3 SELECT K || 'QQ', D FROM S1.T4", tooLong + "T3.K"},
+      {"UPDATE S1.T5 SET D = 2.25", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(ErrorOf([&] { Query(*one, c.sql); }), c.error);
+  }
+  EXPECT_EQ(Query(*one, "SELECT K, D FROM S1.T5"), (Rows{{"A", "2.3"}})) << "the rounding of its scale";
+  EXPECT_LE(triggers(), kMostTriggers);
+
+  // Another session adds a column to a table whose checks went.
+  const std::string last = table(kTables - 1);
+  for (size_t n = 0; n < kTables - 1; ++n) Query(*one, "UPDATE " + table(n) + " SET K = 'C'");
+  EXPECT_EQ(triggers(".T0"), 0u);
+  EXPECT_EQ(triggers(last.substr(2)), 0u);
+  ExecDescribed(*other, "ALTER TABLE " + last + " ADD COLUMN E VARCHAR(1)");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO " + last + " (K, E) VALUES ('A', 'XY')"); }),
+            tooLong + last.substr(3) + ".E");
+
+  // Checks taken in a transaction come back with its rollback, and go
+  // again as the tables rolled back are written.
+  const size_t unkept = kTables - symfoware::kArmedTables;
+  ASSERT_TRUE(one->Database().transaction());
+  for (size_t n = 0; n < unkept; ++n) Query(*one, "INSERT INTO " + table(n) + " (K) VALUES ('D')");
+  ASSERT_TRUE(one->Database().rollback());
+  for (size_t n = 0; n < unkept; ++n)
+    EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO " + table(n) + " VALUES ('ABC', 1)"); }),
+              tooLong + table(n).substr(3) + ".K");
+  EXPECT_LE(triggers(), kMostTriggers);
 }
 
 // A folder made before the catalogue had its keys gets them when opened.

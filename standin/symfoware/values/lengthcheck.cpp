@@ -497,7 +497,10 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
     if (ownChanges_ != syncedOwn_ || rollbacks != syncedRollbacks_ || others != syncedOthers_) {
       // A rollback may have put back triggers of an earlier text under the
       // same names: none of them is known to be this session's latest.
-      if (rollbacks != syncedRollbacks_) made_.clear();
+      if (rollbacks != syncedRollbacks_) {
+        made_.clear();
+        RereadArmed();
+      }
       checked_.clear();
       lastShape_.clear();
       shapeWrites_.clear();
@@ -512,12 +515,16 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
     if (const auto seen = shapeWrites_.find(shape); seen != shapeWrites_.end()) {
       lastWritten_ = seen->second;
       lastShape_ = shape;
+      for (const TWrittenTable& table : lastWritten_) Touch(table, true);
       return;
     }
     bool settled = false;
     lastWritten_ = WrittenTables(std::string(sql), lastChecked_, settled);
-    for (const TWrittenTable& table : lastChecked_)
+    for (const TWrittenTable& table : lastChecked_) {
       if (checked_.insert(table).second) Sync(table.first, table.second);
+      Touch(table, true);
+    }
+    DisarmOldest(lastChecked_);
     lastShape_ = shape;
     if (!settled) return;
     if (shapeWrites_.size() >= kShapesLookedAt) shapeWrites_.clear();
@@ -655,9 +662,18 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   // A trigger goes with its table's drop and with the rollback of the
   // transaction that made it: whether it exists is read; one not known to
   // be of the wanted text is made anew.
+  std::set<QString> existing;
+  for (QSqlQuery there = Run(db_,
+                             "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND name IN (?, ?, ?, ?)",
+                             {insertName, updateName, fitInsertName, fitUpdateName});
+       there.next();)
+    existing.insert(there.value(0).toString());
+  if (wanted.empty())
+    Forget({schema, table});
+  else
+    Touch({schema, table}, false);
   for (const QString& name : {insertName, updateName, fitInsertName, fitUpdateName}) {
-    const bool exists =
-        Run(db_, "SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND name = ?", {name}).next();
+    const bool exists = existing.contains(name);
     const auto want = wanted.find(name);
     const auto made = made_.find(name);
     const bool current = exists && want != wanted.end() && made != made_.end() && made->second == want->second;
@@ -667,6 +683,62 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     if (want == wanted.end()) continue;
     Run(db_, want->second.toStdString());
     made_[name] = want->second;
+  }
+}
+
+void TLengthChecks::Touch(const TWrittenTable& table, bool armedOnly) {
+  const auto armed = armed_.find(table);
+  if (armed == armed_.end() ? armedOnly : armed->second == stamp_) return;
+  Forget(table);
+  armed_.emplace(table, ++stamp_);
+  armedOrder_.emplace(stamp_, table);
+}
+
+void TLengthChecks::Forget(const TWrittenTable& table) {
+  const auto armed = armed_.find(table);
+  if (armed == armed_.end()) return;
+  armedOrder_.erase(armed->second);
+  armed_.erase(armed);
+}
+
+void TLengthChecks::DisarmOldest(const std::vector<TWrittenTable>& keep) {
+  for (auto oldest = armedOrder_.begin(); armed_.size() > kArmedTables && oldest != armedOrder_.end();) {
+    const TWrittenTable table = oldest->second;
+    ++oldest;
+    if (std::find(keep.begin(), keep.end(), table) == keep.end()) Disarm(table);
+  }
+}
+
+void TLengthChecks::Disarm(const TWrittenTable& table) {
+  const auto& [schema, name] = table;
+  for (const QString& kind : {kInsertTrigger, kUpdateTrigger, kFitInsertTrigger, kFitUpdateTrigger}) {
+    const QString trigger = kind + schema + '.' + name;
+    Run(db_, "DROP TRIGGER IF EXISTS temp." + Quoted(trigger).toStdString());
+    made_.erase(trigger);
+  }
+  checked_.erase(table);
+  insertChecks_.erase(table);
+  refits_.erase(table);
+  Forget(table);
+  // A shape looked at before may write it: its tables are looked at again.
+  shapeWrites_.clear();
+  lastShape_.clear();
+}
+
+void TLengthChecks::RereadArmed() {
+  armed_.clear();
+  armedOrder_.clear();
+  QSqlQuery there = Run(db_,
+                        "SELECT name, tbl_name FROM temp.sqlite_master WHERE type = 'trigger' AND "
+                        "substr(name, 1, ?) = ?",
+                        {kTriggerPrefix.size(), kTriggerPrefix});
+  while (there.next()) {
+    // "<prefix><kind> <schema>.<table>": the kind has no blank, the table is the trigger's own.
+    const QString name = there.value(0).toString(), table = there.value(1).toString();
+    const qsizetype schemaAt = name.indexOf(' ', kTriggerPrefix.size()) + 1;
+    const qsizetype schemaLength = name.size() - schemaAt - table.size() - 1;
+    if (schemaAt == 0 || schemaLength < 0 || !name.endsWith('.' + table)) continue;
+    Touch({name.mid(schemaAt, schemaLength), table}, false);
   }
 }
 

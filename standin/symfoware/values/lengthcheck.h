@@ -10,7 +10,9 @@
 // table a session writes gets temporary triggers of that session, built
 // from the catalogue's column rows when a statement first writes it (SQLite
 // looks through every temporary trigger when it compiles a write, so only
-// the tables written have them). They live outside the schema files,
+// the tables written lately have them: past kArmedTables tables, the one
+// written longest ago loses its triggers until it is written again). They
+// live outside the schema files,
 // where each table's SQL stays as it was written (the table editor's
 // rebuilds read it back).
 #pragma once
@@ -18,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -48,6 +51,12 @@ inline constexpr char kOutOfRangeValue[] = "JYP5016E 列のデータ型の範囲
 // The server's refusal of a value its column's type cannot hold at all
 // (SQLSTATE 22018): a text in a number, date or time column, worded alike.
 inline constexpr char kNotOfColumnType[] = "JYP5017E 列のデータ型に変換できない値は格納できません: ";
+
+// The tables of a session that keep their triggers at once. SQLite looks
+// through every temporary trigger for each write it compiles, so a
+// session keeps those of the tables it writes now and makes them again
+// for one it comes back to; more than a script writes by turns.
+inline constexpr size_t kArmedTables = 64;
 
 // The refusals of a row's values the checks give.
 inline constexpr const char* kValueRefusals[] = {kNullValue, kTooLongValue, kOutOfRangeValue, kNotOfColumnType};
@@ -107,6 +116,17 @@ class TLengthChecks {
   QString RowKeyFill(const QString& schema, const QString& table, const QString& column);
   // Brings one table's triggers to what the catalogue declares.
   void Sync(const QString& schema, const QString& table);
+  // Marks a table as the one written last among those with triggers
+  // (`armedOnly`: only one that has them).
+  void Touch(const TWrittenTable& table, bool armedOnly);
+  void Forget(const TWrittenTable& table);
+  // Takes the triggers of the tables written longest ago while more than
+  // kArmedTables have them, but of none in `keep` (the statement's own).
+  void DisarmOldest(const std::vector<TWrittenTable>& keep);
+  void Disarm(const TWrittenTable& table);
+  // After a rollback: the tables whose triggers are there, as the temporary
+  // schema says (one dropped in the transaction is back).
+  void RereadArmed();
 
   QSqlDatabase& db_;
   TCatalogueReads& reads_;
@@ -131,6 +151,11 @@ class TLengthChecks {
   std::string lastShape_;
   std::vector<TWrittenTable> lastWritten_, lastChecked_;
   std::unordered_map<std::string, std::vector<TWrittenTable>> shapeWrites_;
+  // The tables that have triggers, by when a statement last wrote each
+  // (a count of writes marked), and the other way round.
+  std::map<TWrittenTable, unsigned long long> armed_;
+  std::map<unsigned long long, TWrittenTable> armedOrder_;
+  unsigned long long stamp_ = 0;
   // What the triggers were made against: this session's catalogue row
   // changes, its rollbacks and the catalogue file's version.
   unsigned long long ownChanges_ = 0;
