@@ -21,6 +21,7 @@
 #include "app/fobjddl.h"
 #include "editor/ovmemo.h"
 #include "objedit/core/fddlexeccore.h"
+#include "objedit/core/indexkeyread.h"
 #include "objedit/rstorage.h"
 #include "platform/dialogs.h"
 #include "platform/qstr.h"
@@ -62,19 +63,6 @@ enum : size_t {
 constexpr const char* kTableColumnsSql =
     "SELECT TRIM(COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = "
     ":SCHEMA_CODE AND TABLE_CODE = :TABLE_CODE ORDER BY ORDINAL_POSITION";
-constexpr const char* kKeyColumnsSql =
-    "SELECT TRIM(A.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN A, RDBII_SYSTEM.RDBII_COLUMN_USAGE B WHERE "
-    "A.DB_CODE = B.DB_CODE AND A.SCHEMA_CODE = B.SCHEMA_CODE AND A.TABLE_CODE = B.TABLE_CODE AND A.COLUMN_CODE = "
-    "B.COLUMN_CODE AND B.DB_CODE = :DB_CODE AND B.OBJ_SCHEMA_CODE = :OBJ_SCHEMA_CODE AND B.OBJECT_CODE = "
-    ":OBJECT_CODE AND B.TABLE_CODE = :TABLE_CODE AND B.LIST_TYPE = 'I' ORDER BY B.ORDINAL_POSITION";
-// Every key with its expression and order, where the catalogue keeps them.
-constexpr const char* kIndexKeyTable = "RDBII_INDEX_KEY";
-constexpr const char* kIndexKeysSql =
-    "SELECT TRIM(A.COLUMN_NAME), B.KEY_EXPRESSION, B.KEY_ORDER FROM RDBII_SYSTEM.RDBII_INDEX_KEY B LEFT OUTER JOIN "
-    "RDBII_SYSTEM.RDBII_COLUMN A ON A.DB_CODE = B.DB_CODE AND A.SCHEMA_CODE = B.SCHEMA_CODE AND A.TABLE_CODE = "
-    "B.TABLE_CODE AND A.COLUMN_CODE = B.COLUMN_CODE WHERE B.DB_CODE = :DB_CODE AND B.SCHEMA_CODE = :SCHEMA_CODE AND "
-    "B.INDEX_DSO_CODE = :INDEX_DSO_CODE AND B.TABLE_CODE = :TABLE_CODE ORDER BY B.ORDINAL_POSITION";
-enum : size_t { kKeyColumnField = 0, kKeyExpressionField, kKeyOrderField };
 constexpr const char* kDefaultSizesSql =
     "SELECT PARAMETER_VALUE FROM RDBII_SYSTEM.RDBII_SYS_PRM WHERE PARAMETER_NAME = 'DEFAULT_INDEX_SIZE' AND KIND = "
     "'SYS'";
@@ -312,16 +300,7 @@ bool TfrmIndex::LoadObject() {
   const std::string tableSchema = index.AsString(kTableSchemaField);
   const std::string tableName = index.AsString(kTableNameField);
   TableType = Trim(index.AsString(kTableTypeField));
-  std::vector<TIndexKey> keys;
-  // Expressions and orders where the catalogue keeps them; the key columns
-  // alone where it does not, or not for this index.
-  if (!c.OpenSQLParams(kDictionaryTableProbe, {kIndexKeyTable}).Eof())
-    for (TovSQLQuery& q = c.OpenSQLParams(kIndexKeysSql, keyArgs); !q.Eof(); q.Next())
-      keys.push_back(IndexKeyOfCatalogue(q.AsString(kKeyColumnField), q.AsString(kKeyExpressionField),
-                                         q.AsString(kKeyOrderField)));
-  if (keys.empty())
-    for (TovSQLQuery& q = c.OpenSQLParams(kKeyColumnsSql, keyArgs); !q.Eof(); q.Next())
-      keys.push_back(TIndexKey(q.AsString(size_t{0})));
+  const std::vector<TIndexKey> keys = ReadIndexKeys(c, keyArgs);
   ShowCatalogueText(*cmbTableOwner, tableSchema);
   ShowCatalogueText(*cmbTableName, tableName);
   LoadTableColumns();

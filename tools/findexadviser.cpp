@@ -32,6 +32,7 @@
 #include "app/core/zarursql.h"
 #include "app/fobjddl.h"
 #include "editor/ovmemo.h"
+#include "objedit/core/indexkeyread.h"
 #include "platform/dialogs.h"
 #include "platform/qstr.h"
 #include "sqlwork/core/fsqllogcore.h"
@@ -106,11 +107,6 @@ constexpr char kIndexQuery[] =
     "SELECT TRIM(B.SCHEMA_NAME), TRIM(A.INDEX_DSO_NAME), A.INDEX_DSO_CODE FROM RDBII_SYSTEM.RDBII_INDEX A LEFT OUTER "
     "JOIN RDBII_SYSTEM.RDBII_SCHEMA B ON A.DB_CODE = B.DB_CODE AND A.SCHEMA_CODE = B.SCHEMA_CODE  WHERE A.DB_CODE = "
     ":DB_CODE AND A.SCHEMA_CODE = :SCHEMA_CODE AND A.TABLE_CODE  = :TABLE_CODE  WITH OPTION LOCK_MODE(NO LOCK)";
-constexpr char kIndexColumnQuery[] =
-    "SELECT TRIM(A.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN A, RDBII_SYSTEM.RDBII_COLUMN_USAGE B WHERE A.DB_CODE = "
-    "B.DB_CODE AND A.SCHEMA_CODE = B.SCHEMA_CODE AND A.TABLE_CODE = B.TABLE_CODE AND A.COLUMN_CODE = B.COLUMN_CODE AND "
-    "B.DB_CODE = :DB_CODE AND B.OBJ_SCHEMA_CODE = :OBJ_SCHEMA_CODE AND B.OBJECT_CODE = :OBJECT_CODE AND B.TABLE_CODE = "
-    ":TABLE_CODE AND B.LIST_TYPE = 'I' ORDER BY B.ORDINAL_POSITION";
 constexpr char kColumnQuery[] =
     "SELECT TRIM(COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN WHERE DB_CODE = :DB_CODE AND SCHEMA_CODE = :SCHEMA_CODE "
     "AND TABLE_CODE = :TABLE_CODE AND COLUMN_NAME = :COLUMN_NAME";
@@ -556,19 +552,26 @@ void TfrmIndexAdviser::ShowExistingIndexes(const TovSQLParts& parts, const std::
       continue;
     }
     for (const TIndexRow& index : indexes) {
+      // Every key as the index editor shows it: an expression or a
+      // descending key as written, a column by its name.
+      const std::vector<TIndexKey> keys =
+          ReadIndexKeys(*ConnectionWindow, {codes.Db, codes.Schema, index.Code, codes.Table});
+      std::vector<std::string> shown;
       std::vector<std::string> columns;
-      for (TovSQLQuery& q =
-               ConnectionWindow->OpenSQLParams(kIndexColumnQuery, {codes.Db, codes.Schema, index.Code, codes.Table});
-           !q.Eof(); q.Next())
-        columns.push_back(q.AsString(size_t{0}));
-      // An index is unique when its columns are those of a unique key.
-      const bool unique = std::any_of(uniqueKeys.begin(), uniqueKeys.end(),
+      for (const TIndexKey& key : keys) {
+        shown.push_back(IndexKeyShown(key));
+        if (key.Written.empty()) columns.push_back(key.Column);
+      }
+      // An index is unique when its keys are the columns of a unique key,
+      // each ascending.
+      const bool unique = columns.size() == keys.size() &&
+                          std::any_of(uniqueKeys.begin(), uniqueKeys.end(),
                                       [&](const auto& key) { return key.second == columns; });
       const bool isUsed = std::find(used.begin(), used.end(), TovIndexList{index.Schema, index.Name}) != used.end();
       auto* node = new TovTreeNode(top, QStringList{Q(index.Name)});
       node->setIcon(0, imgMain().Icon(kIndexImage));
       node->AddSubItem(unique ? kUniqueIndexText : kNonUniqueIndexText);
-      node->AddSubItem(Q(Joined(columns)));
+      node->AddSubItem(Q(Joined(shown)));
       node->AddSubItem(isUsed ? kUsedText : kUnusedText);
       node->AddSubItem(Q(index.Schema));
       if (!isUsed) node->setForeground(0, kUnusedColour);

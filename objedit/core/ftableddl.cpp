@@ -11,6 +11,7 @@
 #include "app/core/zarur.h"
 #include "objedit/core/findexcore.h"
 #include "objedit/core/ftablecatalog.h"
+#include "objedit/core/indexkeyread.h"
 #include "objedit/core/rstoragecore.h"
 
 namespace {
@@ -66,7 +67,6 @@ constexpr const char* kDdlIndexSql =
     "ORDER BY C.OBJECT_CODE, B.INDEX_DSO_NAME, C.ORDINAL_POSITION";
 // The same with every key, an expression's or a descending one's too,
 // where the catalogue keeps them.
-constexpr const char* kIndexKeyTable = "RDBII_INDEX_KEY";
 constexpr const char* kDdlIndexKeySql =
     "SELECT B.INDEX_DSO_CODE, TRIM(B.INDEX_DSO_NAME), TRIM(A.COLUMN_NAME), K.KEY_EXPRESSION, K.KEY_ORDER FROM "
     "RDBII_SYSTEM.RDBII_INDEX B, RDBII_SYSTEM.RDBII_INDEX_KEY K LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COLUMN A ON "

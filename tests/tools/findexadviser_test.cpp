@@ -313,3 +313,52 @@ TEST_F(IndexAdviser, TheCaptureHandsItsStatementToTheAdviser) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each index listed with its keys as they are, an expression's and a
+// descending key's as written, and a proposal judged against those keys:
+// only an index of the same plain columns in the same order is the
+// proposal made already. The statement is typed and the analysis clicked.
+TEST_F(IndexAdviser, EveryIndexIsListedAndJudgedWithItsKeysAsTheyAre) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::string row;
+    std::string proposal;
+  };
+  const Case cases[] = {
+      {"an expression and a descending key", "UPPER(\"Status\"), \"ID\" DESC",
+       "1|R_X|NONUNIQUE INDEX|UPPER(\"Status\"), ID DESC|", "1|IDX_R|NONUNIQUE INDEX|ID|未作成"},
+      {"one descending key", "\"ID\" DESC", "1|R_X|NONUNIQUE INDEX|ID DESC|", "1|IDX_R|NONUNIQUE INDEX|ID|未作成"},
+      {"an expression alone", "ABS(\"ID\" - 1)", "1|R_X|NONUNIQUE INDEX|ABS(\"ID\" - 1)|",
+       "1|IDX_R|NONUNIQUE INDEX|ID|未作成"},
+      {"the plain column", "\"ID\"", "1|R_X|NONUNIQUE INDEX|ID|", "1|R_X|NONUNIQUE INDEX|ID|作成済"},
+  };
+  TfrmObject* connection = Prepare();
+  for (const char* sql : {"CREATE TABLE S.R (\"ID\" INTEGER, \"Status\" VARCHAR(10))",
+                          "INSERT INTO S.R VALUES (1, 'open')", "COMMIT"})
+    connection->ExecSQL(sql);
+  TfrmIndexAdviser* form = OpenFromMenu();
+  ASSERT_NE(form, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connection->ExecSQL(std::string("CREATE INDEX S.R.R_X KEY(") + c.keys + ") ON DBSPACE1");
+    connection->ExecSQL("COMMIT");
+    form->txtSQL->Clear();
+    form->txtSQL->setFocus();
+    QTest::keyClicks(form->txtSQL, "SELECT * FROM S.R WHERE \"ID\" = 1");
+    QTest::mouseClick(form->tolCmd->widgetForAction(form->actExec), Qt::LeftButton);
+    EXPECT_EQ(Boxes(), Lines{});
+    const Lines existing = Tree(*form->lstIndex);
+    ASSERT_EQ(existing.size(), 2u);
+    EXPECT_EQ(existing[0], "0|S.R");
+    // The usage is the plan's; the keys and the type are the catalogue's.
+    EXPECT_EQ(existing[1].substr(0, c.row.size()), c.row);
+    EXPECT_EQ(Tree(*form->lstNewIndex), (Lines{"0|S.R", c.proposal}));
+    connection->ExecSQL("DROP INDEX S.R.R_X");
+    connection->ExecSQL("COMMIT");
+  }
+}
+
+}  // namespace
