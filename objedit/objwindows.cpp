@@ -54,9 +54,9 @@ TovForm* OwningForm(const QWidget& frame) {
 bool AcceptObjectName(TovStrEdit& edit, bool isNew) {
   const std::string name = Trim(edit.text().toStdString());
   if (!isNew && name == Trim(edit.SavedText())) return true;
-  const char* problem = ObjectNameProblem(name);
+  const std::optional<std::string> problem = ObjectNameProblem(name);
   if (!problem) return true;
-  MsgBox(problem, MB_ICONWARNING);
+  MsgBox(*problem, MB_ICONWARNING);
   edit.setFocus();
   return false;
 }

@@ -56,23 +56,46 @@ std::string DropStatement(const TEditorKind& kind, const std::string& schema, co
 
 bool NameFits(const std::string& name) { return DisplayWidth(name) <= kMaxNameColumns; }
 
-bool UsableName(const std::string& name) {
-  // Any blank (the ideographic one, the no-break ones, line separators ...),
-  // control or format character (zero-width ones, direction marks) is
-  // refused as the ASCII blank is: a name holding one looks like another
-  // name or like none.
+std::optional<char32_t> UnusableCharacter(const std::string& name) {
+  // Any other blank (the no-break ones, line separators ...), control or
+  // format character (zero-width ones, direction marks) is refused: a name
+  // holding one looks like another name or like none.
   constexpr char32_t kNameQuote = U'"';
-  const QList<uint> codes = QString::fromStdString(name).toUcs4();
-  return std::none_of(codes.begin(), codes.end(), [](uint code) {
+  constexpr char32_t kBlank = U' ';
+  constexpr char32_t kIdeographicBlank = 0x3000;
+  for (const uint code : QString::fromStdString(name).toUcs4()) {
     const auto c = static_cast<char32_t>(code);
+    if (c == kBlank || c == kIdeographicBlank) continue;
     const QChar::Category category = QChar::category(c);
-    return c == kNameQuote || QChar::isSpace(c) || category == QChar::Other_Control ||
-           category == QChar::Other_Format;
-  });
+    if (c == kNameQuote || QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format)
+      return c;
+  }
+  return std::nullopt;
 }
 
-const char* ObjectNameProblem(const std::string& name) {
-  if (!NameFits(name)) return kNameTooLong;
-  if (!UsableName(name)) return kNameUnusable;
-  return nullptr;
+bool UsableName(const std::string& name) { return !UnusableCharacter(name); }
+
+std::string UnusableNameMessage(const char* message, const std::string& name) {
+  const std::optional<char32_t> refused = UnusableCharacter(name);
+  if (!refused) return message;
+  const auto code = [](char32_t c) { return QString("U+%1").arg(static_cast<uint>(c), 4, 16, QChar('0')).toUpper(); };
+  // What shows nothing, or moves the text, is shown by its code.
+  const auto shows = [](char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    return c == U' ' || (!QChar::isSpace(c) && category != QChar::Other_Control && category != QChar::Other_Format);
+  };
+  QString shown;
+  for (const uint code32 : QString::fromStdString(name).toUcs4()) {
+    const auto c = static_cast<char32_t>(code32);
+    shown += shows(c) ? QString::fromUcs4(&c, 1) : "<" + code(c) + ">";
+  }
+  QString character = code(*refused);
+  if (shows(*refused)) character += " " + QString::fromUcs4(&*refused, 1);
+  return std::string(message) + "\r\n" + shown.toStdString() + " : " + character.toStdString();
+}
+
+std::optional<std::string> ObjectNameProblem(const std::string& name) {
+  if (!NameFits(name)) return std::string(kNameTooLong);
+  if (!UsableName(name)) return UnusableNameMessage(kNameUnusable, name);
+  return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,13 +94,19 @@ inline constexpr const char* kNameUnusable = "名前に使用できない文字�
 inline constexpr int kMaxNameColumns = 36;
 // A name the catalogue holds whole.
 bool NameFits(const std::string& name);
-// A name the server takes once quoted and no other name looks like: no
-// blank of any kind (Unicode's white space, the ideographic blank among
-// them), double quote, control or format character (zero-width and
-// direction marks) in it.
+// A name the server takes once quoted and no other name looks like: a
+// blank typed inside it (the ASCII one, the ideographic one) is its own, but
+// no other blank (no-break, em, tab, line separators), double quote,
+// control or format character (zero-width and direction marks) is.
 bool UsableName(const std::string& name);
+// The first character that makes the name unusable, if any.
+std::optional<char32_t> UnusableCharacter(const std::string& name);
+// `message` followed, on a line of its own, by the name and the character
+// that is refused in it, each shown so that it is seen: a character that
+// shows nothing by itself as "<U+XXXX>".
+std::string UnusableNameMessage(const char* message, const std::string& name);
 // The message that refuses an object's name, or none for a name that fits
 // and is usable.
-const char* ObjectNameProblem(const std::string& name);
+std::optional<std::string> ObjectNameProblem(const std::string& name);
 // The file types of saved SQL.
 inline constexpr const char* kSqlFileFilter = "SQLファイル(*.sql);;すべてのファイル(*.*)";

@@ -57,7 +57,7 @@ std::optional<TColumnProblem> CheckTableColumns(const std::vector<TTableColumn>&
       return TColumnProblem{kColumnNameTwice, row, kColName};
     names.push_back(name);
     if (!NameFits(name)) return TColumnProblem{kColumnNameTooLong, row, kColName};
-    if (!UsableName(name)) return TColumnProblem{kColumnNameUnusable, row, kColName};
+    if (!UsableName(name)) return TColumnProblem{UnusableNameMessage(kColumnNameUnusable, name), row, kColName};
     if (r.Type.empty()) return TColumnProblem{kColumnTypeMissing, row, kColType};
     if (r.Size.empty() && std::find(kLengthTypes.begin(), kLengthTypes.end(), r.Type) != kLengthTypes.end())
       return TColumnProblem{kColumnSizeMissing, row, kColSize};

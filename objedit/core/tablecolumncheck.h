@@ -27,8 +27,9 @@ inline constexpr const char* kColumnNameUnusable = "列の名前に使用でき�
 inline constexpr const char* kColumnSizeNotNumber = "列の長さには数値を指定して下さい。";
 inline constexpr const char* kColumnDefaultUnquoted = "文字列型の省略時値は引用符で囲んで下さい。";
 // Checks what the server would refuse: a row without a name but with
-// other cells, a name twice, a name too long or holding a blank, a double
-// quote or a control character, a missing type or length, a length or
+// other cells, a name twice, a name too long or holding a character no name
+// may hold (UsableName; the message names the name and the character), a
+// missing type or length, a length or
 // scale that is no number, a default of a text type that is no string
 // literal (with `autoQuote`, DefaultAutoQuote, only one that begins with a
 // quote and is no literal: every other is quoted before the run).

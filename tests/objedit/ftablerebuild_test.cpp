@@ -264,11 +264,11 @@ TEST_F(TableRebuildTest, GridInputTheServerRefusesRunsNothing) {
   struct Case {
     int col, row;
     const char* text;
-    const char* message;
+    std::string message;
   };
   const std::vector<Case> cases{
       {kColName, 3, "C2", kColumnNameTwice},
-      {kColName, 3, "C 3", kColumnNameUnusable},
+      {kColName, 3, "C\"3", std::string(kColumnNameUnusable) + "\r\nC\"3 : U+0022 \""},
       {kColName, 3, "C3456789012345678901234567890123456789", kColumnNameTooLong},
       {kColDefault, 1, "abc", kColumnDefaultUnquoted},
       {kColSize, 1, "abc", kColumnSizeNotNumber},

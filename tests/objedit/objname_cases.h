@@ -27,29 +27,35 @@ struct TRefusedName {
 // 36 columns of wide characters: the longest name that fits.
 inline QString Wide36() { return QString(kMaxNameColumns / 2, QChar(0x8868)); }  // 表
 
+// A name refused for a character: the message, the name and the character
+// each shown so that it is seen.
+inline std::string Unusable(const std::string& detail) { return std::string(kNameUnusable) + "\r\n" + detail; }
+
 inline std::vector<TRefusedName> RefusedNames() {
   const auto between = [](char16_t c) { return QString("A") + QChar(c) + "B"; };
+  const auto code = [](const char* hex) { return std::string("A<U+") + hex + ">B : U+" + hex; };
   return {
-      {QString::fromUtf8("表\"テスト"), kNameUnusable},
-      {QString::fromUtf8("表 名前"), kNameUnusable},
+      {QString::fromUtf8("表\"テスト"), Unusable("表\"テスト : U+0022 \"")},
       // Blanks that look like the ASCII one, or like none.
-      {QString::fromUtf8("顧客　一覧"), kNameUnusable},  // U+3000
-      {between(u'\u00A0'), kNameUnusable},               // no-break space
-      {between(u'\u2003'), kNameUnusable},               // em space
-      {between(u'\u2028'), kNameUnusable},               // line separator
-      {between(u'\u0085'), kNameUnusable},               // next line
-      {between(u'\t'), kNameUnusable},
-      {between(u'\u0001'), kNameUnusable},
-      {between(u'\u007F'), kNameUnusable},
+      {between(u'\u00A0'), Unusable(code("00A0"))},  // no-break space
+      {between(u'\u2003'), Unusable(code("2003"))},  // em space
+      {between(u'\u2028'), Unusable(code("2028"))},  // line separator
+      {between(u'\u0085'), Unusable(code("0085"))},  // next line
+      {between(u'\t'), Unusable(code("0009"))},
+      {between(u'\u0001'), Unusable(code("0001"))},
+      {between(u'\u007F'), Unusable(code("007F"))},
       // Format characters: seen as nothing, or turning the text around.
-      {between(u'\u200B'), kNameUnusable},  // zero-width space
-      {between(u'\u202E'), kNameUnusable},  // right-to-left override
-      {between(u'\uFEFF'), kNameUnusable},  // zero-width no-break space
+      {between(u'\u200B'), Unusable(code("200B"))},  // zero-width space
+      {between(u'\u202E'), Unusable(code("202E"))},  // right-to-left override
+      {between(u'\uFEFF'), Unusable(code("FEFF"))},  // zero-width no-break space
       {QString(kMaxNameColumns + 1, 'N'), kNameTooLong},
       {Wide36() + QChar(0x8868), kNameTooLong},
       {Wide36() + "N", kNameTooLong},
   };
 }
+
+// Names with a blank typed inside them, which the server takes quoted.
+inline std::vector<QString> BlankNames() { return {QString::fromUtf8("表 名前"), QString::fromUtf8("顧客　一覧")}; }
 
 // Types as the user does: printable ASCII from the keyboard, anything else
 // as the input method commits it.

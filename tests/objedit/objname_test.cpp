@@ -1,7 +1,7 @@
 // The names typed into the object editors: one the catalogue cannot hold,
-// or with a blank of any kind, a control character or a double quote in
-// it, is refused with the program's message before anything runs, in every
-// editor that names an object.
+// or with a blank other than one typed, a control character or a double
+// quote in it, is refused with the program's message naming the name and
+// the character before anything runs, in every editor that names an object.
 #include <gtest/gtest.h>
 
 #include "app/core/fobjddlcore.h"
@@ -79,9 +79,12 @@ TEST_F(ObjectNameTest, NamesTheCatalogueCannotHoldOrTheServerCannotTakeAreRefuse
   }
   EXPECT_TRUE(Journal().empty()) << "nothing ran";
 
-  // 36 columns of wide characters fit: the table's own checks follow.
+  // 36 columns of wide characters fit, as does a blank inside a name: the
+  // table's own checks follow.
   EXPECT_EQ(TypeAndCompile(*editors.front().editor, wide36), Lines{kNoColumns});
   EXPECT_EQ(TypeAndCompile(*editors.front().editor, QString(kMaxNameColumns, 'N')), Lines{kNoColumns});
+  for (const QString& name : testing_objname::BlankNames())
+    EXPECT_EQ(TypeAndCompile(*editors.front().editor, name), Lines{kNoColumns}) << name.toStdString();
 }
 
 // A reserved word is a name too, when written in quotes: every editor

@@ -107,6 +107,9 @@ TEST(TableCompile, GridInputTheServerRefusesStopsTheCompile) {
     std::optional<TColumnProblem> quoted;  // with DefaultAutoQuote
   };
   const TColumnProblem unquoted{kColumnDefaultUnquoted, 1, kColDefault};
+  // The refusal names the column and the character.
+  const TColumnProblem doubleQuote{std::string(kColumnNameUnusable) + "\r\nA\"B : U+0022 \"", 0, kColName};
+  const TColumnProblem tab{std::string(kColumnNameUnusable) + "\r\nA<U+0009>B : U+0009", 0, kColName};
   const std::vector<Case> cases{
       {"a name twice", {GridRow("A", "INTEGER"), GridRow("A", "CHAR")}, TColumnProblem{kColumnNameTwice, 1, kColName},
        TColumnProblem{kColumnNameTwice, 1, kColName}},
@@ -119,10 +122,10 @@ TEST(TableCompile, GridInputTheServerRefusesStopsTheCompile) {
       {"18 wide characters", {GridRow("列列列列列列列列列列列列列列列列列列", "INTEGER")}, {}, {}},
       {"19 wide characters", {GridRow("列列列列列列列列列列列列列列列列列列列", "INTEGER")},
        TColumnProblem{kColumnNameTooLong, 0, kColName}, TColumnProblem{kColumnNameTooLong, 0, kColName}},
-      {"a blank inside", {GridRow("A B", "INTEGER")}, TColumnProblem{kColumnNameUnusable, 0, kColName},
-       TColumnProblem{kColumnNameUnusable, 0, kColName}},
-      {"a double quote", {GridRow("A\"B", "INTEGER")}, TColumnProblem{kColumnNameUnusable, 0, kColName},
-       TColumnProblem{kColumnNameUnusable, 0, kColName}},
+      {"a blank inside", {GridRow("A B", "INTEGER")}, {}, {}},
+      {"an ideographic blank inside", {GridRow("列　名", "INTEGER")}, {}, {}},
+      {"a double quote", {GridRow("A\"B", "INTEGER")}, doubleQuote, doubleQuote},
+      {"a tab", {GridRow("A\tB", "INTEGER")}, tab, tab},
       {"a length abc", {GridRow("A", "CHAR", "abc")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
        TColumnProblem{kColumnSizeNotNumber, 0, kColSize}},
       {"a scale abc", {GridRow("A", "DECIMAL", "5,x")}, TColumnProblem{kColumnSizeNotNumber, 0, kColSize},
