@@ -431,8 +431,8 @@ bool TfrmExecScript::EscapePressed() {
   return IsEscapePressed();
 }
 
-void TfrmExecScript::Progress(int file, int files) {
-  if (MainWindow()) MainWindow()->ShowProgress(file, files);
+void TfrmExecScript::Progress(int done, int total) {
+  if (MainWindow()) MainWindow()->ShowProgress(done, total);
 }
 
 void TfrmExecScript::RunEnded() {

@@ -107,7 +107,7 @@ class TfrmExecScript : public TovForm, private TScriptRunPort {
   void ClearLog() override;
   void Log(const std::vector<std::string>& lines, bool errorMark) override;
   bool EscapePressed() override;
-  void Progress(int file, int files) override;
+  void Progress(int done, int total) override;
   void RunEnded() override;
   void ReportError(const std::string& message) override;
 

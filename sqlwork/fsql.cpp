@@ -263,10 +263,13 @@ void TfrmSQL::actExecExecute(QObject* sender) {
     for (size_t at = before.find(kLineBreak); at != std::string::npos; at = before.find(kLineBreak, at + 2))
       ++runFirstRow_;
   }
+  std::vector<std::string> lines = EditorLines();
   std::vector<std::string> breaks;
-  if (!fileBreaks_.empty() && txtSQL->Text() == fileText_)
-    breaks.assign(fileBreaks_.begin() + std::min<ptrdiff_t>(runFirstRow_, std::ssize(fileBreaks_)), fileBreaks_.end());
-  Runner.Run(ExecutedLines(EditorLines(), selected, AppOption.UsePartial), txtSeparater->text().toStdString(),
+  if (!fileBreaks_.empty() && txtSQL->Rows().TextSerial() == fileSerial_) {
+    breaks = EditedLineBreaks(lines, fileLines_, fileBreaks_);
+    breaks.erase(breaks.begin(), breaks.begin() + std::min<ptrdiff_t>(runFirstRow_, std::ssize(breaks)));
+  }
+  Runner.Run(ExecutedLines(std::move(lines), selected, AppOption.UsePartial), txtSeparater->text().toStdString(),
              btnExplan->isChecked() ? static_cast<TPlanFramePort*>(this) : nullptr, runFirstRow_, breaks);
   // A script's lines and each statement's working state are freed now;
   // what is shown stays.
@@ -503,8 +506,9 @@ void TfrmSQL::LoadFiles(std::vector<std::string> fileNames) {
       for (const TScriptLine& line : ScriptFileLines(*text)) breaks.emplace_back(line.End);
       breaks.resize(lines.size());
       txtSQL->Lines().Assign(lines);
-      fileText_ = txtSQL->Text();
+      fileLines_ = lines;
       fileBreaks_ = breaks;
+      fileSerial_ = txtSQL->Rows().TextSerial();
       txtSQL->GetUndoObj().Clear();
       txtSQL->SetRow(0);
       txtSQL->SetCol(0);

@@ -222,9 +222,11 @@ class TfrmSQL : public TovForm,
   // The text last loaded, saved or run: any other text was typed and is
   // not given up at close without a question.
   std::string keptText_;
-  // The text the last files read made and the line break after each of its
-  // lines there: while the editor holds that text, its literals run over
-  // lines as the files have them, as the script runner sends them.
-  std::string fileText_;
+  // The lines the last files read made, the line break after each of them
+  // there and the editor's text serial after they went in: while the
+  // editor holds that text, edited or not, its literals run over lines as
+  // the files have them, as the script runner sends them.
+  std::vector<std::string> fileLines_;
   std::vector<std::string> fileBreaks_;
+  uint64_t fileSerial_ = 0;
 };

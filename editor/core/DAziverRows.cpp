@@ -607,6 +607,7 @@ void TEditorScreenStrings::Clear() {
     view->SetCol(0);
   }
   FUsedMarks = 0;
+  ++FTextSerial;
 }
 
 void TEditorScreenStrings::ClampEditors() {

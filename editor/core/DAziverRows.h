@@ -111,7 +111,11 @@ class TEditorScreenStrings : public TEditorStringList, public TUndoHost {
   virtual void ExcludeMarks(uint16_t marks) { FUsedMarks &= static_cast<uint16_t>(~marks); }
 
   const TLastChange& LastChange() const { return FLastChange; }
+  // Emptied for a new text: raises TextSerial.
   void Clear() override;
+  // Raised by every Clear and by no edit: a text whose serial is unchanged
+  // is still, edited or not, the one put in after that Clear.
+  uint64_t TextSerial() const { return FTextSerial; }
 
  protected:
   TEditorScreenStrings();
@@ -168,6 +172,7 @@ class TEditorScreenStrings : public TEditorStringList, public TUndoHost {
   std::vector<TEditorView*> FAzivers;
   TLastChange FLastChange;
   uint16_t FUsedMarks = 0;
+  uint64_t FTextSerial = 0;
   std::unique_ptr<TEditorUndoObj> FUndoObj;
   bool FWordWrap = false;
   std::unique_ptr<TEditorWrapOption> FWrapOption;

@@ -47,6 +47,17 @@ std::vector<TScriptLine> ScriptFileLines(std::string_view text) {
   return lines;
 }
 
+int CountScriptStatements(std::string_view script, const std::string& separator) {
+  TStatementSplitter splitter(separator);
+  int count = 0;
+  for (const TScriptLine& line : ScriptFileLines(script)) {
+    const bool hasCode = splitter.HasCode();
+    if (splitter.EndsStatement(line.Text) && hasCode) ++count;
+  }
+  if (splitter.UnclosedQuoteLine() >= 0 || splitter.HasCode()) ++count;
+  return count;
+}
+
 std::vector<std::string> LoggedStatement(const std::vector<std::string>& lines) {
   if (lines.size() <= kLoggedWhole) return lines;
   std::vector<std::string> logged(lines.begin(), lines.begin() + kLoggedHead);
@@ -67,10 +78,20 @@ int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const s
                             bool errorStop) {
   int errors = 0;
   for (TScriptEntry& entry : entries) entry.RanCleanly = false;
-  const int files = static_cast<int>(entries.size());
+  // The whole, so that the progress says how far the run is: a file that
+  // cannot be read now counts nothing and is reported when its turn comes.
+  int total = 0;
+  for (const TScriptEntry& entry : entries) {
+    try {
+      total += CountScriptStatements(port.ReadScript(entry.Path), separator);
+    } catch (const std::exception&) {
+    }
+  }
+  int done = 0;
+  port.Progress(done, total);
+  const auto ran = [&] { port.Progress(std::min(++done, total), total); };
   try {
-    for (int f = 0; f < files; ++f) {
-      TScriptEntry& entry = entries[static_cast<size_t>(f)];
+    for (TScriptEntry& entry : entries) {
       std::string script;
       try {
         script = port.ReadScript(entry.Path);
@@ -102,14 +123,15 @@ int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const s
         try {
           port.ExecStatement(text);
           port.Log({kScriptSucceeded}, false);
+          ran();
         } catch (const std::exception& e) {
+          ran();
           failed(statement, e.what());
         }
       };
       port.Log({"", ScriptHeading(entry.Path)}, false);
       for (const TScriptLine& line : lines) {
         if (port.EscapePressed()) throw TErrorStop{};
-        port.Progress(f, files);
         const bool hasCode = splitter.HasCode();
         if (splitter.EndsStatement(line.Text))
           runBuffer(hasCode);
@@ -119,8 +141,10 @@ int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const s
       }
       const int unclosed = splitter.UnclosedQuoteLine();
       std::string unsent;
-      if (unclosed >= 0)
+      if (unclosed >= 0) {
+        ran();
         failed(StripRemarkLines(buffer, unsent), UnclosedQuoteMessage(unclosed + 1, splitter.UnclosedName()));
+      }
       else
         runBuffer(splitter.HasCode());
       entry.RanCleanly = clean;

@@ -33,6 +33,9 @@ struct TScriptLine {
   std::string_view End;
   bool operator==(const TScriptLine&) const = default;
 };
+// The statements a run sends of the script, as RunScripts cuts it: a last
+// one left open counts, being refused.
+int CountScriptStatements(std::string_view script, const std::string& separator);
 // A script file's text cut into lines at CR LF, CR or LF; a leading UTF-8
 // byte-order mark is no part of the first line. The lines view `text`: a
 // data file's lines are not held a second time.
@@ -67,7 +70,9 @@ class TScriptRunPort {
   virtual void Log(const std::vector<std::string>& lines, bool errorMark) = 0;
   // Esc was pressed since the last call.
   virtual bool EscapePressed() = 0;
-  virtual void Progress(int file, int files) = 0;
+  // `done` statements of the run's `total` have run (the files' statements
+  // are counted before the first runs).
+  virtual void Progress(int done, int total) = 0;
   // The run ended (also by Esc or an error stop): its wait cursor and
   // progress text go, before the closing message shows.
   virtual void RunEnded() = 0;
@@ -83,7 +88,8 @@ class TScriptRunPort {
 // literal or a quoted name holds: those go as the file has them.
 // Every entry's flag is cleared first and set when its file ran to its end
 // without an error. Esc ends the run before the next line; an unreadable
-// file is reported, counts as an error and ends it. The error count.
+// file is reported, counts as an error and ends it. Progress goes in
+// statements of the whole run. The error count.
 int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const std::string& separator,
                             bool errorStop);
 // The entries left after a run when the clean ones are removed.

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTime>
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "app/core/zarursql.h"
@@ -49,6 +51,34 @@ std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, con
 std::string LineBreakAfter(const std::vector<std::string>& lineBreaks, int line) {
   const auto at = static_cast<size_t>(line);
   return at < lineBreaks.size() && !lineBreaks[at].empty() ? lineBreaks[at] : kSqlLineBreak;
+}
+
+std::vector<std::string> EditedLineBreaks(const std::vector<std::string>& lines,
+                                          const std::vector<std::string>& fileLines,
+                                          const std::vector<std::string>& fileBreaks) {
+  std::map<std::string, size_t> kinds;
+  std::string typed = kSqlLineBreak;
+  size_t most = 0;
+  for (const std::string& lineBreak : fileBreaks) {
+    if (lineBreak.empty()) continue;
+    const size_t count = ++kinds[lineBreak];
+    if (count > most) {
+      most = count;
+      typed = lineBreak;
+    }
+  }
+  const size_t common = std::min(lines.size(), fileLines.size());
+  size_t head = 0;
+  while (head < common && lines[head] == fileLines[head]) ++head;
+  size_t tail = 0;
+  while (tail < common - head && lines[lines.size() - 1 - tail] == fileLines[fileLines.size() - 1 - tail]) ++tail;
+  const auto fileBreak = [&](size_t fileLine) {
+    return fileLine < fileBreaks.size() && !fileBreaks[fileLine].empty() ? fileBreaks[fileLine] : typed;
+  };
+  std::vector<std::string> breaks(lines.size(), typed);
+  for (size_t i = 0; i < head; ++i) breaks[i] = fileBreak(i);
+  for (size_t k = 1; k <= tail; ++k) breaks[lines.size() - k] = fileBreak(fileLines.size() - k);
+  return breaks;
 }
 
 bool ExecEnabled(const std::string& editorText) { return !editorText.empty() && editorText != kSqlLineBreak; }

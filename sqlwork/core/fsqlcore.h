@@ -35,6 +35,14 @@ std::vector<std::string> ExecutedLines(std::vector<std::string> editorLines, con
                                        bool usePartial);
 // The line break after `line` of `lineBreaks`, CR LF where none is known.
 std::string LineBreakAfter(const std::vector<std::string>& lineBreaks, int line);
+// The line breaks of a text loaded from files and edited since: `lines` is
+// the text now, `fileLines` the text as loaded and `fileBreaks` the break
+// after each of its lines there. The lines before and after the part
+// changed keep their file's breaks; a line changed or typed takes the kind
+// the files hold most (CR LF when they hold none).
+std::vector<std::string> EditedLineBreaks(const std::vector<std::string>& lines,
+                                          const std::vector<std::string>& fileLines,
+                                          const std::vector<std::string>& fileBreaks);
 // "実行(&E)" is enabled unless the text is empty or one line break.
 bool ExecEnabled(const std::string& editorText);
 // The caption of the page of the k-th SELECT result of a run (1-based).

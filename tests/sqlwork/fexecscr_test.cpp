@@ -4,18 +4,22 @@
 
 #include <QToolBar>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -24,12 +28,15 @@
 
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "app/core/fmainactcore.h"
 #include "app/core/ovreg.h"
+#include "platform/gui/qtplatform.h"
+#include "platform/windowinput.h"
 #include "editor/ovmemo.h"
 #include "sqlwork/fsql.h"
 #include "standin/symfoware/session/standin.h"
@@ -190,14 +197,73 @@ TEST_F(ScriptWindow, TheSQLWindowAndTheRunnerStoreAFilesLiteralAlike) {
     EXPECT_EQ(stored(), c.stored);
     EXPECT_EQ(fromWindow, c.stored);
   }
-  // Typed or changed, the text is the editor's: its lines end with CR LF.
-  env.Dialogs().QueueFiles({Script("typed.sql", "INSERT INTO S.U\nVALUES ('a\nb')\n")});
-  window.actOpen->trigger();
-  window.txtSQL->setFocus();
-  QTest::keyClick(window.txtSQL, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(window.txtSQL, " ");
-  QTest::mouseClick(window.tolCmd->widgetForAction(window.actExec), Qt::LeftButton);
-  EXPECT_EQ(stored(), "a\r\nb");
+}
+
+// A loaded file edited in the SQL window keeps its line breaks: a line
+// typed or changed takes the kind the file holds, every other line keeps
+// its own. The runner, given the file as edited, stores the same bytes.
+TEST_F(ScriptWindow, AnEditedFileKeepsItsLineBreaksAsTheRunnerStoresThem) {
+  // Where the caret goes before the keys are typed: the end of a row, or
+  // of the text; Enter, when pressed, goes before the characters.
+  constexpr int kTextEnd = -1;
+  struct Case {
+    const char* what;
+    std::string file;
+    int row;
+    QString typed;
+    bool enter;
+    std::string edited;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"LF, a blank typed after the statement", "INSERT INTO S.U\nVALUES ('a\nb')\n", kTextEnd, " ", false,
+       "INSERT INTO S.U\nVALUES ('a\nb')\n ", "a\nb"},
+      {"LF, a character typed inside the literal", "INSERT INTO S.U\nVALUES ('a\nb')\n", 1, "x", false,
+       "INSERT INTO S.U\nVALUES ('ax\nb')\n", "ax\nb"},
+      {"LF, Enter typed inside the literal", "INSERT INTO S.U\nVALUES ('a\nb')\n", 1, "z", true,
+       "INSERT INTO S.U\nVALUES ('a\nz\nb')\n", "a\nz\nb"},
+      {"CR LF, Enter typed inside the literal", "INSERT INTO S.U\r\nVALUES ('a\r\nb')\r\n", 1, "z", true,
+       "INSERT INTO S.U\r\nVALUES ('a\r\nz\r\nb')\r\n", "a\r\nz\r\nb"},
+      {"mixed, the lines not edited keep theirs", "INSERT INTO S.U VALUES ('a\nb\r\nc\nd')\n", 0, "y", true,
+       "INSERT INTO S.U VALUES ('a\ny\nb\r\nc\nd')\n", "a\ny\nb\r\nc\nd"},
+  };
+  TfrmObject* connection = Logon();
+  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.U (C VARCHAR(40))", "COMMIT"}) connection->ExecSQL(sql);
+  const auto stored = [&] {
+    const std::string value = connection->OpenSQL("SELECT C FROM S.U").AsString(size_t{0});
+    connection->ExecSQL("DELETE FROM S.U");
+    return value;
+  };
+  main->actMain->Action("actViewSQL")->trigger();
+  ASSERT_EQ(Windows().size(), 1u);
+  TfrmSQL& window = *Windows().front();
+  TfrmExecScript* runner = OpenRunner();
+  ASSERT_NE(runner, nullptr);
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++file;
+    env.Dialogs().QueueFiles({Script("loaded" + std::to_string(file) + ".sql", c.file)});
+    window.actOpen->trigger();
+    window.txtSQL->setFocus();
+    if (c.row == kTextEnd) {
+      QTest::keyClick(window.txtSQL, Qt::Key_End, Qt::ControlModifier);
+    } else {
+      QTest::keyClick(window.txtSQL, Qt::Key_Home, Qt::ControlModifier);
+      for (int row = 0; row < c.row; ++row) QTest::keyClick(window.txtSQL, Qt::Key_Down);
+      QTest::keyClick(window.txtSQL, Qt::Key_End);
+    }
+    if (c.enter) QTest::keyClick(window.txtSQL, Qt::Key_Return);
+    QTest::keyClicks(window.txtSQL, c.typed);
+    QTest::mouseClick(window.tolCmd->widgetForAction(window.actExec), Qt::LeftButton);
+    EXPECT_EQ(stored(), c.stored);
+    runner->lstScript->clear();
+    runner->WMDropFiles({Script("edited" + std::to_string(file) + ".sql", c.edited)});
+    env.Dialogs().QueueMessage(IDYES, {true, false});
+    env.Dialogs().QueueMessage(IDOK);
+    QTest::mouseClick(runner->tolCmd->widgetForAction(runner->actExec), Qt::LeftButton);
+    EXPECT_EQ(stored(), c.stored);
+  }
 }
 
 TEST_F(ScriptWindow, AFailingStatementIsLoggedAndMarkedAndItsFileStays) {
@@ -538,6 +604,66 @@ TEST_F(ScriptWindow, AScriptsWideDecimalsKeepEveryDigit) {
   EXPECT_EQ(connection->OpenSQL("SELECT N FROM S.M WHERE K = 1").AsString(size_t{0}), "-24691357802469135780.23");
   EXPECT_EQ(connection->OpenSQL("SELECT N FROM S.M WHERE K = 2").AsString(size_t{0}), "9223372036854775808");
   EXPECT_EQ(connection->OpenSQL("SELECT SUM(N) FROM S.M").AsString(size_t{0}), "-15467985765614359972.23");
+}
+
+// A long script run with AutoCommit shows how far it is in statements of
+// the whole run, and Esc stops it between two statements: each statement
+// that ran is committed and logged, none after it ran.
+TEST_F(ScriptWindow, ALongRunShowsItsStatementsAndEscStopsItBetweenTwo) {
+  constexpr int kStatements = 4000;
+  // Esc is pressed once the progress shows this many statements run.
+  constexpr int kEscapeAt = kStatements / 8;
+  TfrmObject* connection = LogonWithTable();
+  std::string script;
+  for (int i = 1; i <= kStatements; ++i) script += "INSERT INTO S.T\nVALUES (" + std::to_string(i) + ")\n;\n";
+  TfrmExecScript* form = OpenRunner();
+  ASSERT_NE(form, nullptr);
+  form->WMDropFiles({Script("long.sql", script)});
+  AppOption.AutoCommit = true;
+  QApplication::setActiveWindow(main.get());
+  struct Sample {
+    int done;
+    int total;
+  };
+  std::vector<Sample> samples;
+  bool escaped = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    static const QRegularExpression kProgress("^(\\d+) / (\\d+)");
+    const QRegularExpressionMatch match = kProgress.match(QString::fromStdString(Panel2()));
+    if (!match.hasMatch()) return;
+    samples.push_back({match.captured(1).toInt(), match.captured(2).toInt()});
+    if (escaped || samples.back().done < kEscapeAt) return;
+    escaped = true;
+    QCoreApplication::postEvent(form->txtLog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  });
+  watch.start();
+  env.Dialogs().QueueMessage(IDYES, {true, false});
+  env.Dialogs().QueueMessage(IDOK);
+  // The program's own Esc polling, as the shipped program installs it.
+  std::unique_ptr<platform::WindowInput> saved = platform::SetInput(platform::MakeQtWindowInput());
+  QTest::mouseClick(form->tolCmd->widgetForAction(form->actExec), Qt::LeftButton);
+  platform::SetInput(std::move(saved));
+  watch.stop();
+
+  ASSERT_TRUE(escaped) << "the progress never reached " << kEscapeAt;
+  ASSERT_GE(samples.size(), 2u);
+  int last = 0;
+  for (const Sample& sample : samples) {
+    EXPECT_EQ(sample.total, kStatements) << "the whole is known from the start";
+    EXPECT_GE(sample.done, last) << "the count only grows";
+    last = sample.done;
+  }
+  const int rows = std::stoi(connection->OpenSQL("SELECT COUNT(*) FROM S.T").AsString(size_t{0}));
+  EXPECT_GE(rows, kEscapeAt);
+  EXPECT_LT(rows, kStatements) << "Esc stopped the run";
+  EXPECT_EQ(connection->OpenSQL("SELECT MAX(A) FROM S.T").AsString(size_t{0}), std::to_string(rows))
+      << "the statements ran in order, each whole";
+  const Lines log = Log(*form);
+  EXPECT_EQ(std::count(log.begin(), log.end(), std::string("《正常終了》")), rows) << "each one that ran is logged";
+  EXPECT_EQ(Boxes().back(), "スクリプトの実行を終了しました。");
+  EXPECT_EQ(Entries(*form).size(), 1u) << "a file not run to its end stays";
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class RecordingRunner : public TScriptRunPort {
     for (size_t i = 0; i < lines.size(); ++i) log.push_back((errorMark && i == 0 ? "#" : "") + lines[i]);
   }
   bool EscapePressed() override { return ++polls == escapeAt; }
-  void Progress(int file, int files) override { progress.push_back(std::to_string(file) + "/" + std::to_string(files)); }
+  void Progress(int done, int total) override { progress.push_back(std::to_string(done) + "/" + std::to_string(total)); }
   void ReportError(const std::string& message) override { errors.push_back(message); }
   void RunEnded() override { progress.push_back("ended"); }
 
@@ -164,6 +164,36 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"AnUnreadableFileCountsAndEndsTheRun", {{"/b.sql", {"DELETE FROM T"}}}, true, false, -1, {}, {},
                 kOneError, {"/a.sql", "/b.sql"}}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// The progress of a run counts statements of every file of the run,
+// known before the first runs: a failed one counts, a remark-only one does
+// not, a last one left open counts, an unreadable file counts nothing.
+TEST(ScriptProgress, CountsTheStatementsOfTheWholeRun) {
+  struct Case {
+    const char* name;
+    std::map<std::string, Lines> files;
+    int escapeAt;
+    Lines progress;
+  };
+  const Case cases[] = {
+      {"clean files", kCleanFiles, -1, {"0/3", "1/3", "2/3", "3/3"}},
+      {"a failure goes on", kFailingFirst, -1, {"0/3", "1/3", "2/3", "3/3"}},
+      {"Esc stops it", kCleanFiles, 5, {"0/3", "1/3"}},
+      {"a literal left open", {{"/a.sql", {"INSERT INTO T VALUES ('a", ";"}}, {"/b.sql", {"DELETE FROM T"}}}, -1,
+       {"0/2", "1/2", "2/2"}},
+      {"an unreadable file", {{"/b.sql", {"DELETE FROM T", ";", "COMMIT"}}}, -1, {"0/2"}},
+  };
+  for (const Case& c : cases) {
+    RecordingRunner runner;
+    runner.files = c.files;
+    runner.escapeAt = c.escapeAt;
+    std::vector<TScriptEntry> entries{{"/a.sql", false}, {"/b.sql", false}};
+    RunScripts(runner, entries, ";", false);
+    EXPECT_EQ(runner.progress, c.progress) << c.name;
+  }
+  EXPECT_EQ(CountScriptStatements("SELECT 1\n;\n;\nREM x\n;\nSELECT 2", ";"), 2);
+  EXPECT_EQ(CountScriptStatements("", ";"), 0);
+}
 
 // A separator line inside a literal, a quoted name or a block comment is the
 // statement's text: a commented-out part of a script stays out of the run.
