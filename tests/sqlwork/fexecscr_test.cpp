@@ -53,6 +53,29 @@ class ScriptWindow : public testing_sqlwork::SQLWindow {
  protected:
   ScriptWindow() { AppOption.ScrExecDir.clear(); }
 
+  // A logon with the text table S.U (C VARCHAR(40)), the SQL window and
+  // the runner, each opened from the main window's menu.
+  struct TLiteralWindows {
+    TfrmObject* connection = nullptr;
+    TfrmSQL* window = nullptr;
+    TfrmExecScript* runner = nullptr;
+  };
+  TLiteralWindows OpenLiteralWindows() {
+    TLiteralWindows opened;
+    opened.connection = Logon();
+    for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.U (C VARCHAR(40))", "COMMIT"})
+      opened.connection->ExecSQL(sql);
+    main->actMain->Action("actViewSQL")->trigger();
+    if (Windows().size() == 1) opened.window = Windows().front();
+    opened.runner = OpenRunner();
+    return opened;
+  }
+  // The value a run stored in S.U, emptied for the next.
+  static std::string TakeStored(TfrmObject& connection) {
+    const std::string value = connection.OpenSQL("SELECT C FROM S.U").AsString(size_t{0});
+    connection.ExecSQL("DELETE FROM S.U");
+    return value;
+  }
   // A logon with the table S.T (A INTEGER).
   TfrmObject* LogonWithTable() {
     TfrmObject* connection = Logon();
@@ -170,25 +193,18 @@ TEST_F(ScriptWindow, TheSQLWindowAndTheRunnerStoreAFilesLiteralAlike) {
       {"a comment before it and blanks inside it",
        "-- notes\nINSERT INTO S.U (\"C\") VALUES (' a \n b ') -- done\n", " a \n b "},
   };
-  TfrmObject* connection = Logon();
-  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.U (C VARCHAR(40))", "COMMIT"}) connection->ExecSQL(sql);
-  const auto stored = [&] {
-    const std::string value = connection->OpenSQL("SELECT C FROM S.U").AsString(size_t{0});
-    connection->ExecSQL("DELETE FROM S.U");
-    return value;
-  };
-  main->actMain->Action("actViewSQL")->trigger();
-  ASSERT_EQ(Windows().size(), 1u);
-  TfrmSQL& window = *Windows().front();
-  TfrmExecScript* runner = OpenRunner();
-  ASSERT_NE(runner, nullptr);
+  const TLiteralWindows opened = OpenLiteralWindows();
+  ASSERT_TRUE(opened.window && opened.runner);
+  TfrmSQL* window = opened.window;
+  TfrmExecScript* runner = opened.runner;
+  const auto stored = [&] { return TakeStored(*opened.connection); };
   int file = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = Script("literal" + std::to_string(++file) + ".sql", c.file);
     env.Dialogs().QueueFiles({path});
-    window.actOpen->trigger();
-    QTest::mouseClick(window.tolCmd->widgetForAction(window.actExec), Qt::LeftButton);
+    window->actOpen->trigger();
+    QTest::mouseClick(window->tolCmd->widgetForAction(window->actExec), Qt::LeftButton);
     const std::string fromWindow = stored();
     runner->WMDropFiles({path});
     env.Dialogs().QueueMessage(IDYES, {true, false});
@@ -227,35 +243,28 @@ TEST_F(ScriptWindow, AnEditedFileKeepsItsLineBreaksAsTheRunnerStoresThem) {
       {"mixed, the lines not edited keep theirs", "INSERT INTO S.U VALUES ('a\nb\r\nc\nd')\n", 0, "y", true,
        "INSERT INTO S.U VALUES ('a\ny\nb\r\nc\nd')\n", "a\ny\nb\r\nc\nd"},
   };
-  TfrmObject* connection = Logon();
-  for (const char* sql : {"CREATE SCHEMA S", "CREATE TABLE S.U (C VARCHAR(40))", "COMMIT"}) connection->ExecSQL(sql);
-  const auto stored = [&] {
-    const std::string value = connection->OpenSQL("SELECT C FROM S.U").AsString(size_t{0});
-    connection->ExecSQL("DELETE FROM S.U");
-    return value;
-  };
-  main->actMain->Action("actViewSQL")->trigger();
-  ASSERT_EQ(Windows().size(), 1u);
-  TfrmSQL& window = *Windows().front();
-  TfrmExecScript* runner = OpenRunner();
-  ASSERT_NE(runner, nullptr);
+  const TLiteralWindows opened = OpenLiteralWindows();
+  ASSERT_TRUE(opened.window && opened.runner);
+  TfrmSQL* window = opened.window;
+  TfrmExecScript* runner = opened.runner;
+  const auto stored = [&] { return TakeStored(*opened.connection); };
   int file = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ++file;
     env.Dialogs().QueueFiles({Script("loaded" + std::to_string(file) + ".sql", c.file)});
-    window.actOpen->trigger();
-    window.txtSQL->setFocus();
+    window->actOpen->trigger();
+    window->txtSQL->setFocus();
     if (c.row == kTextEnd) {
-      QTest::keyClick(window.txtSQL, Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClick(window->txtSQL, Qt::Key_End, Qt::ControlModifier);
     } else {
-      QTest::keyClick(window.txtSQL, Qt::Key_Home, Qt::ControlModifier);
-      for (int row = 0; row < c.row; ++row) QTest::keyClick(window.txtSQL, Qt::Key_Down);
-      QTest::keyClick(window.txtSQL, Qt::Key_End);
+      QTest::keyClick(window->txtSQL, Qt::Key_Home, Qt::ControlModifier);
+      for (int row = 0; row < c.row; ++row) QTest::keyClick(window->txtSQL, Qt::Key_Down);
+      QTest::keyClick(window->txtSQL, Qt::Key_End);
     }
-    if (c.enter) QTest::keyClick(window.txtSQL, Qt::Key_Return);
-    QTest::keyClicks(window.txtSQL, c.typed);
-    QTest::mouseClick(window.tolCmd->widgetForAction(window.actExec), Qt::LeftButton);
+    if (c.enter) QTest::keyClick(window->txtSQL, Qt::Key_Return);
+    QTest::keyClicks(window->txtSQL, c.typed);
+    QTest::mouseClick(window->tolCmd->widgetForAction(window->actExec), Qt::LeftButton);
     EXPECT_EQ(stored(), c.stored);
     runner->lstScript->clear();
     runner->WMDropFiles({Script("edited" + std::to_string(file) + ".sql", c.edited)});
