@@ -621,7 +621,7 @@ TEST_F(ScriptWindow, AScriptsWideDecimalsKeepEveryDigit) {
 TEST_F(ScriptWindow, ALongRunShowsItsStatementsAndEscStopsItBetweenTwo) {
   constexpr int kStatements = 4000;
   // Esc is pressed once the progress shows this many statements run.
-  constexpr int kEscapeAt = kStatements / 8;
+  constexpr int kEscapeAt = kStatements / 16;
   TfrmObject* connection = LogonWithTable();
   std::string script;
   for (int i = 1; i <= kStatements; ++i) script += "INSERT INTO S.T\nVALUES (" + std::to_string(i) + ")\n;\n";
