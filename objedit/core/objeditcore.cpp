@@ -11,6 +11,12 @@
 
 namespace {
 const char kCascade[] = " CASCADE";
+
+// The blanks a user types into a name: the ASCII one and the ideographic one.
+bool IsTypedBlank(char32_t c) {
+  constexpr char32_t kIdeographicBlank = 0x3000;
+  return c == U' ' || c == kIdeographicBlank;
+}
 }  // namespace
 
 std::string EditorCaption(const TEditorKind& kind, const std::string& schema, const std::string& name,
@@ -61,11 +67,9 @@ std::optional<char32_t> UnusableCharacter(const std::string& name) {
   // format character (zero-width ones, direction marks) is refused: a name
   // holding one looks like another name or like none.
   constexpr char32_t kNameQuote = U'"';
-  constexpr char32_t kBlank = U' ';
-  constexpr char32_t kIdeographicBlank = 0x3000;
   for (const uint code : QString::fromStdString(name).toUcs4()) {
     const auto c = static_cast<char32_t>(code);
-    if (c == kBlank || c == kIdeographicBlank) continue;
+    if (IsTypedBlank(c)) continue;
     const QChar::Category category = QChar::category(c);
     if (c == kNameQuote || QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format)
       return c;
@@ -82,7 +86,7 @@ std::string UnusableNameMessage(const char* message, const std::string& name) {
   // What shows nothing, or moves the text, is shown by its code.
   const auto shows = [](char32_t c) {
     const QChar::Category category = QChar::category(c);
-    return c == U' ' || (!QChar::isSpace(c) && category != QChar::Other_Control && category != QChar::Other_Format);
+    return IsTypedBlank(c) || (!QChar::isSpace(c) && category != QChar::Other_Control && category != QChar::Other_Format);
   };
   QString shown;
   for (const uint code32 : QString::fromStdString(name).toUcs4()) {
