@@ -477,4 +477,28 @@ TEST_F(SQLRun, PlanModeHandsTheFirstStatementToTheFrameAndNothingRuns) {
   EXPECT_EQ(dialogs->messages[0].flags & static_cast<unsigned>(MB_ICONERROR), static_cast<unsigned>(MB_ICONERROR));
 }
 
+// The line breaks of a loaded text edited since: the lines before and
+// after the part changed keep their file's breaks, those changed or typed
+// take the kind the file holds most.
+TEST(EditedLineBreaks, LinesKeepTheirFilesBreaksAndNewOnesTakeItsKind) {
+  struct Case {
+    const char* what;
+    Lines lines;
+    Lines fileLines;
+    Lines fileBreaks;
+    Lines breaks;
+  };
+  const Case cases[] = {
+      {"untouched, mixed", {"a", "b", "c"}, {"a", "b", "c"}, {"\n", "\r\n", ""}, {"\n", "\r\n", "\n"}},
+      {"a line changed in the middle", {"a", "B", "c", "d"}, {"a", "b", "c", "d"}, {"\r", "\r\n", "\r", ""},
+       {"\r", "\r", "\r", "\r"}},
+      {"a line typed at the end", {"a", "b", "x"}, {"a", "b"}, {"\n", ""}, {"\n", "\n", "\n"}},
+      {"a line deleted", {"a", "c"}, {"a", "b", "c"}, {"\n", "\r\n", "\n"}, {"\n", "\n"}},
+      {"lines typed first", {"x", "y", "a", "b"}, {"a", "b"}, {"\r\n", "\n"}, {"\r\n", "\r\n", "\r\n", "\n"}},
+      {"a file of one line", {"a", "b"}, {"a"}, {""}, {"\r\n", "\r\n"}},
+      {"all replaced", {"p", "q"}, {"a", "b", "c"}, {"\n", "\n", ""}, {"\n", "\n"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EditedLineBreaks(c.lines, c.fileLines, c.fileBreaks), c.breaks) << c.what;
+}
+
 }  // namespace
