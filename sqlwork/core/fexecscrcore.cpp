@@ -144,9 +144,9 @@ int RunScripts(TScriptRunPort& port, std::vector<TScriptEntry>& entries, const s
       if (unclosed >= 0) {
         ran();
         failed(StripRemarkLines(buffer, unsent), UnclosedQuoteMessage(unclosed + 1, splitter.UnclosedName()));
-      }
-      else
+      } else {
         runBuffer(splitter.HasCode());
+      }
       entry.RanCleanly = clean;
     }
   } catch (const TErrorStop&) {
