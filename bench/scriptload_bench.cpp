@@ -3,7 +3,7 @@
 // reading the same file into the same SQLite file.
 //
 //   scriptload_bench [STATEMENTS [COMMITTED]] [--scale N]
-//       (default 10000 and STATEMENTS / 10; --scale 10 loads 100,000 and 10,000)
+//       (default 10000 and STATEMENTS / 50; --scale 10 loads 100,000 and 2,000)
 //
 // The file is what a dump of a table's data looks like (mixed_inserts.h):
 // one INSERT a row naming its columns, integers, a new decimal each row,
@@ -17,23 +17,20 @@
 // transaction, or each statement in its own, with its default durability.
 // Prints the share of statements a kept shape served and the syncs of the
 // disk ours made a commit.
-#include <dlfcn.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "app/core/ovoptions.h"
 #include "bench/mixed_inserts.h"
 #include "bench/sql_window_run.h"
+#include "bench/sync_count.h"
 #include "platform/dialogs.h"
 #include "sqlwork/fexecscr.h"
 #include "ui/ovstdctl.h"
@@ -43,31 +40,12 @@ using namespace bench_grid;
 namespace {
 
 constexpr int kDefaultStatements = 10000;
-// The AutoCommit runs load this part of the statements by default.
-constexpr int kCommittedShare = 10;
+// The AutoCommit runs load this part of the statements by default: each
+// commit waits for the disk, and a run of them measures a commit's cost.
+constexpr int kCommittedShare = 50;
 constexpr char kSeparator[] = ";";
 // What the runner's closing box adds when a statement failed.
 constexpr char kRunFailed[] = "エラーが発生しました";
-
-std::atomic<long long> syncs{0};
-
-// The real sync of the C library, looked up once.
-int RealSync(const char* name, int fd) {
-  using TSync = int (*)(int);
-  static const auto fsyncCall = reinterpret_cast<TSync>(dlsym(RTLD_NEXT, "fsync"));
-  static const auto fdatasyncCall = reinterpret_cast<TSync>(dlsym(RTLD_NEXT, "fdatasync"));
-  ++syncs;
-  return (std::string_view(name) == "fsync" ? fsyncCall : fdatasyncCall)(fd);
-}
-
-}  // namespace
-
-// Every sync SQLite makes in this process is counted on its way to the
-// C library's.
-extern "C" int fsync(int fd) { return RealSync("fsync", fd); }
-extern "C" int fdatasync(int fd) { return RealSync("fdatasync", fd); }
-
-namespace {
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "scriptload_bench: %s\n", what.c_str());
@@ -101,14 +79,14 @@ double RunRunner(TfrmObject& connection, const std::string& script, long long& s
   // The file stays in the list after its clean run; a failure stops it.
   dialogs->QueueMessage(IDYES, {false, true});
   dialogs->QueueMessage(IDOK);
-  const long long before = syncs.load();
+  const long long before = bench::Syncs();
   QElapsedTimer timer;
   timer.start();
   form->actExecExecute();
   connection.ExecSQL("COMMIT");
   QApplication::processEvents();
   const double seconds = static_cast<double>(timer.elapsed()) / 1000;
-  synced = syncs.load() - before;
+  synced = bench::Syncs() - before;
   if (dialogs->unanswered > 0 || dialogs->messages.size() != 2) Fail("the run showed other boxes than its two");
   if (dialogs->messages.back().text.find(kRunFailed) != std::string::npos)
     Fail("the run failed: " + dialogs->messages.back().text);
@@ -177,8 +155,7 @@ int main(int argc, char** argv) {
     const double share = KeptShare(counted);
     const int commits = autoCommit ? count : 1;
     std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", share * 100);
-    std::printf("    syncs        %8.3f a commit (%lld in the last run)\n", static_cast<double>(synced) / commits,
-                synced);
+    bench::PrintSyncs(synced, commits);
   }
   return 0;
 }

@@ -9,7 +9,7 @@
 //
 // Scripts on bench/grid_table.h's table: one SELECT then INSERTs; INSERTs
 // of values of every kind (mixed_inserts.h; sqlite3 reads them with its own
-// literals), also a tenth as many with AutoCommit on, each committed,
+// literals), also a fiftieth as many with AutoCommit on, each committed,
 // beside sqlite3 committing each at its default durability; UPDATEs and
 // DELETEs of other values, of integers and strings and of decimals,
 // INSERTs of negative decimals wider than a double into an integer column,
@@ -46,6 +46,7 @@
 #include "app/core/ovoptions.h"
 #include "bench/mixed_inserts.h"
 #include "bench/sql_window_run.h"
+#include "bench/sync_count.h"
 #include "platform/dialogs.h"
 #include "ui/ovpages.h"
 #include "ui/ovstdctl.h"
@@ -66,8 +67,9 @@ constexpr char kWideTail[] = "00000000000001";
 // The digits a negative wide number's first digit after its point is one
 // of, from 1: it rounds to zero or to -1 by turns.
 constexpr int kNonZeroDigits = kDecimalBase - 1;
-// The mixed INSERTs run with AutoCommit are this part of the others.
-constexpr int kCommittedShare = 10;
+// The mixed INSERTs run with AutoCommit are this part of the others: each
+// commit waits for the disk, and a run of them measures a commit's cost.
+constexpr int kCommittedShare = 50;
 // The DDL script makes this many tables for each thousand of the others;
 // each is made, given a row and an index, and dropped after all are made.
 constexpr int kMadeTablesPerThousand = 300;
@@ -355,10 +357,18 @@ int main(int argc, char** argv) {
   const std::string committedFile =
       WriteScript(root.path(), "committed-sqlite.sql", MixedInserts(committed, false, kSeparator, kFirstNewId));
   AppOption.AutoCommit = true;
-  if (Wanted("INSERTs of mixed values, AutoCommit"))
+  if (Wanted("INSERTs of mixed values, AutoCommit")) {
+    long long synced = 0;
     CompareScript(options, "INSERTs of mixed values, AutoCommit", committed, RunBare(*connection, committedScript),
                   removeInserted, [&] { return RunSqlite(file, committedFile, true); },
-                  [&] { return RunWindow(*connection, committedScript); });
+                  [&] {
+                    const long long before = bench::Syncs();
+                    const TOurRun run = RunWindow(*connection, committedScript);
+                    synced = bench::Syncs() - before;
+                    return run;
+                  });
+    bench::PrintSyncs(synced, committed);
+  }
   AppOption.AutoCommit = false;
 
   // The full path: what no kept shape serves the first time, beside what

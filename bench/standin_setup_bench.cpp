@@ -7,8 +7,10 @@
 // stand-in by symfoware-setup, beside Debian's sqlite3 making the same
 // tables, indexes and views in files attached alike. Then a script of
 // STATEMENTS INSERTs run through a stand-in session as a program runs it
-// (rewritten, intercepted, executed, journalled): in one transaction, each
-// committed on its own (AutoCommit), and each after a comment line; beside
+// (rewritten, intercepted, executed, journalled): in one transaction, a
+// fiftieth of them each committed on its own (AutoCommit: each commit
+// waits for the disk; the syncs a commit are printed), and each after a
+// comment line; beside
 // the same statements run bare on the session's connection. Run at --scale
 // 10 the object list's 100,000 objects are set up, and the cost per object
 // and per statement is printed beside the normal run's.
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -25,6 +28,7 @@
 
 #include "bench/bench_harness.h"
 #include "bench/standin_bench.h"
+#include "bench/sync_count.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/session/standin.h"
 
@@ -34,6 +38,8 @@ constexpr int kDefaultObjects = 10000;
 constexpr int kDefaultStatements = 10000;
 constexpr char kScriptSource[] = "SCRIPT";
 constexpr char kCatalogueSource[] = "CATALOGUE";
+// The AutoCommit script runs this part of the statements.
+constexpr int kCommittedShare = 50;
 constexpr char kTableDdl[] = "CREATE TABLE B.ITEMS (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER, NAME CHAR(20))";
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -106,13 +112,19 @@ void RunBare(platform::SqlSession& session, const std::string& sql) {
   if (!q.exec(QString::fromStdString(sql))) Fail(platform::SqlErrorText(q.lastError()) + "\n" + sql);
 }
 
-// The script's seconds on a new table, through `run` for each statement.
+int CommittedStatements(int statements) { return std::max(statements / kCommittedShare, 1); }
+
+// The script's seconds on a new table, through `run` for each statement
+// (with AutoCommit, for the part of them committed each); the syncs of
+// the disk it made meanwhile into `synced`.
 double RunScript(platform::SqlSession& session, int statements, TScriptKind kind,
-                 void (*run)(platform::SqlSession&, const std::string&)) {
+                 void (*run)(platform::SqlSession&, const std::string&), long long& synced) {
   RunAsProgram(session, "DROP TABLE B.ITEMS");
   RunAsProgram(session, kTableDdl);
   const bool oneTransaction = kind != TScriptKind::AutoCommit;
-  return bench::Seconds([&] {
+  if (!oneTransaction) statements = CommittedStatements(statements);
+  const long long before = bench::Syncs();
+  const double seconds = bench::Seconds([&] {
     if (oneTransaction && !session.Database().transaction()) Fail("no transaction");
     for (int i = 1; i <= statements; ++i) run(session, InsertText(i, kind));
     if (oneTransaction) {
@@ -120,6 +132,8 @@ double RunScript(platform::SqlSession& session, int statements, TScriptKind kind
       if (!session.Database().commit()) Fail("commit failed");
     }
   });
+  synced = bench::Syncs() - before;
+  return seconds;
 }
 
 }  // namespace
@@ -151,13 +165,22 @@ int main(int argc, char** argv) {
   } kScripts[] = {{"INSERT script in one transaction", TScriptKind::OneTransaction},
                   {"INSERT script with AutoCommit", TScriptKind::AutoCommit},
                   {"INSERT script, a comment before each", TScriptKind::Commented}};
-  for (const auto& script : kScripts)
+  for (const auto& script : kScripts) {
+    const bool autoCommit = script.kind == TScriptKind::AutoCommit;
+    const int count = autoCommit ? CommittedStatements(statements) : statements;
+    long long synced = 0;
     bench::Compare(
         options, script.label,
-        {"the stand-in", [&] { return RunScript(*session, statements, script.kind, RunAsProgram); },
-         static_cast<double>(statements)},
-        {"bare on its connection", [&] { return RunScript(*session, statements, script.kind, RunBare); },
-         static_cast<double>(statements)},
+        {"the stand-in", [&] { return RunScript(*session, statements, script.kind, RunAsProgram, synced); },
+         static_cast<double>(count)},
+        {"bare on its connection",
+         [&] {
+           long long bare = 0;
+           return RunScript(*session, statements, script.kind, RunBare, bare);
+         },
+         static_cast<double>(count)},
         "statement");
+    if (autoCommit) bench::PrintSyncs(synced, count);
+  }
   return 0;
 }

@@ -129,11 +129,19 @@ function(project_test_headers name links)
   target_precompile_headers(${name} REUSE_FROM project_qt_test_headers)
 endfunction()
 
+# The stand-in makes each commit durable: the disk syncs it. A test of a
+# data source tests behaviour, not the disk, so the tests that open data
+# sources (DATA_SOURCES) make their temporary folders on the machine's
+# memory file system, where a sync costs nothing, unless TMPDIR names
+# another place. A power cut's outcome is modelled by its own tests,
+# whatever a real sync costs.
+set(PROJECT_MEMORY_FOLDER /dev/shm)
+
 # One GoogleTest binary of every .cpp in the calling folder and below; each
 # test case runs in a process of its own under CTest. DEPENDS names the
 # programs the tests start, so that building the tests builds them too.
 function(project_folder_tests name)
-  cmake_parse_arguments(ARG "UNITY" "" "LINK;ENV;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY;DATA_SOURCES" "" "LINK;ENV;DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -158,9 +166,13 @@ function(project_folder_tests name)
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(env QT_QPA_PLATFORM=offscreen)
+  if(ARG_DATA_SOURCES AND IS_DIRECTORY ${PROJECT_MEMORY_FOLDER} AND NOT DEFINED ENV{TMPDIR})
+    list(APPEND env TMPDIR=${PROJECT_MEMORY_FOLDER})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "${env};${ARG_ENV}" TIMEOUT 300)
 endfunction()
 
 # Object libraries of the given sources compiled once at each level of
