@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
 #include "standin/symfoware/reading/reading.h"
 
 namespace symfoware {

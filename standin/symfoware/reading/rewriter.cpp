@@ -568,20 +568,19 @@ class Rewriter {
           (read.fault == TIntervalFault::Overflow ? kIntervalLiteralOverflow : kBadIntervalLiteral) + written));
     if (!out_.empty() && (out_.back() == '\'' || out_.back() == '"')) out_ += ' ';
     const std::string kept = TextLiteral(KeptIntervalText(negative ? NegatedInterval(*read.value) : *read.value));
-    if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end))) {
-      RefuseUncomputed(written);
-      out_ += IntervalFunction(kIntervalOfFunction, *qualifier) + "(" + kept + ")";
-    } else {
-      out_ += kept;
-    }
+    if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end))) RefuseUncomputed(written);
+    // Where the stand-in computes the statement, the literal keeps its
+    // type in sight of the typing, wherever it stands.
+    out_ += computes_ ? IntervalFunction(kIntervalOfFunction, *qualifier) + "(" + kept + ")" : kept;
     return end;
   }
 
-  // The standard forms of the string and date functions, written as the
-  // calls SQLite has: POSITION(a IN b), SUBSTRING(c FROM s [FOR n]),
-  // TRIM([BOTH|LEADING|TRAILING] [chars] FROM c), EXTRACT(field FROM d),
-  // CHARACTER_LENGTH and CHAR_LENGTH. Their operands are rewritten each on
-  // its own. The comma forms stay as written.
+  // The standard forms of the string and date functions: POSITION(a IN b),
+  // CHARACTER_LENGTH and CHAR_LENGTH as the calls SQLite has;
+  // SUBSTRING(c FROM s [FOR n]), TRIM([BOTH|LEADING|TRAILING] [chars] FROM
+  // c) and EXTRACT(field FROM d) as the stand-in's functions, which answer
+  // by the standard (standardforms.h). Their operands are rewritten each
+  // on its own. The comma forms stay as written.
   size_t StandardForm(size_t i) {
     const RewriteToken& word = tokens_[i];
     if (word.kind != TokenKind::Word || AfterDot(i)) return i;
@@ -616,17 +615,21 @@ class Rewriter {
       out_ += "INSTR(" + operand(in + 1, close) + ", " + operand(open + 1, in) + ")";
     } else if (substring) {
       if (!from) return i;
-      out_ += "SUBSTR(" + operand(open + 1, from) + ", " + operand(from + 1, forAt ? forAt : close);
+      out_ += std::string(kSubstringFunction) + "(" + operand(open + 1, from) + ", " +
+              operand(from + 1, forAt ? forAt : close);
       out_ += (forAt ? ", " + operand(forAt + 1, close) : std::string()) + ")";
     } else if (trim) {
       if (!from) return i;
       size_t chars = SkipGaps(open + 1);
-      std::string function = "TRIM";
-      if (IsWord(tokens_[chars], "LEADING")) function = "LTRIM";
-      if (IsWord(tokens_[chars], "TRAILING")) function = "RTRIM";
-      if (function != "TRIM" || IsWord(tokens_[chars], "BOTH")) ++chars;
+      std::string side = "BOTH";
+      for (const char* word : {"LEADING", "TRAILING", "BOTH"})
+        if (IsWord(tokens_[chars], word)) {
+          side = word;
+          ++chars;
+        }
       const bool given = Joined(chars, from).find_first_not_of(" \t\r\n") != std::string::npos;
-      out_ += function + "(" + operand(from + 1, close) + (given ? ", " + operand(chars, from) : std::string()) + ")";
+      out_ += std::string(kTrimFunction) + "('" + side + "', " + operand(from + 1, close) +
+              (given ? ", " + operand(chars, from) : std::string()) + ")";
     } else {
       const size_t field = SkipGaps(open + 1);
       if (!from || SkipGaps(field + 1) != from) return i;
@@ -653,7 +656,9 @@ class Rewriter {
   }
 
   // The typed-literal prefixes are dropped before a literal: N glued to it,
-  // DATE, TIME and TIMESTAMP also with blanks and comments between. A literal that then
+  // DATE, TIME and TIMESTAMP also with blanks and comments between (those
+  // three in a statement the stand-in computes written as the call that
+  // keeps the type). A literal that then
   // meets a literal or quoted name before it is kept apart by a blank, so
   // 'a'N'b' stays two literals.
   size_t LiteralPrefix(size_t i) {
@@ -665,7 +670,12 @@ class Rewriter {
       return i;
     if (!At(p) || At(p)->kind != TokenKind::Literal) return i;
     if (!out_.empty() && (out_.back() == '\'' || out_.back() == '"')) out_ += ' ';
-    return p;
+    if (!computes_ || IsWord(word, "N")) return p;
+    // Where the stand-in computes the statement, the literal keeps its
+    // type in sight of the typing, wherever it stands.
+    out_ += std::string(kDatetimeOfFunction) + '_' + FoldName(std::string(word.text)) + '(' +
+            std::string(At(p)->text) + ')';
+    return p + 1;
   }
 
   std::vector<RewriteToken> tokens_;

@@ -10,7 +10,7 @@
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/catalogue/ddlorder.h"
 #include "standin/symfoware/files/sqlite.h"
-#include "standin/symfoware/reading/standardforms.h"
+#include "standin/symfoware/values/typedfunctions.h"
 
 namespace symfoware {
 namespace {
@@ -127,56 +127,12 @@ void Nvl(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 constexpr int kNvlArgs = 2;
 
-// EXTRACT's fields: where each stands in a date ("YYYY-MM-DD"), a time
-// ("HH:MM:SS[.f]") or a timestamp (the two with a blank between), as
-// the stand-in keeps them.
-struct TExtractField {
-  const char* name;
-  bool ofTime;  // a field of the time part
-  size_t at;    // its place in its part
-  size_t size;  // its digits; the seconds take their fraction too
-};
-constexpr TExtractField kExtractFields[] = {{"YEAR", false, 0, 4}, {"MONTH", false, 5, 2}, {"DAY", false, 8, 2},
-                                            {"HOUR", true, 0, 2},  {"MINUTE", true, 3, 2}, {"SECOND", true, 6, 2}};
-constexpr size_t kDateSize = 10;   // "YYYY-MM-DD"
-constexpr size_t kTimeSize = 8;    // "HH:MM:SS"
-constexpr int kExtractArgs = 2;
-const char kNotExtractable[] = "JYP5017E 日時の値から取り出せないフィールドです: ";
-
-// STANDIN_EXTRACT(field, value): the field of a date, time or timestamp,
-// an integer (the seconds with their fraction); NULL for NULL.
-void Extract(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  const unsigned char* f = sqlite3_value_text(argv[0]);
-  const unsigned char* v = sqlite3_value_text(argv[1]);
-  const std::string field = f ? reinterpret_cast<const char*>(f) : "";
-  const std::string value = v ? reinterpret_cast<const char*>(v) : "";
-  const bool hasDate = value.size() >= kDateSize && value[4] == '-' && value[7] == '-';
-  const size_t timeAt = hasDate ? kDateSize + 1 : 0;
-  const bool hasTime = value.size() >= timeAt + kTimeSize && value[timeAt + 2] == ':' && value[timeAt + 5] == ':';
-  for (const TExtractField& e : kExtractFields) {
-    if (field != e.name) continue;
-    if (e.ofTime ? !hasTime : !hasDate) break;
-    const size_t at = (e.ofTime ? timeAt : 0) + e.at;
-    std::string digits = value.substr(at, e.size);
-    if (e.ofTime && e.at + e.size == kTimeSize && at + e.size < value.size() && value[at + e.size] == '.') {
-      digits = value.substr(at);
-      return sqlite3_result_double(ctx, std::strtod(digits.c_str(), nullptr));
-    }
-    return sqlite3_result_int64(ctx, std::strtoll(digits.c_str(), nullptr, 10));
-  }
-  // Worded as the server's already: the session adds the stand-in's name.
-  const std::string message = kNotExtractable + field;
-  sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
-}
-
 }  // namespace
 
 void RegisterFunctions(sqlite3* db) {
   sqlite3_create_function_v2(db, "NEXTVAL", kNextValueArgs, SQLITE_UTF8, nullptr, NextValue, nullptr, nullptr,
                              nullptr);
-  sqlite3_create_function_v2(db, kExtractFunction, kExtractArgs, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Extract,
-                             nullptr, nullptr, nullptr);
+  RegisterTypedFunctions(db);
   sqlite3_create_function_v2(db, "NVL", kNvlArgs, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Nvl, nullptr, nullptr,
                              nullptr);
   for (int argc = kMinArgs; argc <= kMaxArgs; ++argc) {

@@ -13,7 +13,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/exactaggregate.h"
-#include "standin/symfoware/values/exactexpr.h"
+#include "standin/symfoware/values/exactfunctions.h"
 #include "standin/symfoware/reading/reading.h"
 
 namespace symfoware {

@@ -21,10 +21,13 @@
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/division.h"
+#include "standin/symfoware/values/exactfunctions.h"
 #include "standin/symfoware/values/intervalarith.h"
 #include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/values/lengthcheck.h"
+#include "standin/symfoware/values/typing.h"
 #include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/standardforms.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/viewtext.h"
@@ -32,278 +35,6 @@
 namespace symfoware {
 
 namespace {
-
-enum class TOperation { Add, Subtract, Multiply, Divide };
-
-struct TArithmetic {
-  char Sign;
-  const char* Function;
-  TOperation Operation;
-};
-
-constexpr TArithmetic kArithmetic[] = {{'+', "STANDIN_ADD", TOperation::Add},
-                                       {'-', "STANDIN_SUBTRACT", TOperation::Subtract},
-                                       {'*', "STANDIN_MULTIPLY", TOperation::Multiply},
-                                       {'/', "STANDIN_DIVIDE", TOperation::Divide}};
-constexpr int kArithmeticArguments = 2;
-
-// The exact function of an operator's sign.
-std::string ArithmeticFunction(char sign) {
-  for (const TArithmetic& a : kArithmetic)
-    if (a.Sign == sign) return a.Function;
-  return {};
-}
-
-// The server's refusal of a text that is no number in arithmetic (SQLSTATE
-// 22018); the text follows.
-const char kNotANumber[] = "JYP5021E 数値に変換できない値は演算できません: ";
-
-// Room for a double written with kDoubleDigits digits and its exponent.
-constexpr size_t kDoubleTextRoom = 32;
-
-// The number a value is, exactly as it reads: an integer, a double to the
-// digits SQLite writes it with, a text that writes a number.
-std::optional<TDecimal> ExactOperand(sqlite3_value* value) {
-  switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER: return DecimalOfInteger(sqlite3_value_int64(value));
-    case SQLITE_FLOAT: {
-      const double d = sqlite3_value_double(value);
-      if (!std::isfinite(d)) return std::nullopt;
-      char text[kDoubleTextRoom];
-      std::snprintf(text, sizeof text, "%.*g", kDoubleDigits, d);
-      return ParseDecimal(text);
-    }
-    case SQLITE_TEXT: return ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(value)));
-    default: return std::nullopt;
-  }
-}
-
-// SQLite's own answer over two integers (a sum, difference or product),
-// where it stays within 64 bits.
-std::optional<sqlite3_int64> IntegerAnswer(TOperation operation, sqlite3_int64 x, sqlite3_int64 y) {
-  sqlite3_int64 out = 0;
-  const bool overflow = operation == TOperation::Add        ? __builtin_add_overflow(x, y, &out)
-                        : operation == TOperation::Subtract ? __builtin_sub_overflow(x, y, &out)
-                                                            : __builtin_mul_overflow(x, y, &out);
-  return overflow ? std::nullopt : std::optional<sqlite3_int64>(out);
-}
-
-double DoubleAnswer(TOperation operation, double x, double y) {
-  return operation == TOperation::Add ? x + y : operation == TOperation::Subtract ? x - y : x * y;
-}
-
-std::optional<TDecimal> ExactAnswer(TOperation operation, const TDecimal& x, const TDecimal& y) {
-  switch (operation) {
-    case TOperation::Add: return AddDecimals(x, y);
-    case TOperation::Subtract: return AddDecimals(x, NegatedDecimal(y));
-    case TOperation::Multiply: return MultipliedDecimals(x, y);
-    case TOperation::Divide: return DividedDecimals(x, y);
-  }
-  return std::nullopt;
-}
-
-void ResultDecimal(sqlite3_context* context, const TDecimal& number) {
-  const std::string written = DecimalText(number);
-  sqlite3_result_text(context, written.c_str(), static_cast<int>(written.size()), SQLITE_TRANSIENT);
-}
-
-// The refusal of the value that is no number.
-void RefuseNotANumber(sqlite3_context* context, sqlite3_value* value) {
-  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-  const std::string message = kNotANumber + std::string(text ? text : "");
-  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
-}
-
-// STANDIN_ADD(x, y) and its kin: a number written as text is computed
-// with digit for digit, and so are integers whose result leaves 64 bits
-// and every quotient (a decimal one, as the server divides exact numbers;
-// a division by zero refused); integers and doubles alone otherwise answer
-// as SQLite's operator.
-void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
-  const TOperation operation = static_cast<const TArithmetic*>(sqlite3_user_data(context))->Operation;
-  const int xType = sqlite3_value_type(argv[0]), yType = sqlite3_value_type(argv[1]);
-  if (xType == SQLITE_NULL || yType == SQLITE_NULL) return sqlite3_result_null(context);
-  const bool numbers = (xType == SQLITE_INTEGER || xType == SQLITE_FLOAT) &&
-                       (yType == SQLITE_INTEGER || yType == SQLITE_FLOAT) && operation != TOperation::Divide;
-  if (numbers && (xType == SQLITE_FLOAT || yType == SQLITE_FLOAT))
-    return sqlite3_result_double(
-        context, DoubleAnswer(operation, sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
-  if (numbers)
-    if (const std::optional<sqlite3_int64> n =
-            IntegerAnswer(operation, sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1])))
-      return sqlite3_result_int64(context, *n);
-  AnswerGuarded(context, [&] {
-    const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
-    if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
-    const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
-    if (!answer) return RefuseDivisionByZero(context);
-    ResultDecimal(context, *answer);
-  });
-}
-
-// STANDIN_ABS(x) and STANDIN_ROUND(x [, digits]): ABS and ROUND of a number
-// digit for digit (ROUND half away from zero, as SQLite's), where SQLite's
-// would answer a double.
-void ExactAbsolute(sqlite3_context* context, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  AnswerGuarded(context, [&] {
-    std::optional<TDecimal> x = ExactOperand(argv[0]);
-    if (!x) return RefuseNotANumber(context, argv[0]);
-    x->Negative = false;
-    ResultDecimal(context, *x);
-  });
-}
-
-void ExactRound(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  for (int at = 0; at < argc; ++at)
-    if (sqlite3_value_type(argv[at]) == SQLITE_NULL) return sqlite3_result_null(context);
-  AnswerGuarded(context, [&] {
-    const std::optional<TDecimal> x = ExactOperand(argv[0]);
-    if (!x) return RefuseNotANumber(context, argv[0]);
-    ResultDecimal(context, RoundedDecimal(*x, argc > 1 ? sqlite3_value_int64(argv[1]) : 0));
-  });
-}
-
-// STANDIN_FLOOR, STANDIN_CEIL and STANDIN_TRUNC: the integer below, above
-// or toward zero from a number, digit for digit.
-enum class TIntegerWay { Down, Up, TowardZero };
-
-template <TIntegerWay kWay>
-void ExactInteger(sqlite3_context* context, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  AnswerGuarded(context, [&] {
-    std::optional<TDecimal> x = ExactOperand(argv[0]);
-    if (!x) return RefuseNotANumber(context, argv[0]);
-    const bool away = !x->Fraction.empty() && (kWay == TIntegerWay::Down ? x->Negative
-                                               : kWay == TIntegerWay::Up ? !x->Negative
-                                                                         : false);
-    x->Fraction.clear();
-    ResultDecimal(context, away ? AddDecimals(*x, DecimalOfInteger(x->Negative ? -1 : 1)) : *x);
-  });
-}
-
-// STANDIN_SIGN(x): -1, 0 or 1.
-void ExactSign(sqlite3_context* context, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  AnswerGuarded(context, [&] {
-    const std::optional<TDecimal> x = ExactOperand(argv[0]);
-    if (!x) return RefuseNotANumber(context, argv[0]);
-    sqlite3_result_int(context, CompareDecimals(*x, TDecimal{}));
-  });
-}
-
-// The server's refusal of a remainder whose quotient leaves the digits an
-// exact quotient keeps.
-const char kRemainderTooWide[] = "JYP5022E 商の桁数が多すぎるため剰余を求められません: ";
-
-const char kExactRemainder[] = "STANDIN_MOD";
-
-// STANDIN_MOD(x, y): x less y times the quotient cut toward zero (the sign
-// of x, as SQLite's); a division by zero refused.
-void ExactRemainder(sqlite3_context* context, int, sqlite3_value** argv) {
-  for (int at = 0; at < kArithmeticArguments; ++at)
-    if (sqlite3_value_type(argv[at]) == SQLITE_NULL) return sqlite3_result_null(context);
-  AnswerGuarded(context, [&] {
-    const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
-    if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
-    std::optional<TDecimal> quotient = DividedDecimals(*x, *y);
-    if (!quotient) return RefuseDivisionByZero(context);
-    // A quotient cut within its whole digits would leave a wrong remainder.
-    if (quotient->Whole.size() >= kQuotientDigits) {
-      const std::string message = kRemainderTooWide + DecimalText(*x);
-      return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
-    }
-    quotient->Fraction.clear();
-    ResultDecimal(context, AddDecimals(*x, NegatedDecimal(MultipliedDecimals(*y, *quotient))));
-  });
-}
-
-// The server's refusal of a CAST to a DECIMAL or NUMERIC too narrow for
-// the value; the value follows.
-const char kCastOutOfRange[] = "JYP5024E 値が CAST の型の桁数を超えています: ";
-const char kExactCast[] = "STANDIN_CAST_DECIMAL";
-constexpr int kExactCastArguments = 3;
-const char kIntegerCast[] = "STANDIN_CAST_INTEGER";
-constexpr int kIntegerCastArguments = 2;
-
-// The integer types a CAST rounds to, by name, and the largest each holds.
-struct TIntegerCast {
-  const char* Type;
-  sqlite3_int64 Largest;
-};
-constexpr TIntegerCast kIntegerCasts[] = {{"SMALLINT", kLargestSmallint},
-                                          {"INTEGER", kLargestInteger},
-                                          {"INT", kLargestInteger}};
-
-void RefuseCast(sqlite3_context* context, const char* refusal, const TDecimal& x) {
-  const std::string message = refusal + DecimalText(x);
-  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
-}
-
-// A number of at most a double's digits as SQLite keeps it: an integer, or
-// a double.
-void ResultNumber(sqlite3_context* context, const TDecimal& number) {
-  const std::string written = DecimalText(number);
-  if (number.Fraction.empty()) return sqlite3_result_int64(context, std::stoll(written));
-  sqlite3_result_double(context, std::strtod(written.c_str(), nullptr));
-}
-
-// STANDIN_CAST_DECIMAL(x, precision, scale): a CAST to a DECIMAL or
-// NUMERIC, rounded to its scale as the server rounds and as its column
-// keeps a stored value; digit for digit where it is wider than a double.
-void ExactCast(sqlite3_context* context, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  AnswerGuarded(context, [&] {
-    const std::optional<TDecimal> x = ExactOperand(argv[0]);
-    if (!x) return RefuseNotANumber(context, argv[0]);
-    const sqlite3_int64 precision = sqlite3_value_int64(argv[1]), scale = sqlite3_value_int64(argv[2]);
-    const TDecimal rounded = RoundedDecimal(*x, scale);
-    if (static_cast<sqlite3_int64>(rounded.Whole.size()) > precision - scale)
-      return RefuseCast(context, kCastOutOfRange, *x);
-    if (precision > kDoubleDigits) return ResultDecimal(context, rounded);
-    ResultNumber(context, rounded);
-  });
-}
-
-// STANDIN_CAST_INTEGER(x, largest): a CAST to SMALLINT or INTEGER, rounded
-// half away from zero as its column keeps a stored value (SQLite's CAST
-// would cut it), and refused as storing refuses beyond the type.
-void IntegerCast(sqlite3_context* context, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  AnswerGuarded(context, [&] {
-    const std::optional<TDecimal> x = ExactOperand(argv[0]);
-    if (!x) return RefuseNotANumber(context, argv[0]);
-    const sqlite3_int64 largest = sqlite3_value_int64(argv[1]);
-    const TDecimal rounded = RoundedDecimal(*x, 0);
-    if (CompareDecimals(rounded, DecimalOfInteger(largest)) > 0 ||
-        CompareDecimals(rounded, DecimalOfInteger(-largest - 1)) < 0)
-      return RefuseCast(context, kOutOfRangeValue, *x);
-    ResultNumber(context, rounded);
-  });
-}
-
-struct TExactFunction {
-  const char* Name;   // as the statement calls it
-  const char* Exact;  // the function called in its place over exact numbers
-  void (*Function)(sqlite3_context*, int, sqlite3_value**);
-  int FewestArguments, MostArguments;
-};
-constexpr TExactFunction kExactFunctions[] = {
-    {"ABS", "STANDIN_ABS", ExactAbsolute, 1, 1},
-    {"ROUND", "STANDIN_ROUND", ExactRound, 1, 2},
-    {"FLOOR", "STANDIN_FLOOR", ExactInteger<TIntegerWay::Down>, 1, 1},
-    {"CEIL", "STANDIN_CEIL", ExactInteger<TIntegerWay::Up>, 1, 1},
-    {"CEILING", "STANDIN_CEIL", ExactInteger<TIntegerWay::Up>, 1, 1},
-    {"TRUNC", "STANDIN_TRUNC", ExactInteger<TIntegerWay::TowardZero>, 1, 1},
-    {"SIGN", "STANDIN_SIGN", ExactSign, 1, 1},
-    {"MOD", kExactRemainder, ExactRemainder, kArithmeticArguments, kArithmeticArguments}};
-// Functions that answer a double, whatever their arguments: over an exact
-// number they are refused rather than answer from its rounding.
-const char* const kRoundingFunctions[] = {"SQRT", "EXP", "LN", "LOG", "LOG10", "LOG2", "POWER", "POW", "TOTAL",
-                                          "SIN", "COS", "TAN", "ASIN", "ACOS", "ATAN", "ATAN2", "SINH", "COSH",
-                                          "TANH", "ASINH", "ACOSH", "ATANH", "DEGREES", "RADIANS"};
-// Followed by the function.
-const char kRoundingFunction[] = "JYP5023E 桁数の多い10進数の値が丸められるため、この関数は使えません: ";
 
 // Words that end an operand: clauses and the operators spelled as words.
 // A sign after one of them is a sign, not a subtraction.
@@ -355,97 +86,6 @@ bool IsNameToken(const Token& token) {
 
 bool IsNumberWord(const Token& token) {
   return token.kind == Token::Word && token.text[0] >= '0' && token.text[0] <= '9';
-}
-
-// What a value is, as far as the statement shows it: arithmetic where a
-// date, time, timestamp or interval takes part goes through the stand-in's
-// functions, and a form a server does not take is refused by its types.
-enum class TKind { Unknown, Number, Date, Time, Timestamp, Interval };
-
-// A kind with an interval's fields (its qualifier's code; 0 where the
-// statement does not show them).
-struct TTyped {
-  TKind kind = TKind::Unknown;
-  int fields = 0;
-};
-
-bool IsDatetime(TKind kind) { return kind == TKind::Date || kind == TKind::Time || kind == TKind::Timestamp; }
-bool IsTemporal(TKind kind) { return IsDatetime(kind) || kind == TKind::Interval; }
-
-bool IsYearMonth(int fields) {
-  const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(fields);
-  return qualifier && qualifier->first <= TIntervalField::Month;
-}
-
-// Whether an interval of `fields` may move a value of `kind`.
-bool Moves(TKind kind, int fields) {
-  return IntervalMoves(kind == TKind::Date   ? TDatetimeKind::Date
-                       : kind == TKind::Time ? TDatetimeKind::Time
-                                             : TDatetimeKind::Timestamp,
-                       fields);
-}
-
-// The fields of a sum of two intervals; nothing when their classes differ.
-std::optional<int> SumFields(int left, int right) {
-  if (left == 0 || right == 0) return 0;
-  if (IsYearMonth(left) != IsYearMonth(right)) return std::nullopt;
-  const TIntervalQualifier a = *IntervalFieldsOfCode(left), b = *IntervalFieldsOfCode(right);
-  return IntervalCode(std::min(a.first, b.first), std::max(a.last, b.last)).value_or(0);
-}
-
-// The kind of `left <sign> right` where one of them is a date, time,
-// timestamp or interval; nothing for a form a server does not take.
-std::optional<TTyped> TemporalResult(char sign, const TTyped& left, const TTyped& right) {
-  const bool moving = sign == '+' || sign == '-';
-  if (moving && IsDatetime(right.kind) && sign == '-') return std::nullopt;
-  if (moving && IsDatetime(left.kind)) {
-    if (right.kind == TKind::Unknown) return left;
-    if (right.kind == TKind::Interval && Moves(left.kind, right.fields)) return left;
-    return std::nullopt;
-  }
-  if (moving && left.kind == TKind::Interval) {
-    if (right.kind == TKind::Interval) {
-      const std::optional<int> fields = SumFields(left.fields, right.fields);
-      return fields ? std::optional(TTyped{TKind::Interval, *fields}) : std::nullopt;
-    }
-    if (IsDatetime(right.kind)) return Moves(right.kind, left.fields) ? std::optional(right) : std::nullopt;
-    // The other a date or an interval, as its value shows.
-    if (right.kind == TKind::Unknown) return TTyped{};
-    return std::nullopt;
-  }
-  if (moving && left.kind == TKind::Unknown) return IsDatetime(right.kind) ? right : TTyped{};
-  const auto scales = [](const TTyped& interval, const TTyped& number) {
-    return interval.kind == TKind::Interval && (number.kind == TKind::Number || number.kind == TKind::Unknown);
-  };
-  if (sign == '*' && scales(right, left)) return right;
-  if ((sign == '*' || sign == '/') && scales(left, right)) return left;
-  return std::nullopt;
-}
-
-// The kind a column's declared type gives.
-std::optional<TTyped> KindOfDeclared(std::string_view declared) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : std::string(declared) + ' ') {
-    if (platform::IsSqlNameChar(c)) {
-      word += c;
-    } else if (!word.empty()) {
-      words.push_back(word);
-      word.clear();
-    }
-  }
-  if (words.empty()) return std::nullopt;
-  if (platform::SameSqlWord(words[0], "DATE")) return TTyped{TKind::Date};
-  if (platform::SameSqlWord(words[0], "TIME")) return TTyped{TKind::Time};
-  if (platform::SameSqlWord(words[0], "TIMESTAMP")) return TTyped{TKind::Timestamp};
-  if (!platform::SameSqlWord(words[0], "INTERVAL")) return std::nullopt;
-  std::optional<TIntervalField> first, last;
-  for (size_t i = 1; i < words.size(); ++i)
-    if (const std::optional<TIntervalField> field = IntervalFieldNamed(words[i])) {
-      if (!first) first = field;
-      last = field;
-    }
-  return TTyped{TKind::Interval, first ? IntervalCode(*first, *last).value_or(0) : 0};
 }
 
 // Where a value stands: in a select list (whose items keep their names),
@@ -708,7 +348,11 @@ class TExactRewrite {
       e.ordered = query && place != TPlace::Sources && !(i > 0 && IsExprWord(t_[i - 1], kQueryTakers)) &&
                   ExactSelectList(i + 1, close);
       e.exact = e.ordered || (!query && e.exact);
-      if (query) e.typed = {};
+      if (query) {
+        const bool value = place != TPlace::Sources && !(i > 0 && IsExprWord(t_[i - 1], kQueryTakers));
+        e.typed = value ? SelectedType(i + 1, close) : TTyped{};
+        Collated(e);
+      }
       i = close + 1;
       return e;
     }
@@ -719,6 +363,8 @@ class TExactRewrite {
                         Between(t_[end - 1].end, t_[end].end),
                     token.begin, t_[end].end, ExactResults(i + 1, end), false};
       e.ordered = e.exact;
+      e.typed = CaseType(i, end);
+      Collated(e);
       i = end + 1;
       return e;
     }
@@ -740,20 +386,21 @@ class TExactRewrite {
     // A call, with its window when it has one.
     const size_t close = Closing(i, last);
     if (close == last) return e;
-    if (IsExprWord(token, {"CAST"}))
-      if (std::optional<TExpression> cast = RoundingCast(i, close)) {
+    if (IsExprWord(token, {"CAST"})) {
+      std::optional<TExpression> cast = RoundingCast(i, close);
+      if (!cast) cast = DatetimeCast(i, close);
+      if (cast) {
         i = close + 1;
         return cast;
       }
+    }
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
-    if (const std::optional<TTyped> interval = CallKind(token)) e.typed = *interval;
+    if (const std::optional<TTyped> interval = TypeOfCall(token.text)) e.typed = *interval;
     else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = ArgumentsKind(i, close);
-    bool exactCall = false;
-    for (const TExactFunction& f : kExactFunctions)
-      if (arguments.exact && IsExprWord(token, {f.Name})) {
-        e.text = f.Exact;
-        exactCall = true;
-      }
+    if (platform::SameSqlWord(token.text, kExtractFunction)) e.text = ExtractFunction(i, close);
+    const char* const exactFunction = arguments.exact ? ExactFunctionOf(token.text) : nullptr;
+    const bool exactCall = exactFunction != nullptr;
+    if (exactCall) e.text = exactFunction;
     if (!arguments.exact && IsExprWord(token, {"MOD"}) && Arguments(i, close) == static_cast<size_t>(kArithmeticArguments))
       e.text = SqliteDivisionFunction(TDivision::Modulo);
     if (arguments.exact && IsExprWord(token, kRoundingFunctions))
@@ -775,7 +422,91 @@ class TExactRewrite {
       e.end = window.end;
       i = to + 1;
     }
+    Collated(e);
     return e;
+  }
+
+  // An interval computed or written compares, orders and groups by value,
+  // as a column of an interval type does by its collation. (The rewrite
+  // may have glued the next word to the value: a blank keeps it apart.)
+  static void Collated(TExpression& e) {
+    if (e.typed.kind == TKind::Interval) e.text += std::string(" COLLATE ") + kIntervalCollation + ' ';
+  }
+
+  // The type of the one value the query in [first, last) selects: its
+  // select list's only item's; unknown for another query.
+  TTyped SelectedType(size_t first, size_t last) {
+    if (!IsExprWord(t_[first], {"SELECT"})) return {};
+    size_t at = first + 1;
+    if (at < last && IsExprWord(t_[at], {"DISTINCT", "ALL"})) ++at;
+    const std::optional<TExpression> item = at < last ? Additive(at, last, TPlace::Values) : std::nullopt;
+    if (!item) return {};
+    // Its name, if any, then the end of the select list.
+    if (at < last && IsExprWord(t_[at], {"AS"})) ++at;
+    if (at < last && IsNameToken(t_[at]) && !IsExprWord(t_[at], kNotOperands)) ++at;
+    return at == last || IsExprWord(t_[at], kItemEnds) ? item->typed : TTyped{};
+  }
+
+  // The type of the CASE at `at` ending at `end`: the one its results
+  // share; a date, time, timestamp or interval beside a result of another
+  // type is refused, naming the two.
+  TTyped CaseType(size_t at, size_t end) {
+    std::optional<TTyped> shared;
+    int depth = 0;
+    for (size_t i = at + 1; i < end; ++i) {
+      if (IsExprMark(t_[i], '(') || IsExprWord(t_[i], {"CASE"})) ++depth;
+      if (IsExprMark(t_[i], ')') || IsExprWord(t_[i], {"END"})) --depth;
+      if (depth != 0 || !IsExprWord(t_[i], {"THEN", "ELSE"})) continue;
+      size_t j = i + 1;
+      const std::optional<TExpression> result = j < end ? Additive(j, end, TPlace::Values) : std::nullopt;
+      const TTyped typed = result && (j == end || IsExprWord(t_[j], {"WHEN", "ELSE"})) ? result->typed : TTyped{};
+      const std::optional<TTyped> next = SharedType(shared, typed);
+      if (!next)
+        throw platform::SqlError(StandinMessage(kIntervalArithmetic + std::string("CASE ... THEN ") +
+                                                TypeName(*shared) + " ... " + Upper(t_[i].text) + ' ' +
+                                                (result ? KindName(*result) : std::string()) + " ... END"));
+      shared = next;
+    }
+    return shared.value_or(TTyped{});
+  }
+
+  // CAST's parentheses at [open, close] when they cast to a DATE, TIME or
+  // TIMESTAMP: the cast of the stand-in's, of a type a value of the
+  // operand's may take.
+  std::optional<TExpression> DatetimeCast(size_t open, size_t close) {
+    const size_t as = close - 2;
+    if (as <= open + 1 || !IsExprWord(t_[as], {"AS"}) || t_[as + 1].kind != Token::Word) return std::nullopt;
+    const std::optional<TKind> to = DatetimeNamed(t_[as + 1].text);
+    if (!to) return std::nullopt;
+    TTyped from;
+    const std::string operand = Sequence(open + 1, as, TPlace::Values, &from);
+    if (!CastTaken(from, *to)) {
+      const std::string name = TypeName(from);
+      throw platform::SqlError(StandinMessage(std::string(kIntervalArithmetic) + "CAST(" +
+                                              (name.empty() ? Between(t_[open + 1].begin, t_[as - 1].end) : name) +
+                                              " AS " + TypeName(TTyped{*to}) + ')'));
+    }
+    TExpression e{DatetimeFunction(kDatetimeCastFunction, *to) + '(' + operand + ')', t_[open - 1].begin,
+                  t_[close].end};
+    e.typed = TTyped{*to};
+    return e;
+  }
+
+  // The function EXTRACT's call at [open, close] (its field's literal and
+  // its value) goes through: the interval's where the value is one; a
+  // field its value's type lacks refused, naming the form.
+  std::string ExtractFunction(size_t open, size_t close) {
+    const size_t from = open + 3;
+    if (from >= close || !IsExprLiteral(t_[open + 1]) || !IsExprMark(t_[open + 2], ',')) return kExtractFunction;
+    const std::string field = t_[open + 1].text.substr(1, t_[open + 1].text.size() - 2);
+    size_t end = from;
+    const std::optional<TExpression> value = Additive(end, close, TPlace::Values);
+    const std::optional<TIntervalField> named = IntervalFieldNamed(field);
+    if (!value || end != close || !named) return kExtractFunction;
+    if (!ExtractTaken(*named, value->typed))
+      throw platform::SqlError(
+          StandinMessage(std::string(kIntervalArithmetic) + "EXTRACT(" + field + " FROM " + KindName(*value) + ')'));
+    return value->typed.kind == TKind::Interval ? kExtractIntervalFunction : kExtractFunction;
   }
 
   // CAST's parentheses at [open, close] when they cast to a DECIMAL,
@@ -840,32 +571,22 @@ class TExactRewrite {
 
   // How a refusal names an operand: by its type, or as written.
   std::string KindName(const TExpression& e) const {
-    switch (e.typed.kind) {
-      case TKind::Date: return "DATE";
-      case TKind::Time: return "TIME";
-      case TKind::Timestamp: return "TIMESTAMP";
-      case TKind::Interval: {
-        const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(e.typed.fields);
-        return qualifier ? "INTERVAL " + IntervalFieldsText(*qualifier) : "INTERVAL";
-      }
-      case TKind::Number:
-      case TKind::Unknown: break;
-    }
-    return Between(e.begin, e.end);
+    const std::string name = TypeName(e.typed);
+    return name.empty() ? Between(e.begin, e.end) : name;
   }
 
   // Arithmetic where a date, time, timestamp or interval takes part: the
   // stand-in's function, an interval result compared and ordered by value.
   TExpression TemporalBinary(char sign, const TExpression& left, const TExpression& right) const {
-    const std::optional<TTyped> typed = TemporalResult(sign, left.typed, right.typed);
+    const std::optional<TTyped> typed = ArithmeticResult(sign, left.typed, right.typed);
     if (!typed)
       throw platform::SqlError(
           StandinMessage(kIntervalArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(right)));
     std::string text = std::string(kIntervalArithmeticFunction) + "('" + sign + "', " + left.text + ", " + right.text +
                        ", " + std::to_string(left.typed.fields) + ", " + std::to_string(right.typed.fields) + ')';
-    if (typed->kind == TKind::Interval) text += std::string(" COLLATE ") + kIntervalCollation;
     TExpression e{std::move(text), left.begin, right.end};
     e.typed = *typed;
+    Collated(e);
     return e;
   }
 
@@ -884,23 +605,6 @@ class TExactRewrite {
     return kind == kinds_.end() ? TTyped{} : kind->second;
   }
 
-  // The interval a call of the stand-in's interval functions gives, its
-  // fields the code its name ends in; nothing for another call.
-  static std::optional<TTyped> CallKind(const Token& name) {
-    if (name.kind != Token::Word) return std::nullopt;
-    const std::string_view text = name.text;
-    for (const std::string_view function : {kIntervalOfFunction, kIntervalCastFunction, kDatetimeDifferenceFunction}) {
-      if (text.size() <= function.size() + 1 || text[function.size()] != '_' ||
-          !platform::SameSqlWord(text.substr(0, function.size()), function))
-        continue;
-      int code = 0;
-      const char* end = text.data() + text.size();
-      const auto [at, failed] = std::from_chars(text.data() + function.size() + 1, end, code);
-      if (failed == std::errc() && at == end && IntervalFieldsOfCode(code)) return TTyped{TKind::Interval, code};
-    }
-    return std::nullopt;
-  }
-
   const std::string& sql_;
   const std::vector<Token> t_;
   const std::set<std::string> columns_;
@@ -908,14 +612,12 @@ class TExactRewrite {
 };
 
 bool IsExactFunction(const Token& token) {
-  for (const TExactFunction& f : kExactFunctions)
-    if (IsExprWord(token, {f.Name})) return true;
-  return false;
+  return token.kind == Token::Word && ExactFunctionOf(token.text) != nullptr;
 }
 
 // Whether the tokens hold what a rewrite may touch: arithmetic after an
-// operand, a minus before one that is no number, a value function, a CAST, a CASE
-// or a parenthesised query.
+// operand, a minus before one that is no number, a value function, a CAST, a CASE,
+// a parenthesised query, or a typed value's call (a literal's, EXTRACT).
 bool HoldsExpressions(const std::vector<Token>& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     const Token& token = t[i];
@@ -926,6 +628,8 @@ bool HoldsExpressions(const std::vector<Token>& t) {
     if (IsExprMark(token, '-') && i + 1 < t.size() &&
         (t[i + 1].kind == Token::Quoted || IsExprMark(t[i + 1], '(') ||
          (t[i + 1].kind == Token::Word && !IsNumberWord(t[i + 1]) && !IsExprLiteral(t[i + 1]))))
+      return true;
+    if (token.kind == Token::Word && (TypeOfCall(token.text) || platform::SameSqlWord(token.text, kExtractFunction)))
       return true;
     if (IsExprWord(token, kValueFunctions) || IsExprWord(token, kRoundingFunctions) || IsExactFunction(token) ||
         IsExprWord(token, {"CAST"}) ||
@@ -963,7 +667,7 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
                                       nullptr, nullptr) != SQLITE_OK)
       continue;
     if (collation && platform::SameSqlWord(collation, kDecimalCollation)) columns.exact.insert(column);
-    if (const std::optional<TTyped> kind = KindOfDeclared(declared ? declared : "")) columns.kinds[column] = *kind;
+    if (const std::optional<TTyped> kind = TypeOfDeclared(declared ? declared : "")) columns.kinds[column] = *kind;
   }
   return columns;
 }
@@ -993,19 +697,5 @@ std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView)
          TExactRewrite(query, tokens, std::move(columns->exact), std::move(columns->kinds)).Run();
 }
 
-void RegisterExactArithmetic(sqlite3* db) {
-  for (const TArithmetic& a : kArithmetic)
-    sqlite3_create_function_v2(db, a.Function, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                               const_cast<TArithmetic*>(&a), Compute, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(db, kExactCast, kExactCastArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                             ExactCast, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(db, kIntegerCast, kIntegerCastArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                             IntegerCast, nullptr, nullptr, nullptr);
-  for (const TExactFunction& f : kExactFunctions)
-    for (int count = f.FewestArguments; count <= f.MostArguments; ++count)
-      sqlite3_create_function_v2(db, f.Exact, count, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.Function, nullptr,
-                                 nullptr, nullptr);
-  RegisterSqliteDivisions(db);
-}
 
 }  // namespace symfoware

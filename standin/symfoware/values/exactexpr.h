@@ -10,7 +10,12 @@
 // keeps its name). The same reading calls every other "/", "%" and MOD
 // through a function refusing a zero divisor (division.h), and a CAST to
 // SMALLINT, INTEGER, DECIMAL or NUMERIC through one that rounds as storing
-// into such a column rounds.
+// into such a column rounds. It also reads the type of every expression
+// (typing.h): arithmetic with a date, time, timestamp or interval goes
+// through the stand-in's functions or is refused by its types, a CAST to a
+// date, time or timestamp and EXTRACT go by their operand's type, and an
+// interval however computed or written (a CASE, a subquery, a function of
+// intervals) compares, orders and groups by value.
 #pragma once
 
 #include <string>
@@ -32,11 +37,5 @@ std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std:
 // computes as the statement would.
 std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView);
 
-// Registers on a connection the exact functions the rewritten statements
-// call: over a number written as text they add, subtract, multiply and
-// divide digit for digit (a quotient to kQuotientDigits digits) and answer
-// the result's plain text; over integers and doubles alone they answer as
-// SQLite's operators.
-void RegisterExactArithmetic(sqlite3* db);
 
 }  // namespace symfoware

@@ -13,7 +13,9 @@
 
 #include "standin/symfoware/reading/intervals.h"
 #include "standin/symfoware/values/datetimes.h"
+#include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/division.h"
+#include "standin/symfoware/values/exactfunctions.h"
 #include "standin/symfoware/values/intervalvalues.h"
 
 namespace symfoware {
@@ -33,11 +35,10 @@ constexpr int kYearMonths = kMonthsInYear;
 constexpr int kDifferenceArguments = 2 + kQualifierArguments;
 constexpr int kCastArguments = 1 + kQualifierArguments;
 constexpr int kOfArguments = 1;
-constexpr int kArithmeticArguments = 5;
+constexpr int kIntervalArithmeticArguments = 5;
 // Room for a double's digits and exponent, and the digits it holds for
 // certain (a number written 0.1 reads back so).
 constexpr size_t kNumberTextRoom = 32;
-constexpr int kDoubleDigits = std::numeric_limits<double>::digits10;
 
 std::string TextOf(sqlite3_value* value) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -50,7 +51,7 @@ struct TOperand {
   enum Kind { Datetime, Interval, Number, Other } kind = Other;
   TDatetime datetime;
   TInterval interval;
-  double number = 0;
+  std::optional<TDecimal> number;
   std::string text;
 };
 
@@ -74,7 +75,7 @@ TOperand OperandOf(sqlite3_value* value) {
     const int numeric = sqlite3_value_numeric_type(value);
     if (numeric == SQLITE_INTEGER || numeric == SQLITE_FLOAT) {
       operand.kind = TOperand::Number;
-      operand.number = sqlite3_value_double(value);
+      operand.number = ExactOperand(value);
     }
   }
   return operand;
@@ -179,6 +180,26 @@ TMoved Moved(TDatetime at, TInterval by, int fields, bool subtract) {
   return {at};
 }
 
+// An interval times or divided by a number, computed digit for digit and
+// rounded half away from zero to its last unit (a month, a nanosecond);
+// nothing past a leading field's digits (or for a division by zero, which
+// the caller refuses first).
+std::optional<TInterval> ScaledInterval(const TInterval& value, const TDecimal& by, bool divide) {
+  TWide count = SignedOf(value);
+  std::string digits;
+  for (TWide rest = count < 0 ? -count : count; rest > 0; rest /= kFractionBase)
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % kFractionBase)));
+  const TDecimal counted{count < 0, digits, {}};
+  const std::optional<TDecimal> scaled = divide ? DividedDecimals(counted, by) : MultipliedDecimals(counted, by);
+  if (!scaled) return std::nullopt;
+  const TDecimal rounded = RoundedDecimal(*scaled, 0);
+  // A count past the widest interval needs no more digits to be refused.
+  if (rounded.Whole.size() > static_cast<size_t>(std::numeric_limits<TWide>::digits10) - 1) return std::nullopt;
+  TWide result = 0;
+  for (const char digit : rounded.Whole) result = result * kFractionBase + (digit - '0');
+  return IntervalOf(rounded.Negative ? -result : result, value.yearMonth);
+}
+
 // STANDIN_INTERVAL_OF_<code>(text): the literal's kept text.
 void IntervalOfLiteral(sqlite3_context* context, int, sqlite3_value** argv) { sqlite3_result_value(context, argv[0]); }
 
@@ -225,13 +246,10 @@ void IntervalArithmetic(sqlite3_context* context, int, sqlite3_value** argv) {
       const bool scaled = x.kind == TOperand::Interval && y.kind == TOperand::Number;
       if (!scaled && (divide || x.kind != TOperand::Number || y.kind != TOperand::Interval)) break;
       const TInterval& value = scaled ? x.interval : y.interval;
-      const double by = scaled ? y.number : x.number;
-      if (divide && by == 0) return RefuseDivisionByZero(context);
-      const long double count =
-          std::roundl(divide ? static_cast<long double>(SignedOf(value)) / by : static_cast<long double>(SignedOf(value)) * by);
-      const long double limit = static_cast<long double>(kLeadingLimit * (value.yearMonth ? kYearMonths : kDayNanos));
-      if (!std::isfinite(count) || std::fabs(count) >= limit) return refuse(TFault::Overflow);
-      return interval(IntervalOf(static_cast<TWide>(count), value.yearMonth));
+      const std::optional<TDecimal>& by = scaled ? y.number : x.number;
+      if (!by) return refuse(TFault::WrongClass);
+      if (divide && CompareDecimals(*by, TDecimal{}) == 0) return RefuseDivisionByZero(context);
+      return interval(ScaledInterval(value, *by, divide));
     }
     default: break;
   }
@@ -337,7 +355,7 @@ void RegisterIntervalArithmetic(sqlite3* db) {
                                  reinterpret_cast<void*>(static_cast<intptr_t>(code)), f.function, nullptr, nullptr,
                                  nullptr);
     }
-  sqlite3_create_function_v2(db, kIntervalArithmeticFunction, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+  sqlite3_create_function_v2(db, kIntervalArithmeticFunction, kIntervalArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                              nullptr, IntervalArithmetic, nullptr, nullptr, nullptr);
 }
 

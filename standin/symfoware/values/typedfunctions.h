@@ -1,0 +1,26 @@
+// The functions typed values and the standard forms go through, as the
+// server answers them: a date, time or timestamp literal checked and kept
+// in its type's text, a CAST to one of those types, EXTRACT of a field
+// from a date, time, timestamp or interval, SUBSTRING with the standard's
+// start and length, and TRIM of one character.
+#pragma once
+
+struct sqlite3;
+
+namespace symfoware {
+
+// A value no date, time or timestamp of the type asked for; the value
+// follows.
+inline constexpr char kBadDatetimeLiteral[] = "JYP5017E 日時リテラルに誤りがあります: ";
+inline constexpr char kNotADatetime[] = "JYP5017E 日時に変換できない値です: ";
+// A field the value does not have; the field follows.
+inline constexpr char kNotExtractable[] = "JYP5017E 日時の値から取り出せないフィールドです: ";
+// A SUBSTRING of a negative length, and a TRIM whose character to take
+// off is not one character; the value follows.
+inline constexpr char kSubstringLength[] = "JYP5026E SUBSTRING の長さに負の値は指定できません: ";
+inline constexpr char kTrimCharacter[] = "JYP5027E TRIM で取り除く文字は1文字で指定してください: ";
+
+// Registers the functions on a connection.
+void RegisterTypedFunctions(sqlite3* db);
+
+}  // namespace symfoware

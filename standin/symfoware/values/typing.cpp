@@ -1,0 +1,199 @@
+#include "standin/symfoware/values/typing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sqlmarkers.h"
+#include "standin/symfoware/values/datetimes.h"
+#include "standin/symfoware/values/intervalarith.h"
+
+namespace symfoware {
+
+namespace {
+
+bool IsYearMonth(int fields) {
+  const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(fields);
+  return qualifier && qualifier->first <= TIntervalField::Month;
+}
+
+// Whether an interval of `fields` may move a value of `kind`.
+bool Moves(TKind kind, int fields) {
+  return IntervalMoves(kind == TKind::Date   ? TDatetimeKind::Date
+                       : kind == TKind::Time ? TDatetimeKind::Time
+                                             : TDatetimeKind::Timestamp,
+                       fields);
+}
+
+// The fields of a sum of two intervals; nothing when their classes differ.
+std::optional<int> SumFields(int left, int right) {
+  if (left == 0 || right == 0) return 0;
+  if (IsYearMonth(left) != IsYearMonth(right)) return std::nullopt;
+  const TIntervalQualifier a = *IntervalFieldsOfCode(left), b = *IntervalFieldsOfCode(right);
+  return IntervalCode(std::min(a.first, b.first), std::max(a.last, b.last)).value_or(0);
+}
+
+struct TDatetimeName {
+  const char* word;
+  TKind kind;
+};
+constexpr TDatetimeName kDatetimeNames[] = {
+    {"DATE", TKind::Date}, {"TIME", TKind::Time}, {"TIMESTAMP", TKind::Timestamp}};
+
+// The words of the numeric types a column may be declared with.
+const char* const kNumericTypes[] = {"SMALLINT", "INTEGER", "INT",  "DECIMAL", "DEC",
+                                     "NUMERIC",  "REAL",    "FLOAT", "DOUBLE"};
+
+// The qualifier's code a typed function's name ends in after `function`
+// and a "_"; nothing for another name.
+std::optional<std::string_view> Suffix(std::string_view name, std::string_view function) {
+  if (name.size() <= function.size() + 1 || name[function.size()] != '_' ||
+      !platform::SameSqlWord(name.substr(0, function.size()), function))
+    return std::nullopt;
+  return name.substr(function.size() + 1);
+}
+
+}  // namespace
+
+bool IsDatetime(TKind kind) { return kind == TKind::Date || kind == TKind::Time || kind == TKind::Timestamp; }
+bool IsTemporal(TKind kind) { return IsDatetime(kind) || kind == TKind::Interval; }
+
+std::optional<TKind> DatetimeNamed(std::string_view word) {
+  for (const TDatetimeName& name : kDatetimeNames)
+    if (platform::SameSqlWord(word, name.word)) return name.kind;
+  return std::nullopt;
+}
+
+std::optional<TTyped> TypeOfDeclared(std::string_view declared) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : std::string(declared) + ' ') {
+    if (platform::IsSqlNameChar(c)) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (words.empty()) return std::nullopt;
+  if (const std::optional<TKind> datetime = DatetimeNamed(words[0])) return TTyped{*datetime};
+  for (const char* numeric : kNumericTypes)
+    if (platform::SameSqlWord(words[0], numeric)) return TTyped{TKind::Number};
+  if (!platform::SameSqlWord(words[0], "INTERVAL")) return std::nullopt;
+  std::optional<TIntervalField> first, last;
+  for (size_t i = 1; i < words.size(); ++i)
+    if (const std::optional<TIntervalField> field = IntervalFieldNamed(words[i])) {
+      if (!first) first = field;
+      last = field;
+    }
+  return TTyped{TKind::Interval, first ? IntervalCode(*first, *last).value_or(0) : 0};
+}
+
+std::optional<TTyped> ArithmeticResult(char sign, const TTyped& left, const TTyped& right) {
+  const bool moving = sign == '+' || sign == '-';
+  if (moving && IsDatetime(right.kind) && sign == '-') return std::nullopt;
+  if (moving && IsDatetime(left.kind)) {
+    if (right.kind == TKind::Unknown) return left;
+    if (right.kind == TKind::Interval && Moves(left.kind, right.fields)) return left;
+    return std::nullopt;
+  }
+  if (moving && left.kind == TKind::Interval) {
+    if (right.kind == TKind::Interval) {
+      const std::optional<int> fields = SumFields(left.fields, right.fields);
+      return fields ? std::optional(TTyped{TKind::Interval, *fields}) : std::nullopt;
+    }
+    if (IsDatetime(right.kind)) return Moves(right.kind, left.fields) ? std::optional(right) : std::nullopt;
+    // The other a date or an interval, as its value shows.
+    if (right.kind == TKind::Unknown) return TTyped{};
+    return std::nullopt;
+  }
+  if (moving && left.kind == TKind::Unknown) return IsDatetime(right.kind) ? right : TTyped{};
+  const auto scales = [](const TTyped& interval, const TTyped& number) {
+    return interval.kind == TKind::Interval && (number.kind == TKind::Number || number.kind == TKind::Unknown);
+  };
+  if (sign == '*' && scales(right, left)) return right;
+  if ((sign == '*' || sign == '/') && scales(left, right)) return left;
+  return std::nullopt;
+}
+
+std::optional<TTyped> SharedType(const std::optional<TTyped>& sofar, const TTyped& next) {
+  if (!sofar || sofar->kind == TKind::Unknown) return next.kind == TKind::Unknown && sofar ? *sofar : next;
+  if (next.kind == TKind::Unknown) return sofar;
+  if (sofar->kind != next.kind) {
+    if (IsTemporal(sofar->kind) || IsTemporal(next.kind)) return std::nullopt;
+    return TTyped{};
+  }
+  if (sofar->kind != TKind::Interval || sofar->fields == next.fields) return sofar;
+  const std::optional<int> fields = SumFields(sofar->fields, next.fields);
+  return fields ? std::optional(TTyped{TKind::Interval, *fields}) : std::nullopt;
+}
+
+bool CastTaken(const TTyped& from, TKind to) {
+  switch (from.kind) {
+    case TKind::Unknown: return true;
+    case TKind::Number:
+    case TKind::Interval: return false;
+    case TKind::Date: return to != TKind::Time;
+    case TKind::Time: return to == TKind::Time;
+    case TKind::Timestamp: return true;
+  }
+  return false;
+}
+
+bool ExtractTaken(TIntervalField field, const TTyped& from) {
+  const bool ofDate = field <= TIntervalField::Day;
+  switch (from.kind) {
+    case TKind::Unknown:
+    case TKind::Timestamp: return true;
+    case TKind::Number: return false;
+    case TKind::Date: return ofDate;
+    case TKind::Time: return !ofDate;
+    case TKind::Interval: {
+      const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(from.fields);
+      if (!qualifier) return true;
+      const bool yearMonth = qualifier->first <= TIntervalField::Month;
+      // A field of the interval's class, whichever of its fields it shows.
+      return yearMonth ? field <= TIntervalField::Month : field >= TIntervalField::Day;
+    }
+  }
+  return false;
+}
+
+std::string TypeName(const TTyped& typed) {
+  switch (typed.kind) {
+    case TKind::Date: return "DATE";
+    case TKind::Time: return "TIME";
+    case TKind::Timestamp: return "TIMESTAMP";
+    case TKind::Interval: {
+      const std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(typed.fields);
+      return qualifier ? "INTERVAL " + IntervalFieldsText(*qualifier) : "INTERVAL";
+    }
+    case TKind::Number:
+    case TKind::Unknown: break;
+  }
+  return {};
+}
+
+std::string DatetimeFunction(const char* function, TKind kind) {
+  return std::string(function) + '_' + TypeName(TTyped{kind});
+}
+
+std::optional<TTyped> TypeOfCall(std::string_view name) {
+  for (const std::string_view function : {kIntervalOfFunction, kIntervalCastFunction, kDatetimeDifferenceFunction}) {
+    const std::optional<std::string_view> suffix = Suffix(name, function);
+    if (!suffix) continue;
+    int code = 0;
+    const char* end = suffix->data() + suffix->size();
+    const auto [at, failed] = std::from_chars(suffix->data(), end, code);
+    if (failed == std::errc() && at == end && IntervalFieldsOfCode(code)) return TTyped{TKind::Interval, code};
+  }
+  for (const std::string_view function : {std::string_view(kDatetimeOfFunction), std::string_view(kDatetimeCastFunction)})
+    if (const std::optional<std::string_view> suffix = Suffix(name, function))
+      if (const std::optional<TKind> kind = DatetimeNamed(*suffix)) return TTyped{*kind};
+  return std::nullopt;
+}
+
+}  // namespace symfoware

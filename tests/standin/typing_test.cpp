@@ -1,0 +1,205 @@
+// Every value of a statement has the type a server gives it, wherever it
+// comes from (a column, a literal, a CAST, a CASE, a scalar subquery, a
+// function, an operator), and is compared, ordered, grouped and
+// aggregated by it; a form a server does not take is refused naming it.
+// Each case is a query and the server's answer: its rows, or the code and
+// the form its refusal names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "odbc_fixture.h"
+#include "statements_fixture.h"
+
+namespace standin_typing {
+
+using testing_statements::Rows;
+using testing_odbc::RunFailure;
+
+struct TCase {
+  const char* sql;
+  Rows rows;               // the answer, when no refusal (a NULL reads as "")
+  const char* refusal{};   // the refusal's code, then ": " and the form it names, if any
+};
+
+class Typing : public testing_statements::Statements {
+ protected:
+  void SetUp() override {
+    Statements::SetUp();
+    // The days from D1 to D2: 3, 9, 10, 100, -1, -2.
+    for (const char* sql :
+         {"CREATE TABLE SALES.TY (K INTEGER, D1 DATE, D2 DATE, TS TIMESTAMP, T TIME, C INTERVAL DAY(3), "
+          "YM INTERVAL YEAR TO MONTH, DS INTERVAL DAY TO SECOND(9), S VARCHAR(20))",
+          "INSERT INTO SALES.TY VALUES (1, DATE '2024-01-01', DATE '2024-01-04', TIMESTAMP '2024-01-31 10:20:30', "
+          "TIME '10:20:30', INTERVAL '3' DAY, INTERVAL '1-2' YEAR TO MONTH, "
+          "INTERVAL '1 02:03:04.123456789' DAY TO SECOND(9), 'abcde')",
+          "INSERT INTO SALES.TY (K, D1, D2, C, YM) VALUES (2, DATE '2024-01-01', DATE '2024-01-10', "
+          "INTERVAL '9' DAY, INTERVAL -'1-2' YEAR TO MONTH)",
+          "INSERT INTO SALES.TY (K, D1, D2, C) VALUES (3, DATE '2024-01-01', DATE '2024-01-11', INTERVAL '10' DAY)",
+          "INSERT INTO SALES.TY (K, D1, D2, C) VALUES (4, DATE '2024-01-01', DATE '2024-04-10', INTERVAL '100' DAY(3))",
+          "INSERT INTO SALES.TY (K, D1, D2, C) VALUES (5, DATE '2024-01-01', DATE '2023-12-31', INTERVAL -'1' DAY)",
+          "INSERT INTO SALES.TY (K, D1, D2, C) VALUES (6, DATE '2024-01-01', DATE '2023-12-30', INTERVAL -'2' DAY)"})
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  }
+
+  // Runs each case as the program runs a query.
+  void Check(const std::vector<TCase>& cases) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.sql);
+      std::string failure;
+      Rows rows;
+      try {
+        rows = testing_odbc::RewrittenQuery(*session_, c.sql);
+      } catch (const platform::SqlError& e) {
+        failure = e.what();
+      }
+      session_->StatementDone();
+      if (!c.refusal) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(rows, c.rows);
+        continue;
+      }
+      const std::string refusal = c.refusal;
+      const size_t named = refusal.find(": ");
+      EXPECT_NE(failure.find(refusal.substr(0, named)), std::string::npos) << failure;
+      if (named != std::string::npos) {
+        EXPECT_TRUE(failure.ends_with(refusal.substr(named))) << failure;
+      }
+    }
+  }
+};
+
+const char kRange[] = "JYP5016E";
+
+// Computed intervals and interval literals compare, order, group and
+// aggregate by value, as interval columns do.
+TEST_F(Typing, IntervalsOfEveryOriginGoByValue) {
+  Check({
+      {"SELECT K FROM SALES.TY WHERE (D2 - D1) DAY(3) > INTERVAL '9' DAY ORDER BY K", {{"3"}, {"4"}}},
+      {"SELECT K FROM SALES.TY WHERE INTERVAL '9' DAY < (D2 - D1) DAY(3) ORDER BY K", {{"3"}, {"4"}}},
+      {"SELECT K FROM SALES.TY WHERE C BETWEEN INTERVAL '5' DAY AND INTERVAL '99' DAY ORDER BY K", {{"2"}, {"3"}}},
+      {"SELECT MAX((D2 - D1) DAY(3)), MIN((D2 - D1) DAY(3)) FROM SALES.TY", {{"100 00:00:00", "-2 00:00:00"}}},
+      {"SELECT K FROM SALES.TY ORDER BY (D2 - D1) DAY(3)", {{"6"}, {"5"}, {"1"}, {"2"}, {"3"}, {"4"}}},
+      {"SELECT K FROM SALES.TY ORDER BY (D2 - D1) DAY(3) DESC", {{"4"}, {"3"}, {"2"}, {"1"}, {"5"}, {"6"}}},
+      {"SELECT K FROM SALES.TY WHERE K = 1 AND INTERVAL '100' DAY(3) > INTERVAL '99' DAY", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE K = 1 AND INTERVAL '24' HOUR = INTERVAL '1' DAY", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE C * 2 > INTERVAL '19' DAY ORDER BY K", {{"3"}, {"4"}}},
+      // A CASE and a scalar subquery of intervals.
+      {"SELECT K FROM SALES.TY WHERE K < 4 ORDER BY CASE WHEN K = 1 THEN INTERVAL '100' DAY(3) "
+       "WHEN K = 2 THEN INTERVAL '-1' DAY ELSE INTERVAL '9' DAY END",
+       {{"2"}, {"3"}, {"1"}}},
+      {"SELECT MAX(CASE WHEN K > 2 THEN C ELSE INTERVAL '0' DAY END) FROM SALES.TY", {{"100 00:00:00"}}},
+      {"SELECT K FROM SALES.TY WHERE (SELECT MAX((D2 - D1) DAY(3)) FROM SALES.TY) > INTERVAL '99' DAY AND K = 1",
+       {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE C > (SELECT MIN(X.C) FROM SALES.TY X WHERE X.K > 3) * -5 ORDER BY K",
+       {{"4"}}},
+      // Grouped by value, in groups ordered by value.
+      {"SELECT CASE WHEN K < 4 THEN INTERVAL '24' HOUR ELSE (D2 - D1) DAY(3) END G, COUNT(*) FROM SALES.TY "
+       "GROUP BY CASE WHEN K < 4 THEN INTERVAL '24' HOUR ELSE (D2 - D1) DAY(3) END ORDER BY 1",
+       {{"-2 00:00:00", "1"}, {"-1 00:00:00", "1"}, {"1 00:00:00", "3"}, {"100 00:00:00", "1"}}},
+      {"SELECT MAX(COALESCE(C, INTERVAL '0' DAY)) FROM SALES.TY", {{"100 00:00:00"}}},
+  });
+}
+
+// Date, time and timestamp literals have their types in arithmetic, as
+// columns of them do; CAST to a date, time or timestamp gives that type.
+TEST_F(Typing, DatetimeLiteralsCastsCasesAndSubqueriesAreTyped) {
+  Check({
+      {"SELECT DATE '2024-01-01' + DATE '2024-01-01' FROM SALES.TY WHERE K = 1", {}, "JYP9089E: DATE + DATE"},
+      {"SELECT DATE '2024-01-01' - DATE '2023-01-01' FROM SALES.TY WHERE K = 1", {}, "JYP9089E: DATE - DATE"},
+      {"SELECT DATE '2024-01-01' + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: DATE + 1"},
+      {"SELECT TIME '10:00:00' + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: TIME + 1"},
+      {"SELECT 1 + TIMESTAMP '2024-01-01 10:00:00' FROM SALES.TY WHERE K = 1", {}, "JYP9089E: 1 + TIMESTAMP"},
+      {"SELECT -DATE '2024-01-01' FROM SALES.TY WHERE K = 1", {}, "JYP9089E: - DATE"},
+      {"SELECT DATE '2024-01-31' + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {{"2024-02-01"}}},
+      {"SELECT TIME '23:30:00' + INTERVAL '1' HOUR FROM SALES.TY WHERE K = 1", {{"00:30:00"}}},
+      {"SELECT (DATE '2024-03-01' - D1) DAY(3) FROM SALES.TY WHERE K = 1", {{"60 00:00:00"}}},
+      {"SELECT K FROM SALES.TY WHERE D2 > DATE '2024-01-10' ORDER BY K", {{"3"}, {"4"}}},
+      {"SELECT DATE '2024-02-30' + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      {"SELECT TIME '2024-01-01' FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      // CAST to a date, time or timestamp.
+      {"SELECT CAST(TS AS DATE), CAST(TS AS TIME), CAST(D1 AS TIMESTAMP) FROM SALES.TY WHERE K = 1",
+       {{"2024-01-31", "10:20:30", "2024-01-01 00:00:00"}}},
+      {"SELECT K FROM SALES.TY WHERE CAST(TS AS DATE) = DATE '2024-01-31'", {{"1"}}},
+      {"SELECT CAST(TS AS DATE) + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {{"2024-02-01"}}},
+      {"SELECT CAST('2024-01-31' AS DATE) + INTERVAL '1' MONTH FROM SALES.TY WHERE K = 1", {}, kRange},
+      {"SELECT CAST(S AS DATE) FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      {"SELECT CAST('2024-02-30' AS DATE) FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      {"SELECT CAST(TS AS DATE) + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: DATE + 1"},
+      {"SELECT CAST(D1 AS TIME) FROM SALES.TY WHERE K = 1", {}, "JYP9089E: CAST(DATE AS TIME)"},
+      {"SELECT CAST(T AS DATE) FROM SALES.TY WHERE K = 1", {}, "JYP9089E: CAST(TIME AS DATE)"},
+      {"SELECT CAST(C AS DATE) FROM SALES.TY WHERE K = 1", {}, "JYP9089E: CAST(INTERVAL DAY AS DATE)"},
+      {"SELECT CAST(NULL AS DATE) IS NULL FROM SALES.TY WHERE K = 1", {{"1"}}},
+      // A scalar subquery and a CASE have their results' type.
+      {"SELECT (SELECT MAX(D2) FROM SALES.TY) + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: DATE + 1"},
+      {"SELECT (SELECT MAX(D2) FROM SALES.TY) + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {{"2024-04-11"}}},
+      {"SELECT (SELECT MAX(X.D2) FROM SALES.TY X) - D1 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: DATE - DATE"},
+      {"SELECT CASE WHEN K = 1 THEN D1 ELSE D2 END + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: DATE + 1"},
+      {"SELECT CASE WHEN K = 1 THEN D1 ELSE D2 END - CASE WHEN K = 1 THEN D1 ELSE D2 END FROM SALES.TY", {},
+       "JYP9089E: DATE - DATE"},
+      {"SELECT CASE K WHEN 1 THEN D1 ELSE NULL END + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {{"2024-01-02"}}},
+      {"SELECT (CASE WHEN K = 1 THEN TS END - D1) DAY TO HOUR FROM SALES.TY WHERE K = 1", {{"30 10:00:00"}}},
+  });
+}
+
+// The standard string and date forms answer by the standard.
+TEST_F(Typing, StandardFormsAnswerByTheStandard) {
+  Check({
+      {"SELECT SUBSTRING(S FROM -1 FOR 3), SUBSTRING(S FROM 0 FOR 3), SUBSTRING(S FROM 2 FOR 3) FROM SALES.TY "
+       "WHERE K = 1",
+       {{"a", "ab", "bcd"}}},
+      {"SELECT SUBSTRING(S FROM 2), SUBSTRING(S FROM 4 FOR 10), SUBSTRING(S FROM 9 FOR 2), SUBSTRING(S FROM -5 FOR 3) "
+       "FROM SALES.TY WHERE K = 1",
+       {{"bcde", "de", "", ""}}},
+      {"SELECT SUBSTRING('日本語の文' FROM 2 FOR 2), SUBSTRING(S FROM 2 FOR 0) FROM SALES.TY WHERE K = 1",
+       {{"本語", ""}}},
+      {"SELECT SUBSTRING(S FROM 2 FOR -1) FROM SALES.TY WHERE K = 1", {}, "JYP5026E"},
+      {"SELECT SUBSTRING(S FROM NULL FOR -1) IS NULL FROM SALES.TY WHERE K = 1", {{"1"}}},
+      {"SELECT TRIM('x' FROM 'xxabx'), TRIM(LEADING 'x' FROM 'xxabx'), TRIM(TRAILING FROM '  a  '), TRIM('  a ') "
+       "FROM SALES.TY WHERE K = 1",
+       {{"ab", "abx", "  a", "a"}}},
+      {"SELECT TRIM('xy' FROM 'xyaxy') FROM SALES.TY WHERE K = 1", {}, "JYP5027E"},
+      {"SELECT TRIM(LEADING '' FROM S) FROM SALES.TY WHERE K = 1", {}, "JYP5027E"},
+      // EXTRACT of a field of the value's type.
+      {"SELECT EXTRACT(DAY FROM D2), EXTRACT(HOUR FROM TS), EXTRACT(MINUTE FROM T) FROM SALES.TY WHERE K = 1",
+       {{"4", "10", "20"}}},
+      {"SELECT EXTRACT(DAY FROM '2024-02-30') FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      {"SELECT EXTRACT(YEAR FROM 'abc') FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      {"SELECT EXTRACT(DAY FROM '2024-02-29') FROM SALES.TY WHERE K = 1", {{"29"}}},
+      {"SELECT EXTRACT(HOUR FROM D1) FROM SALES.TY WHERE K = 1", {}, "JYP9089E: EXTRACT(HOUR FROM DATE)"},
+      {"SELECT EXTRACT(YEAR FROM T) FROM SALES.TY WHERE K = 1", {}, "JYP9089E: EXTRACT(YEAR FROM TIME)"},
+      {"SELECT EXTRACT(DAY FROM 5) FROM SALES.TY WHERE K = 1", {}, "JYP9089E: EXTRACT(DAY FROM 5)"},
+      // EXTRACT from intervals, each field with the interval's sign.
+      {"SELECT EXTRACT(YEAR FROM YM), EXTRACT(MONTH FROM YM) FROM SALES.TY ORDER BY K",
+       {{"1", "2"}, {"-1", "-2"}, {"", ""}, {"", ""}, {"", ""}, {"", ""}}},
+      {"SELECT EXTRACT(DAY FROM DS), EXTRACT(HOUR FROM DS), EXTRACT(SECOND FROM DS) FROM SALES.TY WHERE K = 1",
+       {{"1", "2", "4.123456789"}}},
+      {"SELECT EXTRACT(DAY FROM C) FROM SALES.TY WHERE K = 5", {{"-1"}}},
+      {"SELECT EXTRACT(MONTH FROM INTERVAL '14' MONTH) FROM SALES.TY WHERE K = 1", {{"2"}}},
+      {"SELECT EXTRACT(DAY FROM YM) FROM SALES.TY WHERE K = 1", {}, "JYP9089E: EXTRACT(DAY FROM INTERVAL YEAR TO MONTH)"},
+      {"SELECT EXTRACT(MONTH FROM C) FROM SALES.TY WHERE K = 1", {}, "JYP9089E: EXTRACT(MONTH FROM INTERVAL DAY)"},
+  });
+}
+
+// An interval times or divided by a number is computed exactly, rounded
+// half away from zero to its last field's unit, every digit of its
+// fraction kept.
+TEST_F(Typing, IntervalsScaleExactly) {
+  Check({
+      {"SELECT INTERVAL '10' MONTH * 0.35 FROM SALES.TY WHERE K = 1", {{"0-04"}}},
+      {"SELECT INTERVAL '10' MONTH * 0.34 FROM SALES.TY WHERE K = 1", {{"0-03"}}},
+      {"SELECT INTERVAL -'10' MONTH * 0.35 FROM SALES.TY WHERE K = 1", {{"-0-04"}}},
+      {"SELECT YM * 0.5, YM / 4 FROM SALES.TY WHERE K = 1", {{"0-07", "0-04"}}},
+      {"SELECT DS * 1, DS / 1 FROM SALES.TY WHERE K = 1", {{"1 02:03:04.123456789", "1 02:03:04.123456789"}}},
+      {"SELECT DS * 3 FROM SALES.TY WHERE K = 1", {{"3 06:09:12.370370367"}}},
+      {"SELECT INTERVAL '1' SECOND / 3 FROM SALES.TY WHERE K = 1", {{"0 00:00:00.333333333"}}},
+      {"SELECT INTERVAL '2' SECOND / 3 FROM SALES.TY WHERE K = 1", {{"0 00:00:00.666666667"}}},
+      {"SELECT INTERVAL '1' DAY * 0.000000000001 FROM SALES.TY WHERE K = 1", {{"0 00:00:00.000000086"}}},
+      {"SELECT INTERVAL '999999999' DAY(9) * 1.00000001 FROM SALES.TY WHERE K = 1", {}, kRange},
+      {"SELECT C / 0.0 FROM SALES.TY WHERE K = 1", {}, "JYP5025E"},
+  });
+}
+
+}  // namespace standin_typing
