@@ -32,6 +32,9 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
       // typed literals
       {"SELECT N'漢字', DATE'2026-01-02', TIME '10:00:00', TIMESTAMP'2026-01-02 10:00:00'",
        "SELECT '漢字', '2026-01-02', '10:00:00', '2026-01-02 10:00:00'"},
+      // beside an operator, in the call that keeps its type in sight
+      {"SELECT DATE '2026-01-02' + 1, 2 * TIME'10:00:00' FROM T",
+       "SELECT STANDIN_DATETIME_OF_DATE('2026-01-02') + 1, 2 * STANDIN_DATETIME_OF_TIME('10:00:00') FROM T"},
       {"SELECT COLUMN_N'x'", "SELECT COLUMN_N'x'"},
       // comments stand where blanks do between the words a rewrite reads
       {"SELECT DATE /* c */ '2026-01-02', TIME -- c\n'10:00:00', TIMESTAMP\n/* a */ /* b */ '2026-01-02 10:00:00'",
@@ -58,7 +61,8 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
       {"SELECT 1 FROM D WHERE TRIM(B.DB_NAME) = :DATABASE AND DB_NAME=:X AND DB_NAME = 'lit' AND DB_CODE = :C",
        "SELECT 1 FROM D WHERE TRIM(B.DB_NAME) = UPPER(?) AND DB_NAME=UPPER(?) AND DB_NAME = 'lit' AND DB_CODE = ?"},
       // interval types SQLite can parse, single fields as written; a
-      // literal becomes its value's kept text
+      // literal becomes its value's kept text, in a statement the stand-in
+      // computes inside the call that keeps its type in sight
       {"CREATE TABLE T (A INTERVAL DAY(2) TO SECOND, B interval year ( 3 )  to\r\nmonth, C INTERVAL HOUR(4))",
        "CREATE TABLE T (A INTERVAL DAY \"TO\" SECOND(2), B interval year \"TO\" month( 3 ), C INTERVAL HOUR(4))"},
       {"CREATE TABLE T (A INTERVAL YEAR TO MONTH, B INTERVAL DAY(3) TO SECOND(2), C INTERVAL HOUR TO SECOND (4), "
@@ -66,9 +70,10 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
        "CREATE TABLE T (A INTERVAL YEAR \"TO\" MONTH, B INTERVAL DAY \"TO\" SECOND(3,2), C INTERVAL HOUR \"TO\" "
        "SECOND(2,4), D INTERVAL SECOND(3,2))"},
       {"SELECT INTERVAL '1' DAY, 'INTERVAL DAY(2) TO SECOND', INTERVAL DAY(2) TO",
-       "SELECT '1 00:00:00', 'INTERVAL DAY(2) TO SECOND', INTERVAL DAY(2) TO"},
+       "SELECT STANDIN_INTERVAL_OF_3('1 00:00:00'), 'INTERVAL DAY(2) TO SECOND', INTERVAL DAY(2) TO"},
       {"SELECT interval -'1-2' year /* c */ to month, INTERVAL '-1:30' HOUR TO MINUTE, INTERVAL '1.5' SECOND(2,1)",
-       "SELECT '-1-02', '-0 01:30:00', '0 00:00:01.5'"},
+       "SELECT STANDIN_INTERVAL_OF_7('-1-02'), STANDIN_INTERVAL_OF_11('-0 01:30:00'), "
+       "STANDIN_INTERVAL_OF_6('0 00:00:01.5')"},
       // Arithmetic with intervals: a literal beside an operator carries its
       // qualifier, a CAST and the interval between two dates call the
       // stand-in's functions, each part rewritten as the statement is.
@@ -95,6 +100,7 @@ TEST(RewriteStatement, NeverReachesIntoOrJoinsLiteralsAndQuotedNames) {
       {"SELECT 'a'N'b' FROM T", "SELECT 'a' 'b' FROM T"},
       {"SELECT \"a\"N'b' FROM T", "SELECT \"a\" 'b' FROM T"},
       {"SELECT 'a'DATE '2026-01-02'", "SELECT 'a' '2026-01-02'"},
+      {"CREATE TABLE T (D DATE DEFAULT 'a'DATE '2026-01-02')", "CREATE TABLE T (D DATE DEFAULT 'a' '2026-01-02')"},
       {"SELECT 'a'WITH OPTION LOCK_MODE(NO LOCK)'b'", "SELECT 'a' 'b'"},
       {"SELECT (N'x')", "SELECT ('x')"},
       // a reference that would start inside a quoted name or run through a literal

@@ -652,16 +652,18 @@ TEST_F(Statements, StandardFunctionFormsAnswerAsTheServer) {
       {"POSITION('c' IN CUST_NAME), POSITION('z' IN CUST_NAME), POSITION('' IN CUST_NAME)", {{"5", "0", "1"}}, ""},
       {"SUBSTRING(CUST_NAME FROM 3 FOR 2), SUBSTRING(CUST_NAME FROM 8), SUBSTRING(CUST_NAME, 3, 1)",
        {{"ab", "c ", "a"}}, ""},
-      {"TRIM(BOTH ' ' FROM CUST_NAME), TRIM(LEADING FROM CUST_NAME), TRIM(TRAILING 'c ' FROM CUST_NAME), "
+      {"TRIM(BOTH ' ' FROM CUST_NAME), TRIM(LEADING FROM CUST_NAME), TRIM(TRAILING ' ' FROM CUST_NAME), "
        "TRIM(FROM CUST_NAME), TRIM(CUST_NAME)",
-       {{"abcabc", "abcabc ", "  abcab", "abcabc", "abcabc"}}, ""},
+       {{"abcabc", "abcabc ", "  abcabc", "abcabc", "abcabc"}}, ""},
+      // TRIM takes off one character, not a set of them.
+      {"TRIM(TRAILING 'c ' FROM CUST_NAME)", {}, "JYP5027E"},
       {"EXTRACT(YEAR FROM D), EXTRACT(MONTH FROM D), EXTRACT(DAY FROM TS), EXTRACT(HOUR FROM TS), "
        "EXTRACT(MINUTE FROM TS), EXTRACT(SECOND FROM TS)",
        {{"2024", "3", "5", "10", "20", "30.25"}}, ""},
       {"CHARACTER_LENGTH(CUST_NAME), CHAR_LENGTH(TRIM(CUST_NAME))", {{"9", "6"}}, ""},
       {"POSITION(SUBSTRING(CUST_NAME FROM 4 FOR 1) IN TRIM(BOTH FROM CUST_NAME))", {{"2"}}, ""},
       {"EXTRACT(WEEK FROM D)", {}, kSyntax + "WEEK"},
-      {"EXTRACT(HOUR FROM D)", {}, "JYP5017E"},
+      {"EXTRACT(HOUR FROM D)", {}, "JYP9089E この日時または時間隔の演算と変換は指定できません: EXTRACT(HOUR FROM DATE)"},
       {"1 FROM SALES.C WHERE CUST_NAME IN SALES.C --", {}, kSyntax + "IN SALES"},
   };
   for (const auto& c : cases) {

@@ -118,7 +118,7 @@ TEST_F(Typing, DatetimeLiteralsCastsCasesAndSubqueriesAreTyped) {
       {"SELECT (DATE '2024-03-01' - D1) DAY(3) FROM SALES.TY WHERE K = 1", {{"60 00:00:00"}}},
       {"SELECT K FROM SALES.TY WHERE D2 > DATE '2024-01-10' ORDER BY K", {{"3"}, {"4"}}},
       {"SELECT DATE '2024-02-30' + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
-      {"SELECT TIME '2024-01-01' FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      {"SELECT TIME '2024-01-01' + INTERVAL '1' HOUR FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
       // CAST to a date, time or timestamp.
       {"SELECT CAST(TS AS DATE), CAST(TS AS TIME), CAST(D1 AS TIMESTAMP) FROM SALES.TY WHERE K = 1",
        {{"2024-01-31", "10:20:30", "2024-01-01 00:00:00"}}},

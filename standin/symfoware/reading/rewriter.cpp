@@ -542,6 +542,14 @@ class Rewriter {
     return end;
   }
 
+  // Whether the words [first, end) stand beside an arithmetic operator.
+  bool BesideOperator(size_t first, size_t end) const {
+    const auto isOperator = [this](size_t at) {
+      return At(at) && (IsOther(*At(at), '+') || IsOther(*At(at), '-') || IsOther(*At(at), '*') || IsOther(*At(at), '/'));
+    };
+    return (first > 0 && isOperator(SkipGapsBack(first))) || isOperator(SkipGaps(end));
+  }
+
   // INTERVAL [+|-] '<string>' <qualifier>: its value, checked against its
   // qualifier, written as the text the stand-in keeps intervals as; beside
   // an operator, in the call that tells the arithmetic its qualifier.
@@ -559,16 +567,13 @@ class Rewriter {
     if (!qualifier)
       throw platform::SqlError(StandinMessage(kBadIntervalLiteral + WordsOf(i, QualifierWordsEnd(p + 1))));
     const std::string written = WordsOf(i, end);
-    const auto isOperator = [this](size_t at) {
-      return At(at) && (IsOther(*At(at), '+') || IsOther(*At(at), '-') || IsOther(*At(at), '*') || IsOther(*At(at), '/'));
-    };
     const TIntervalRead read = ReadIntervalString(*text, *qualifier);
     if (!read.value)
       throw platform::SqlError(StandinMessage(
           (read.fault == TIntervalFault::Overflow ? kIntervalLiteralOverflow : kBadIntervalLiteral) + written));
     if (!out_.empty() && (out_.back() == '\'' || out_.back() == '"')) out_ += ' ';
     const std::string kept = TextLiteral(KeptIntervalText(negative ? NegatedInterval(*read.value) : *read.value));
-    if ((i > 0 && isOperator(SkipGapsBack(i))) || isOperator(SkipGaps(end))) RefuseUncomputed(written);
+    if (BesideOperator(i, end)) RefuseUncomputed(written);
     // Where the stand-in computes the statement, the literal keeps its
     // type in sight of the typing, wherever it stands.
     out_ += computes_ ? IntervalFunction(kIntervalOfFunction, *qualifier) + "(" + kept + ")" : kept;
@@ -657,8 +662,8 @@ class Rewriter {
 
   // The typed-literal prefixes are dropped before a literal: N glued to it,
   // DATE, TIME and TIMESTAMP also with blanks and comments between (those
-  // three in a statement the stand-in computes written as the call that
-  // keeps the type). A literal that then
+  // three beside an operator of a statement the stand-in computes written
+  // as the call that keeps the type). A literal that then
   // meets a literal or quoted name before it is kept apart by a blank, so
   // 'a'N'b' stays two literals.
   size_t LiteralPrefix(size_t i) {
@@ -670,9 +675,9 @@ class Rewriter {
       return i;
     if (!At(p) || At(p)->kind != TokenKind::Literal) return i;
     if (!out_.empty() && (out_.back() == '\'' || out_.back() == '"')) out_ += ' ';
-    if (!computes_ || IsWord(word, "N")) return p;
-    // Where the stand-in computes the statement, the literal keeps its
-    // type in sight of the typing, wherever it stands.
+    if (!computes_ || IsWord(word, "N") || !BesideOperator(i, p + 1)) return p;
+    // Where the stand-in computes the literal, it keeps its type in sight
+    // of the typing.
     out_ += std::string(kDatetimeOfFunction) + '_' + FoldName(std::string(word.text)) + '(' +
             std::string(At(p)->text) + ')';
     return p + 1;
