@@ -17,6 +17,7 @@
 #include "objedit/core/fsourcecore.h"
 #include "platform/gui/screenplace.h"
 #include "platform/qstr.h"
+#include "platform/savefile.h"
 #include "ui/ovimages.h"
 
 namespace {
@@ -95,7 +96,11 @@ void InstallSamples() {
     const QString shared = Q(ShareDir + file);
     if (!QFileInfo(shipped).isFile() || QFileInfo::exists(shared)) continue;
     QDir().mkpath(QFileInfo(shared).absolutePath());
-    QFile::copy(shipped, shared);
+    QFile source(shipped);
+    if (!source.open(QIODevice::ReadOnly)) continue;
+    const QByteArray bytes = source.readAll();
+    // A sample not installed is offered from nowhere, as one never shipped.
+    platform::SaveFileWhole(ShareDir + file, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   }
 }
 

@@ -137,7 +137,7 @@ void WriteReportWorkbook(const std::string& definitionName, const std::string& f
   }
   TovWorksheet sheet = book->ActiveSheet();
   fill(sheet);
-  QFile::remove(Q(fileName));
+  // The old file stays until the new one replaces it whole.
   QDir().mkpath(QFileInfo(Q(fileName)).absolutePath());
   book->SaveAs(fileName);
 }

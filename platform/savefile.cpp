@@ -312,6 +312,12 @@ class SaveNote {
 
 namespace {
 
+int SyncFolderAt(int at, const char* name) {
+  const Descriptor folder(::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) return errno;
+  return ::fsync(folder.Get()) == 0 ? 0 : errno;
+}
+
 int WriteAll(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -410,10 +416,13 @@ struct WholeFileSave {
     if (fd.Reset() != 0 && error == 0) error = errno;
     if (error == 0 && ::renameat(place.folder.Get(), temp.c_str(), place.folder.Get(), place.name.c_str()) != 0)
       error = errno;
-    if (error == 0) {
-      temp.clear();
-      Reached(SaveStep::Renamed);
-    }
+    if (error != 0) return error;
+    temp.clear();
+    Reached(SaveStep::Renamed);
+    // The new name is on the disk only once its folder is: until then a
+    // power cut brings the old file back.
+    error = SyncFolderAt(place.folder.Get(), ".");
+    if (error == 0) Reached(SaveStep::FolderSynced);
     return error;
   }
 };
@@ -506,6 +515,8 @@ int SaveFileWhole(const std::string& path, std::string_view bytes, std::optional
 int SaveWorkFile(const std::string& path, std::string_view bytes, mode_t mode) {
   return Replace(PlaceOf(path, false), bytes, mode);
 }
+
+int SyncFolder(const std::string& folder) { return SyncFolderAt(AT_FDCWD, folder.c_str()); }
 
 void WriteFileWhole(const std::string& path, std::string_view bytes, std::optional<mode_t> mode) {
   if (const int error = SaveFileWhole(path, bytes, mode); error != 0)

@@ -1,6 +1,7 @@
 // savefile: files replaced whole. The new bytes go to a temporary file
-// beside the target that is synced and renamed over it, so a reader sees
-// the old file or the new one, never a part. A save cut short (a kill, a
+// beside the target that is synced and renamed over it, and the folder is
+// synced after, so a reader sees the old file or the new one, never a
+// part, and a power cut after the save returned leaves the new one. A save cut short (a kill, a
 // crash) leaves its temporary file behind: the program's next start
 // removes it through the save journal, and the next save of the same file
 // removes one old enough to belong to no running save.
@@ -20,7 +21,8 @@ namespace platform {
 // without it the file keeps those it had when it is the user's own regular
 // file, and otherwise (none there, another account's, a special file) gets
 // those of a new file, 0666 under the umask. Returns 0, or the errno of the
-// step that failed (the old file then stays and the temporary file is gone).
+// step that failed (the temporary file is then gone, and the old file stays
+// unless only the folder's sync failed).
 // The temporary file is the user's alone (0600) from its first byte and
 // gets the final permissions once written; a replaced file keeps only its
 // permission bits (never setuid, setgid or sticky). The name is walked a
@@ -52,6 +54,10 @@ int SaveWorkFile(const std::string& path, std::string_view bytes, mode_t mode = 
 // the save fails.
 void WriteWorkFile(const std::string& path, std::string_view bytes, mode_t mode = kPrivateFileMode);
 
+// Syncs a folder's names to the disk (a file removed from it stays
+// removed after a power cut): 0, or the errno.
+int SyncFolder(const std::string& folder);
+
 struct WholeFileSave;
 
 // A document replaced whole as SaveFileWhole does, its bytes given in
@@ -71,8 +77,9 @@ class WholeFileWriter {
   void Append(std::string_view bytes);
   // The errno of the first failure so far; 0 while there is none.
   int Error() const;
-  // Writes what is held, syncs, closes and renames: 0, or the errno of the
-  // step that failed (the old file then stays).
+  // Writes what is held, syncs, closes, renames and syncs the folder: 0,
+  // or the errno of the step that failed (before the rename the old file
+  // then stays).
   int Commit();
 
  private:
@@ -95,7 +102,7 @@ void RemoveJournaledSaves(const std::string& folder);
 void RemoveJournaledSaves(int folder);
 
 // The steps of a save, in their order; a test stops a save at each.
-enum class SaveStep { Created, Appended, Synced, Renamed };
+enum class SaveStep { Created, Appended, Synced, Renamed, FolderSynced };
 // Called at each step of every save of the process; none by default.
 void SetSaveStepHook(std::function<void(SaveStep)> hook);
 

@@ -124,14 +124,6 @@ std::optional<TWayBackStep> StepOf(const QJsonObject& o, size_t index) {
   return step;
 }
 
-int SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int error = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return error;
-}
-
 std::string RecordFolder(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -196,9 +188,7 @@ int WriteRebuildRecord(const std::string& path, const TRebuildRecord& r) {
   if (!platform::CreatePrivateFolder(folder)) return EACCES;
   // A work file: never written through a link someone put in its place.
   const QByteArray bytes = QJsonDocument(RecordObject(r)).toJson(QJsonDocument::Indented);
-  if (const int error = platform::SaveWorkFile(path, std::string_view(bytes.constData(), bytes.size()), kRecordMode))
-    return error;
-  return SyncFolder(folder);
+  return platform::SaveWorkFile(path, std::string_view(bytes.constData(), bytes.size()), kRecordMode);
 }
 
 namespace {
@@ -429,7 +419,7 @@ void RemoveRebuildLock(const std::string& path) { ::unlink(RebuildLockPath(path)
 
 int RemoveRebuildRecord(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
-  return SyncFolder(RecordFolder(path));
+  return platform::SyncFolder(RecordFolder(path));
 }
 
 std::vector<std::string> FindRebuildRecords(const std::vector<std::string>& roots) {

@@ -30,6 +30,7 @@
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "tools_sample.h"
+#include "tests/common/disk_image.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/files/folder.h"
 #include "standin/symfoware/files/names.h"
@@ -132,60 +133,7 @@ struct TKillingVfs {
   }
 };
 
-// The disk under a folder's files as a power cut leaves it: each file as
-// its last sync left it, the folder's names as its last sync left them,
-// from the moment the image is made (all on the disk then).
-class TDiskImage {
- public:
-  explicit TDiskImage(const std::string& folder) : folder_(folder), listed_(Names()) {
-    for (const std::string& name : listed_) synced_[name] = Read(name).value_or(QByteArray());
-  }
-
-  // A sync of `path` has returned.
-  void Synced(const std::string& path) {
-    if (path == folder_) {
-      listed_ = Names();
-      return;
-    }
-    const QFileInfo file(QString::fromStdString(path));
-    if (file.path().toStdString() != folder_) return;
-    const std::string name = file.fileName().toStdString();
-    if (std::optional<QByteArray> bytes = Read(name)) synced_[name] = *bytes;
-  }
-
-  // Writes into the new folder `target` what the disk holds after a cut:
-  // the names of the folder's last sync, each file as last synced; with
-  // `schemaWritesKept`, the schema files as written (the system wrote
-  // them out before their journals).
-  void Cut(const std::string& target, bool schemaWritesKept) const {
-    QDir().mkpath(QString::fromStdString(target));
-    for (const std::string& name : listed_) {
-      const auto was = synced_.find(name);
-      QByteArray bytes = was == synced_.end() ? QByteArray() : was->second;
-      if (schemaWritesKept && name.ends_with(symfoware::kSchemaFileSuffix))
-        if (std::optional<QByteArray> now = Read(name)) bytes = *now;
-      QFile file(QString::fromStdString(target + "/" + name));
-      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) _exit(kChildFailedExit);
-    }
-  }
-
- private:
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const QString& name : QDir(QString::fromStdString(folder_)).entryList(QDir::Files | QDir::Hidden))
-      names.insert(name.toStdString());
-    return names;
-  }
-  std::optional<QByteArray> Read(const std::string& name) const {
-    QFile file(QString::fromStdString(folder_ + "/" + name));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-  }
-
-  std::string folder_;
-  std::set<std::string> listed_;
-  std::map<std::string, QByteArray> synced_;
-};
+using testing_disk::TDiskImage;
 
 // What SQLite syncs in this process, by path, while a test records it, and
 // the disk image that follows the syncs.
@@ -193,9 +141,8 @@ std::map<std::string, int>* syncedPaths = nullptr;
 TDiskImage* diskImage = nullptr;
 
 int RecordedSync(const char* call, int fd) {
-  char path[PATH_MAX] = {};
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const bool named = (syncedPaths || diskImage) && readlink(link.c_str(), path, sizeof path - 1) > 0;
+  const std::string path = syncedPaths || diskImage ? testing_disk::SyncedPath(fd) : std::string();
+  const bool named = !path.empty();
   if (named && syncedPaths) ++(*syncedPaths)[path];
   // The image stands for the disk: a sync goes to it, not to the real one.
   if (diskImage) {
@@ -292,8 +239,8 @@ class CommitOutcome : public ::testing::Test {
         TDiskImage image(QDir(QString::fromStdString(folder)).canonicalPath().toStdString());
         diskImage = &image;
         TKillingVfs::cut = [&] {
-          image.Cut(lost, false);
-          image.Cut(kept, true);
+          image.Cut(lost);
+          image.Cut(kept, [](const std::string& name) { return name.ends_with(symfoware::kSchemaFileSuffix); });
         };
         TKillingVfs::writesCount = true;
         TKillingVfs::countdown = step;
