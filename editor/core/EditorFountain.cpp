@@ -166,6 +166,7 @@ bool TEditorParser::IsCommenter() {
 
 bool TEditorParser::IsQuotation() {
   if (!IsQuotationChar(At(FP))) return false;
+  FQuote = At(FP);
   FP += Step(FP);
   return true;
 }
@@ -176,7 +177,9 @@ void TEditorParser::QuotationProc() {
     return;
   }
   FToken = toQuotation;
-  PassQuoted([this](char32_t c) { return IsQuotationChar(c); });
+  // Only the opening character closes: a quoted name may hold "'" and a
+  // literal '"'.
+  PassQuoted([quote = FQuote](char32_t c) { return c == quote; });
 }
 
 bool TEditorParser::IsHexControlCode() {

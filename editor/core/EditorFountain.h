@@ -135,4 +135,5 @@ class TEditorParser : public TFountainParser {
     return c != 0 && ((!single.IsEmpty() && c == single.Cell(0).Code) || (!dual.IsEmpty() && c == dual.Cell(0).Code));
   }
   TEditorFountain* FEditorFountain;
+  char32_t FQuote = 0;  // the character that opened the quoted text
 };

@@ -43,11 +43,17 @@ TEST_F(SqlScanner, CommentsAndTheCommenter) {
   });
 }
 
+// A quoted text ends only at the character that opened it: a quoted name
+// holding "'" is a name to its closing double quote, and what follows it
+// is no literal.
 TEST_F(SqlScanner, StringsWithEitherQuotation) {
   Expect({
       {"'it''s' x", {{toQuotation, 0, 7}, {toAnk, 8, 1}}},
-      {"'a\" b", {{toQuotation, 0, 3}, {toAnk, 4, 1}}},
-      {"\"x' y", {{toQuotation, 0, 3}, {toAnk, 4, 1}}},
+      {"'a\" b' c", {{toQuotation, 0, 6}, {toAnk, 7, 1}}},
+      {"\"x' y\" z", {{toQuotation, 0, 6}, {toAnk, 7, 1}}},
+      {"\"O'NEIL\".A = 'x'", {{toQuotation, 0, 8}, {toSymbol, 8, 1}, {toAnk, 9, 1}, {toSymbol, 11, 1},
+                              {toQuotation, 13, 3}}},
+      {"\"say \"\"hi\"\"\" x", {{toQuotation, 0, 12}, {toAnk, 13, 1}}},
       {"'open", {{toQuotation, 0, 5}}},
       {"'SELECT' FROM", {{toQuotation, 0, 8}, {toAnk, 9, 4}}},
   });
