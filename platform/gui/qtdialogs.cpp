@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -146,6 +147,12 @@ constexpr double kReadableShare = 0.5;
 constexpr char kMessageLabel[] = "qt_msgbox_label";
 constexpr char kMessageScroll[] = "scrMessageText";
 constexpr char kMessageText[] = "lblMessageText";
+constexpr char kWholeTextButton[] = "btnWholeText";
+constexpr char kWholeTextView[] = "memWholeText";
+// Where a text too tall for the screen is cut, and how it is seen whole.
+constexpr char kCutMark[] = "…（中略）…";
+constexpr char kWholeTextCaption[] = "全文を表示(&W)...";
+constexpr char kCloseCaption[] = "閉じる";
 
 // A message's text, plain, wrapped between words and, where one word is
 // wider than its place (a long path, a statement without blanks), inside
@@ -165,6 +172,36 @@ class TWrappedText : public QLabel {
     const int inside = std::max(1, width - around.left() - around.right());
     QTextLayout layout(Lines(), font());
     return static_cast<int>(std::ceil(Lay(layout, inside))) + around.top() + around.bottom();
+  }
+
+  // Shows, of the text as it wraps at `width`, the lines from its start
+  // and from its end that fit `height` together, the middle cut out with
+  // a mark: both ends of a long text (a refusal's message and the session
+  // holding the lock, around the statement that waited) stay in view.
+  void CutToHeight(int width, int height) {
+    const QString lines = Lines();
+    const QMargins around = TextMargins();
+    const int inside = std::max(1, width - around.left() - around.right());
+    QTextLayout layout(lines, font());
+    Lay(layout, inside);
+    const int count = layout.lineCount();
+    if (count == 0) return;
+    qreal room = height - around.top() - around.bottom() - layout.lineAt(0).height();
+    int head = 0;  // lines kept from the start
+    int tail = 0;  // and from the end
+    for (bool fromStart = true; head + tail < count; fromStart = !fromStart) {
+      const QTextLine next = layout.lineAt(fromStart ? head : count - 1 - tail);
+      if (next.height() > room) break;
+      room -= next.height();
+      ++(fromStart ? head : tail);
+    }
+    const QTextLine lastHead = layout.lineAt(std::max(0, head - 1));
+    const int headEnd = head == 0 ? 0 : lastHead.textStart() + lastHead.textLength();
+    const int tailStart = tail == 0 ? static_cast<int>(lines.size()) : layout.lineAt(count - tail).textStart();
+    QString shown = lines.left(headEnd);
+    while (!shown.isEmpty() && shown.back() == QChar::LineSeparator) shown.chop(1);
+    shown += QChar::LineSeparator + QString::fromUtf8(kCutMark) + QChar::LineSeparator + lines.mid(tailStart);
+    setText(shown);
   }
 
  protected:
@@ -209,8 +246,10 @@ class TWrappedText : public QLabel {
 
 // A message box whose text wraps and fits the screen: a refusal that names
 // the statement and the session holding its lock shows every word. A text
-// too long for the screen (a question listing every statement it will run)
-// scrolls in its place and the buttons stay on the screen. The frame may
+// too long for the screen (a question listing every statement it will run,
+// a refusal around a long statement) shows its start and its end, cut in
+// the middle, with a button that shows it whole; the buttons stay on the
+// screen. The frame may
 // be resized or maximised, and the text follows it.
 class TFittedMessageBox : public QMessageBox {
  public:
@@ -229,7 +268,10 @@ class TFittedMessageBox : public QMessageBox {
     grid->removeWidget(boxLabel);
     boxLabel->hide();
     label_ = new TWrappedText(text, this);
-    scroll_ = new QScrollArea(this);
+    auto* place = new QWidget(this);
+    auto* placeLayout = new QVBoxLayout(place);
+    placeLayout->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(place);
     scroll_->setObjectName(QString::fromLatin1(kMessageScroll));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -239,7 +281,15 @@ class TFittedMessageBox : public QMessageBox {
     // The scroll area asks the wrapped label's height for its width alone:
     // a label's least size is that of its longest word stacked on end.
     label_->setMinimumSize(1, 1);
-    grid->addWidget(scroll_, row, column, rows, columns);
+    placeLayout->addWidget(scroll_);
+    // A text cut to fit the screen is read whole here.
+    whole_ = new QPushButton(QString::fromUtf8(kWholeTextCaption), place);
+    whole_->setObjectName(QString::fromLatin1(kWholeTextButton));
+    whole_->setAutoDefault(false);
+    whole_->hide();
+    QObject::connect(whole_, &QPushButton::clicked, this, [this, text] { ShowWholeText(text); });
+    placeLayout->addWidget(whole_, 0, Qt::AlignLeft);
+    grid->addWidget(place, row, column, rows, columns);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(column, 1);
   }
@@ -275,6 +325,8 @@ class TFittedMessageBox : public QMessageBox {
   void FitText() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!scroll_ || !screen) return;
+    label_->setText(text());
+    whole_->hide();
     label_->setWordWrap(false);
     const QSize natural = label_->sizeHint();
     label_->setWordWrap(true);
@@ -288,18 +340,16 @@ class TFittedMessageBox : public QMessageBox {
     int width = std::min(natural.width(), std::max(1, static_cast<int>(room.width() * kReadableShare) - besideWidth));
     if (label_->heightForWidth(width) > roomHeight) width = std::min(natural.width(), roomWidth);
     int height = label_->heightForWidth(width);
-    // The bar is there or not from the start: a text that just fits would
-    // otherwise keep a bar that narrows it until it no longer does.
-    const bool scrolls = height > roomHeight;
-    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    if (scrolls) {
-      const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
-      width = std::max(1, std::min(width, roomWidth - bar));
-      height = roomHeight;
-      BoxFor({width + bar, height});
-    } else {
-      BoxFor({width, height});
+    // A text taller than the room shows its start and its end, never a
+    // part that must be scrolled to; the button beside shows it whole.
+    if (height > roomHeight) {
+      whole_->show();
+      const int roomLeft = std::max(1, mostHeight - std::max(0, BoxFor({1, 1}).height() - 1));
+      label_->CutToHeight(width, roomLeft);
+      height = std::min(label_->heightForWidth(width), roomLeft);
     }
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    BoxFor({width, height});
     // The text's place keeps that size as its least and grows with the box.
     scroll_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     layout()->invalidate();
@@ -314,8 +364,26 @@ class TFittedMessageBox : public QMessageBox {
     fitted_ = true;
   }
 
-  QLabel* label_ = nullptr;
+  void ShowWholeText(const QString& text) {
+    QDialog dialog(this);
+    dialog.setWindowTitle(windowTitle());
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* view = new QPlainTextEdit(text, &dialog);
+    view->setObjectName(QString::fromLatin1(kWholeTextView));
+    view->setReadOnly(true);
+    layout->addWidget(view);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QString::fromUtf8(kCloseCaption), QDialogButtonBox::RejectRole)->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (const QScreen* screen = this->screen())
+      dialog.resize(screen->availableGeometry().size() * kScreenShare);
+    dialog.exec();
+  }
+
+  TWrappedText* label_ = nullptr;
   QScrollArea* scroll_ = nullptr;
+  QPushButton* whole_ = nullptr;
   bool fitted_ = false;
 };
 

@@ -1,7 +1,9 @@
 // Long messages in their real boxes: a refusal naming the statement that
 // waited and the session holding its lock wraps and shows every word on
-// the screen; a text longer than the screen scrolls with its buttons on the
-// screen; a word wider than the box wraps inside itself; a box made
+// the screen; a text longer than the screen (a question, a refusal around
+// a statement of 10,000 characters) shows its start and its end at once,
+// cut in the middle, and its button shows it whole, with its buttons on
+// the screen; a word wider than the box wraps inside itself; a box made
 // larger lets its text follow.
 #include <gtest/gtest.h>
 
@@ -15,6 +17,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -36,6 +41,9 @@ constexpr int kLookMillis = 5;
 constexpr int kManyLines = 300;
 constexpr int kLongLineRepeats = 15;
 constexpr int kLongWordRepeats = 20;
+constexpr size_t kLongStatement = 10000;
+// What a failure shows of a long text.
+constexpr int kShownHead = 500;
 
 // What the shown box looked like, in global coordinates.
 struct TShownBox {
@@ -44,13 +52,27 @@ struct TShownBox {
   QRect frame;
   QRect viewport;            // the text's visible area
   QRect words;               // where the looked-for words stand
-  QRect wordsAtEnd;          // the same, the text scrolled to its end
   QRect grownViewport;       // the visible area once the box is maximised
   std::vector<QRect> buttons;
   bool scrolls = false;
   bool cutAcross = true;     // the text wider than its visible area
   bool inked = false;        // the words drawn where they stand
+  bool cut = false;          // the text cut, its button there to show it whole
+  QString whole;             // what that button shows
 };
+
+// Clicks the button that shows the box's text whole; what it shows.
+QString WholeTextOf(QPushButton& button) {
+  QString whole;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = QApplication::activeModalWidget();
+    auto* view = dialog ? dialog->findChild<QPlainTextEdit*>("memWholeText") : nullptr;
+    if (view) whole = view->toPlainText();
+    if (dialog) QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  QTest::mouseClick(&button, Qt::LeftButton);
+  return whole;
+}
 
 // Where `words` stand in the label as it wraps its text (between words,
 // and inside a word wider than the label), in global coordinates; empty
@@ -119,9 +141,10 @@ TShownBox LookAtBox(const QString& words, const std::function<void()>& show) {
     shown.words = WordsRect(*label, words);
     shown.inked = Inked(*label, shown.words);
     shown.scrolls = scroll->verticalScrollBar()->maximum() > 0;
+    auto* whole = box->findChild<QPushButton*>("btnWholeText");
+    shown.cut = whole && whole->isVisible() && shown.screen.contains(QRect(whole->mapToGlobal(QPoint(0, 0)), whole->size()));
+    if (shown.cut) shown.whole = WholeTextOf(*whole);
     shown.cutAcross = label->width() > port->width() || scroll->horizontalScrollBar()->maximum() > 0;
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    shown.wordsAtEnd = WordsRect(*label, words);
     for (QAbstractButton* button : box->buttons())
       shown.buttons.push_back(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
     box->showMaximized();
@@ -149,26 +172,38 @@ TEST_F(MessageBoxes, LongTextsWrapFitTheScreenAndFollowTheBox) {
   for (int i = 1; i <= kManyLines; ++i) many += "ALTER TABLE SALES.CUSTOMER ADD COLUMN_NUMBER_" + std::to_string(i) + "\r\n";
   many += "の文を実行します。よろしいですか？";
 
+  // A statement that waits for the lock a second session holds.
+  const auto waitForLock = [&](const std::string& statement) {
+    symfoware::SetTableLockWaitForTests(kLockWaitMillis);
+    auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+    holder->Database().transaction();
+    testing_odbc::RunDdl(*holder, "LOCK TABLE SALES.CUSTOMER IN EXCLUSIVE MODE");
+    TfrmSQL* form = OpenFromMain();
+    ASSERT_NE(form, nullptr);
+    SetText(*form, statement);
+    form->actExecExecute(nullptr);
+    holder->Database().rollback();
+    symfoware::SetTableLockWaitForTests(-1);
+  };
+  const std::string update = "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1";
+  // Statements of 10,000 characters: one word, and many short lines.
+  const std::string longWord = update + " AND ZIP <> '" + std::string(kLongStatement, 'X') + "'";
+  std::string longLines = update;
+  while (longLines.size() < kLongStatement) longLines += "\r\n  AND ZIP <> 'X'";
+
   struct Case {
     const char* name;
-    QString words;   // must be readable
-    bool scrolls;
+    QString words;   // must be readable at once
+    bool cut;        // the text too long for the screen
     std::function<void()> show;
   };
   const Case cases[] = {
       {"the lock-wait refusal names the session holding the lock", QString::fromStdString(holderName), false,
-       [&] {
-         symfoware::SetTableLockWaitForTests(kLockWaitMillis);
-         auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-         holder->Database().transaction();
-         testing_odbc::RunDdl(*holder, "LOCK TABLE SALES.CUSTOMER IN EXCLUSIVE MODE");
-         TfrmSQL* form = OpenFromMain();
-         ASSERT_NE(form, nullptr);
-         SetText(*form, "UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1");
-         form->actExecExecute(nullptr);
-         holder->Database().rollback();
-         symfoware::SetTableLockWaitForTests(-1);
-       }},
+       [&] { waitForLock(update); }},
+      {"the refusal of a statement of one long word", QString::fromStdString(holderName), true,
+       [&] { waitForLock(longWord); }},
+      {"the refusal of a statement of many lines", QString::fromStdString(holderName), true,
+       [&] { waitForLock(longLines); }},
       {"a question longer than the screen", QStringLiteral("の文を実行します。"), true,
        [&] { MsgBox(many, MB_YESNO | MB_ICONQUESTION); }},
       {"one long line of words", QStringLiteral("END_OF_LINE"), false, [&] {
@@ -187,13 +222,17 @@ TEST_F(MessageBoxes, LongTextsWrapFitTheScreenAndFollowTheBox) {
     SCOPED_TRACE(c.name);
     const TShownBox shown = LookAtBox(c.words, c.show);
     ASSERT_FALSE(shown.text.isEmpty());
-    EXPECT_TRUE(shown.text.contains(c.words)) << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains(c.words)) << shown.text.left(kShownHead).toStdString();
     EXPECT_TRUE(shown.screen.contains(shown.frame)) << "the box fits the screen";
     EXPECT_FALSE(shown.cutAcross) << "the text wraps in its width";
-    EXPECT_EQ(shown.scrolls, c.scrolls);
+    EXPECT_FALSE(shown.scrolls) << "nothing is left to scroll to";
+    EXPECT_EQ(shown.cut, c.cut);
+    if (c.cut) {
+      EXPECT_EQ(shown.whole, shown.text) << "the button shows the text whole";
+    }
     for (const QRect& button : shown.buttons) EXPECT_TRUE(shown.screen.contains(button));
-    // The words are seen where they stand, at once or scrolled to.
-    EXPECT_TRUE(shown.viewport.contains((c.scrolls ? shown.wordsAtEnd : shown.words)))
+    // The words are seen where they stand, at once.
+    EXPECT_TRUE(shown.viewport.contains(shown.words))
         << "words at " << shown.words.x() << "," << shown.words.y() << " " << shown.words.width() << "x"
         << shown.words.height() << " beyond " << shown.viewport.x() << "," << shown.viewport.y() << " "
         << shown.viewport.width() << "x" << shown.viewport.height();
