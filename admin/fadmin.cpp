@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/core/ovmsg.h"
 #include "platform/qstr.h"
 #include "sqlwork/sqlactions.h"
@@ -44,6 +46,11 @@ void SetupAdminList(TovListView& list, const std::vector<TAdminColumn>& columns)
     if (columns[i].Right) list.headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
   }
   list.header()->setStretchLastSection(columns.back().Width == 0);
+}
+
+void FitAdminColumns(TovListView& list, const std::vector<TAdminColumn>& columns) {
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+    if (columns[i].Width > 0) list.setColumnWidth(i, std::max(columns[i].Width, list.sizeHintForColumn(i)));
 }
 
 QTreeWidgetItem* AddAdminRow(TovListView& list, const std::vector<TAdminColumn>& columns,

@@ -31,6 +31,9 @@ struct TAdminColumn {
 };
 // A read-only report-style list of whole rows with these columns.
 void SetupAdminList(TovListView& list, const std::vector<TAdminColumn>& columns);
+// Widens each column whose texts are wider than its designed width, so
+// that none is cut.
+void FitAdminColumns(TovListView& list, const std::vector<TAdminColumn>& columns);
 // Appends a row; a row of this program run by the logged-on user is blue.
 QTreeWidgetItem* AddAdminRow(TovListView& list, const std::vector<TAdminColumn>& columns,
                              const std::vector<std::string>& texts, bool ownProgram);

@@ -79,6 +79,7 @@ void TfrmLock::ReloadRows() {
                 {row.Dsi, row.ProcessId, row.SessionId, row.State, row.User, row.ClientType, row.Module, row.Unit,
                  row.Purpose},
                 IsOwnProgramRow(row.Module, row.User, login));
+  FitAdminColumns(*lstLock, kLockColumns);
 }
 
 void TfrmLock::LoadWindowSize() { LoadWindowSizeFrom(kLockSizeKey); }

@@ -24,7 +24,6 @@ namespace {
 constexpr char kSessionTitle[] = "セッション情報";
 constexpr char kSessionSizeKey[] = "SESSION";
 constexpr char kListHeightValue[] = "ListHeight";
-constexpr char kKillQuestion[] = "指定したプロセスを切断しますか？";
 constexpr int kSessionWindowImage = 5;
 constexpr int kListMinHeight = 30;
 constexpr int kSessionDesignWidth = 640;
@@ -134,11 +133,16 @@ void TfrmSession::ReloadRows() {
   std::vector<std::string> lines;
   if (!RunCommand(kSessionCommand, lines, true)) lines.clear();
   const std::string login = ConnectionWindow->Module().Connection.UserName;
-  for (const TSessionRow& row : SessionList(lines, ConnectionWindow->Level(), [this] { return CatalogueRows(); })) {
+  std::vector<TSessionRow> rows = SessionList(lines, ConnectionWindow->Level(), [this] { return CatalogueRows(); });
+  // The lock report only adds to the list: without it the states stay as listed.
+  std::vector<std::string> locks;
+  if (RunCommandQuiet(kLockCommand, locks)) MarkLockRoles(rows, ParseLocks(locks));
+  for (const TSessionRow& row : rows) {
     AddAdminRow(*lstSession, kSessionColumns,
                 {row.ProcessId, row.SessionId, row.State, row.User, row.Elapsed, row.ClientType, row.Module},
                 IsOwnProgramRow(row.Module, row.User, login));
   }
+  FitAdminColumns(*lstSession, kSessionColumns);
 }
 
 std::vector<TSessionRow> TfrmSession::CatalogueRows() {
@@ -156,8 +160,8 @@ std::vector<TSessionRow> TfrmSession::CatalogueRows() {
 void TfrmSession::actKillExecute() {
   QTreeWidgetItem* item = lstSession->currentItem();
   if (!item || !item->isSelected()) return;
-  if (MsgBox(kKillQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   const std::string process = item->text(0).toStdString();
+  if (MsgBox(KillQuestion(process, QCoreApplication::applicationPid()), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   const std::string session = item->text(kSessionColumn).toStdString();
   try {
     CommitOpenTransaction();

@@ -30,3 +30,5 @@ std::vector<TLockRow> ParseLocks(const std::vector<std::string>& lines) {
   }
   return rows;
 }
+
+bool WaitsForLock(const TLockRow& row) { return row.State == kLockWaitState; }

@@ -21,6 +21,11 @@ struct TLockRow {
 
 inline constexpr const char* kLockCommand = "rdblkinf -l -e";
 
+// A lock row's state of a session waiting for the lock; any other state is
+// a lock held.
+inline constexpr const char* kLockWaitState = "WAIT";
+bool WaitsForLock(const TLockRow& row);
+
 // The rows of "rdblkinf -l -e": empty lines and the two headings skipped,
 // a "DSI-name" line naming the DSI of the lines after it; every other line
 // is a lock.

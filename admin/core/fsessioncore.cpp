@@ -51,6 +51,26 @@ std::vector<TSessionRow> SessionList(const std::vector<std::string>& report, int
   return rows;
 }
 
+void MarkLockRoles(std::vector<TSessionRow>& rows, const std::vector<TLockRow>& locks) {
+  for (TSessionRow& row : rows) {
+    bool holds = false, waits = false;
+    for (const TLockRow& lock : locks) {
+      if (Trim(lock.ProcessId) != Trim(row.ProcessId) || Trim(lock.SessionId) != Trim(row.SessionId)) continue;
+      (WaitsForLock(lock) ? waits : holds) = true;
+    }
+    if (!holds && !waits) continue;
+    std::string role = holds ? kHoldsLock : "";
+    if (waits) role += std::string(holds ? "・" : "") + kWaitsForLock;
+    row.State += " (" + role + ")";
+  }
+}
+
+std::string KillQuestion(const std::string& processCaption, long long ownProcess) {
+  if (WholeNumber(Trim(processCaption)) != ownProcess) return kKillQuestion;
+  return std::string("指定したプロセスはこのプログラム自身の接続です。切断すると、その接続は使えなくなります。\r\n") +
+         kKillQuestion;
+}
+
 bool IsOwnProgramRow(const std::string& module, const std::string& user, const std::string& loginUser) {
   return module.find(kOwnModuleMark) != std::string::npos && UpperCase(loginUser) == Trim(user);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "admin/core/admincore.h"
+#include "admin/core/flockcore.h"
 
 // One row of the list: the caption is the process ID right-justified in
 // eight characters, so that text order is numeric order.
@@ -43,8 +44,20 @@ TSessionRow CatalogueSessionRow(long long processId, const std::string& status, 
 // when the report gave none on a catalogue that has the view.
 std::vector<TSessionRow> SessionList(const std::vector<std::string>& report, int level,
                                      const std::function<std::vector<TSessionRow>()>& catalogueRows);
+// The process list says only what a session does now (waiting for its
+// program, or for a lock, alike): the lock report tells a session holding a
+// lock from one waiting for a lock, and its role follows the state:
+// "<state> (占有)", "<state> (ロック待ち)" or both.
+inline constexpr const char* kHoldsLock = "占有";
+inline constexpr const char* kWaitsForLock = "ロック待ち";
+void MarkLockRoles(std::vector<TSessionRow>& rows, const std::vector<TLockRow>& locks);
 // A row of this program (module containing "orv/") run by the logged-on user.
 bool IsOwnProgramRow(const std::string& module, const std::string& user, const std::string& loginUser);
+
+// The question before ending a session; a session of this very process
+// (its second connection) is named as this program's.
+inline constexpr const char* kKillQuestion = "指定したプロセスを切断しますか？";
+std::string KillQuestion(const std::string& processCaption, long long ownProcess);
 
 // "rdbterm -p <pid>[/<sid>]": the session part only when the session ID is
 // a number.

@@ -1,13 +1,17 @@
 #include "admin/flock.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QFontMetrics>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "admin/fsession.h"
+#include "standin/symfoware/access/tablelock.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/admin/admin_fixture.h"
 #include "tests/common/child_steps.h"
@@ -34,6 +38,10 @@ pid_t HoldCustomerUpdateInChild(TChildSteps& steps, const char* dataSource) {
 }
 
 using testing_admin::Lines;
+
+// How long the waiting program waits for the lock: longer than any test
+// holds it.
+constexpr int kWaiterPatienceMillis = 60000;
 
 class MonitorWindows : public testing_admin::AdminProgram {
  protected:
@@ -197,6 +205,83 @@ TEST_F(LockMonitor, FromTheTreePopUpFollowingTheConnection) {
 // A DBA opens the monitors while another program holds an uncommitted
 // UPDATE: the lock window lists its exclusive lock on the table's DSI and
 // the session window its session; once it rolls back the lock is gone.
+// Another program, as GUEST on the sample, runs the same UPDATE, which
+// waits for the lock of the holder; it tells the parent as it starts.
+pid_t WaitForCustomerUpdateInChild(TChildSteps& steps) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  try {
+    symfoware::SetTableLockWaitForTests(kWaiterPatienceMillis);
+    std::unique_ptr<platform::SqlSession> other =
+        symfoware::OpenStandinSession(testing_tools::kSampleDataSource, "GUEST", "guest");
+    other->Database().transaction();
+    if (!steps.TellParent()) ::_exit(1);
+    testing_odbc::RunDdl(*other, "UPDATE SALES.CUSTOMER SET ZIP = '100-0003' WHERE CUST_ID = 1");
+    other->Database().rollback();
+    other->StatementDone();
+  } catch (const std::exception&) {
+    ::_exit(1);
+  }
+  ::_exit(0);
+}
+
+// A program holds an uncommitted UPDATE and another waits for it: the
+// session window tells the holder from the waiter (the process list says
+// both wait), as the lock window does, and the states fit their column.
+TEST_F(LiveMonitors, TheSessionWindowTellsTheHolderFromTheWaiter) {
+  LetGuestUpdateCustomers();
+  TChildSteps holding, waiting;
+  ASSERT_TRUE(holding.Ready());
+  ASSERT_TRUE(waiting.Ready());
+  const pid_t holder = HoldCustomerUpdateInChild(holding, testing_tools::kSampleDataSource);
+  ASSERT_TRUE(holding.AwaitChild());
+  const pid_t waiter = WaitForCustomerUpdateInChild(waiting);
+  ASSERT_TRUE(waiting.AwaitChild());
+  LogonTo(testing_tools::kSampleDataSource);
+  // The waiter is in its wait once the lock window lists it waiting.
+  TfrmLock* locks = OpenFromMenu<TfrmLock>("actAdminLock");
+  const auto listsWaiter = [&] {
+    for (int i = 0; locks && i < locks->lstLock->topLevelItemCount(); ++i)
+      if (Row(*locks->lstLock, i)[1] == std::to_string(waiter) && Row(*locks->lstLock, i)[3] == "WAIT") return true;
+    return false;
+  };
+  const QDeadlineTimer bound(kWaiterPatienceMillis / 2);
+  while (locks && !listsWaiter() && !bound.hasExpired()) locks->btnRollback->trigger();
+  const bool waiterListed = listsWaiter();
+  TfrmSession* sessions = OpenFromMenu<TfrmSession>("actAdminSession");
+  std::map<std::string, Lines> rows;
+  for (int i = 0; sessions && i < sessions->lstSession->topLevelItemCount(); ++i)
+    rows[sessions->lstSession->topLevelItem(i)->text(0).trimmed().toStdString()] = Row(*sessions->lstSession, i);
+  holding.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(holder));
+  EXPECT_TRUE(TChildSteps::EndedWell(waiter));
+
+  ASSERT_TRUE(waiterListed);
+  ASSERT_NE(sessions, nullptr);
+  constexpr int kStateColumn = 2;
+  struct Case {
+    const char* name;
+    pid_t process;
+    const char* role;     // in the state
+    const char* notRole;  // never in it
+  };
+  const Case cases[] = {{"the holder", holder, "(占有)", "ロック待ち"},
+                        {"the waiter", waiter, "(ロック待ち)", "占有"},
+                        {"this program", ::getpid(), "", "("}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(rows.count(std::to_string(c.process)), 1u) << testing::PrintToString(rows);
+    const std::string state = rows[std::to_string(c.process)][kStateColumn];
+    EXPECT_NE(state.find(c.role), std::string::npos) << state;
+    EXPECT_EQ(state.find(c.notRole), std::string::npos) << state;
+    const QFontMetrics metrics(sessions->lstSession->font());
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(state)),
+              sessions->lstSession->columnWidth(kStateColumn))
+        << "the state fits its column";
+  }
+  EXPECT_TRUE(Boxes().empty()) << testing::PrintToString(Boxes());
+}
+
 TEST_F(LockMonitor, AnotherProgramsOpenUpdateAndItsSession) {
   LetGuestUpdateCustomers();
   TChildSteps steps;
