@@ -69,8 +69,10 @@ TEST_F(SessionMonitor, OpensFromTheMenuAndEndsASession) {
   form->actKill->trigger();
   EXPECT_EQ(Row(list, "4800"), nullptr);
   EXPECT_EQ(Boxes(), (Lines{"指定したプロセスを切断しますか？", "指定したプロセスを切断しますか？"}));
-  EXPECT_EQ(ToolCalls().back(), "rdbps\t-e");
-  EXPECT_EQ(ToolCalls()[ToolCalls().size() - 2], "rdbterm\t-p\t4800/13");
+  // The list again: the sessions, then their locks.
+  EXPECT_EQ(ToolCalls().back(), "rdblkinf\t-l\t-e");
+  EXPECT_EQ(ToolCalls()[ToolCalls().size() - 2], "rdbps\t-e");
+  EXPECT_EQ(ToolCalls()[ToolCalls().size() - 3], "rdbterm\t-p\t4800/13");
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 
@@ -88,7 +90,7 @@ TEST_F(SessionMonitor, AnEndingWithoutItsSuccessLineFailsAndTheListIsReread) {
   const Lines boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1], "コマンドの実行に失敗しました。\r\nrdbtermが正常終了しました 復帰コード 00\r\n");
-  EXPECT_EQ(ToolCalls().size(), before + 2);  // the ending, then the list again
+  EXPECT_EQ(ToolCalls().size(), before + 3);  // the ending, then the list and its locks again
   EXPECT_EQ(Row(list, "4711"), nullptr);      // the stand-in ended it all the same
 }
 
@@ -109,7 +111,7 @@ TEST_F(SessionMonitor, TheCatalogueFillsTheListWhenTheReportHasNoRows) {
   env.Dialogs().QueueMessage(IDOK);
   form->actKill->trigger();
   const Lines calls = ToolCalls();
-  EXPECT_EQ(calls[calls.size() - 2], "rdbterm\t-p\t4321");
+  EXPECT_EQ(calls[calls.size() - 3], "rdbterm\t-p\t4321");
 }
 
 }  // namespace
