@@ -8,12 +8,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "app/core/ovmsg.h"
 #include "platform/qstr.h"
 #include "sqlwork/sqlactions.h"
 #include "sqlwork/ovconncombo.h"
+#include "ui/celltip.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovstdctl.h"
 #include "ui/ovtoolbar.h"
@@ -49,8 +48,9 @@ void SetupAdminList(TovListView& list, const std::vector<TAdminColumn>& columns)
 }
 
 void FitAdminColumns(TovListView& list, const std::vector<TAdminColumn>& columns) {
-  for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-    if (columns[i].Width > 0) list.setColumnWidth(i, std::max(columns[i].Width, list.sizeHintForColumn(i)));
+  for (int row = 0; row < list.topLevelItemCount(); ++row)
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+      if (columns[i].Width > 0) WidenColumnToRow(list, *list.topLevelItem(row), i);
 }
 
 QTreeWidgetItem* AddAdminRow(TovListView& list, const std::vector<TAdminColumn>& columns,

@@ -87,6 +87,21 @@ void TovCodeAssist::AddListItem(const TCodeAssistItem& item) {
   row->setText(0, Q(item.Name));
   row->setText(1, Q(item.Type));
   if (FImages) row->setIcon(0, FImages(item.ImageIndex));
+  ShowWhole(*row);
+}
+
+void TovCodeAssist::ShowWhole(QTreeWidgetItem& row) {
+  const int index = indexOfTopLevelItem(&row);
+  int columns = 0;
+  for (int column = 0; column < columnCount(); ++column) {
+    const int wanted = sizeHintForIndex(model()->index(index, column)).width();
+    if (wanted > columnWidth(column)) setColumnWidth(column, wanted);
+    columns += columnWidth(column);
+  }
+  // The popup grows to its columns within the form, the bar beside them.
+  const int wanted = columns + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+  const int room = parentWidget() ? parentWidget()->width() - x() : wanted;
+  if (wanted > width()) resize(std::min(wanted, std::max(room, width())), height());
 }
 
 void TovCodeAssist::FilterItems() {

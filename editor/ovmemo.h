@@ -161,6 +161,8 @@ class TovCodeAssist : public QTreeWidget {
  private:
   void ListMore(int count);
   void AddListItem(const TCodeAssistItem& item);
+  // Widens the columns, and the popup within its form, to the row's texts.
+  void ShowWhole(QTreeWidgetItem& row);
   // Sends the key on to the memo.
   void ToMemo(QKeyEvent* event);
   // Types into the prefix, filters again and types into the memo.

@@ -26,6 +26,7 @@
 #include "platform/dialogs.h"
 #include "platform/qstr.h"
 #include "platform/textfile.h"
+#include "ui/celltip.h"
 #include "ui/fprint.h"
 #include "ui/ovimages.h"
 #include "ui/ovresize.h"
@@ -152,6 +153,7 @@ void TfrmIndex::setupUi() {
     combo->SetCharCase(ecUpperCase);
     combo->setEditable(true);
   }
+  ShowNamesWhole(*cmbTableOwner);
   lstIdxCol = new TovListBox(tabDefine);
   lstIdxCol->setObjectName("lstIdxCol");
   lstTabCol = new TovListBox(tabDefine);

@@ -39,6 +39,7 @@
 #include "objedit/rstorage.h"
 #include "objedit/tabledrop.h"
 #include "platform/qstr.h"
+#include "ui/celltip.h"
 #include "ui/fmemo.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovgrid.h"
@@ -433,6 +434,12 @@ void TfrmTable::FinishLoad() {
 void TfrmTable::SetRow(int row, const TTableColumn& column) {
   const auto cells = CellsOfColumn(column);
   for (int col = 0; col < kTableGridCols; ++col) grdColumn->SetCells(col, row, cells[static_cast<size_t>(col)]);
+  // A type name shows whole ("NCHAR VARYING", "INTERVAL YEAR TO MONTH").
+  const int typeWidth = CellWidthFor(*grdColumn, Q(cells[kColType]));
+  if (typeWidth > grdColumn->columnWidth(kColType)) {
+    grdColumn->setColumnWidth(kColType, typeWidth);
+    FormResize();
+  }
   grdColumn->SetObjects(kColName, row, column.ReadPosition);
   grdColumn->SetObjects(kColType, row, Q(column.ColumnCode));
 }

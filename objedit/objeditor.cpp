@@ -33,6 +33,7 @@
 #include "objedit/rcross.h"
 #include "objedit/rgrant.h"
 #include "platform/qstr.h"
+#include "ui/celltip.h"
 #include "ui/ovimages.h"
 #include "ui/ovmenubar.h"
 #include "ui/ovstdctl.h"
@@ -49,8 +50,6 @@ constexpr int kRefreshImage = 16;
 constexpr int kEditorMenuGroup = 2;
 // Unqualified kinds put one full-width space before the panel's caption.
 constexpr const char* kUnqualifiedNameCaption = "\u3000名前";
-// The schema box shows a name of this many characters whole.
-constexpr int kSchemaComboChars = 18;
 
 struct TPageCaption {
   TEditorPage page;
@@ -269,9 +268,7 @@ void TovObjectEditor::setupUi() {
     cmbSchema->setObjectName("cmbSchema");
     cmbSchema->SetCharCase(nameCase);
     cmbSchema->setEditable(true);
-    // Wide enough for the longest schema it lists, and for a name typed in.
-    cmbSchema->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    cmbSchema->setMinimumContentsLength(kSchemaComboChars);
+    ShowNamesWhole(*cmbSchema);
     nameLayout->addWidget(new QLabel(Q("スキーマ"), pnlName));
     nameLayout->addWidget(cmbSchema);
     nameLayout->addWidget(new QLabel(Q("名前"), pnlName));

@@ -191,6 +191,10 @@ void TfrmExecScript::setupUi() {
   lstFile->header()->setSortIndicatorShown(true);
   lstFile->sortByColumn(0, Qt::AscendingOrder);
   lstFile->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // The names take the room the size, kind and date columns leave.
+  lstFile->header()->setStretchLastSection(false);
+  lstFile->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  lstFile->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   fileLayout->addWidget(lstFile, 1);
   cmbFolder->setEditText(QDir::homePath());
   txtLog = new TovMemo(splHeader);

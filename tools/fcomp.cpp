@@ -343,6 +343,7 @@ void TfrmComp::AddRow(const TCompRow& row) {
   item->setText(kSchemaColumn, Q(row.Schema));
   item->setText(kTypeColumn, Q(row.Type));
   item->setText(kResultColumn, Q(CompResultText(row.Result)));
+  for (const int column : {kNameColumn, kSchemaColumn, kTypeColumn}) WidenColumnToRow(*lstComp, *item, column);
   lstComp->scrollToItem(item);
 }
 

@@ -30,6 +30,7 @@
 #include "sqlwork/sqlactions.h"
 #include "tools/core/fdatagenport.h"
 #include "tools/toolsmodal.h"
+#include "ui/celltip.h"
 #include "ui/ovcomctrls.h"
 #include "ui/ovgrid.h"
 #include "ui/ovimages.h"
@@ -147,6 +148,7 @@ void TfrmDataGenerate::setupUi() {
   cmbSchema = new TovComboBox(names);
   cmbSchema->setObjectName("cmbSchema");
   cmbSchema->SetCharCase(ecUpperCase);
+  ShowNamesWhole(*cmbSchema);
   txtName = new TovStrEdit(names);
   txtName->setObjectName("txtName");
   txtName->SetCharCase(ecUpperCase);
@@ -211,6 +213,7 @@ QWidget* TfrmDataGenerate::BuildModeGroup(QWidget* parent) {
   rdoMaster = new QRadioButton("親テーブルのデータに従属するデータを作成", pnlMaster);
   cmbMasterSchema = new TovComboBox(pnlMaster);
   cmbMasterSchema->setObjectName("cmbMasterSchema");
+  ShowNamesWhole(*cmbMasterSchema);
   cmbMasterTable = new TovComboBox(pnlMaster);
   cmbMasterTable->setObjectName("cmbMasterTable");
   txtCountFrom = new TovNumEdit(pnlMaster);
@@ -375,6 +378,7 @@ void TfrmDataGenerate::BuildPages() {
   cmbLinkColumn = new TovComboBox(link);
   cmbLinkColumn->setObjectName("cmbLinkColumn");
   for (TovComboBox* box : {cmbLinkOwner, cmbLinkTable, cmbLinkColumn}) box->SetCharCase(ecUpperCase);
+  ShowNamesWhole(*cmbLinkOwner);
   l->addWidget(new QLabel("リンクテーブル名", link), 0, 0);
   l->addWidget(cmbLinkOwner, 0, 1);
   l->addWidget(cmbLinkTable, 0, 2);

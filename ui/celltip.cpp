@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QToolTip>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -20,6 +21,10 @@ int TextMargin(const QAbstractItemView& view) {
 }
 
 }  // namespace
+
+int CellWidthFor(const QAbstractItemView& view, const QString& text) {
+  return view.fontMetrics().horizontalAdvance(text) + 2 * TextMargin(view);
+}
 
 bool ShowCutCellText(const QAbstractItemView& view, QEvent& event) {
   if (event.type() != QEvent::ToolTip) return false;
@@ -105,3 +110,14 @@ class TEntriesWhole : public QObject {
 }  // namespace
 
 void ShowEntriesWhole(QComboBox& combo) { new TEntriesWhole(combo); }
+
+void ShowNamesWhole(QComboBox& combo) {
+  combo.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  combo.setMinimumContentsLength(kNameComboChars);
+}
+
+void WidenColumnToRow(QTreeWidget& list, QTreeWidgetItem& row, int column) {
+  const QModelIndex index = list.model()->index(list.indexOfTopLevelItem(&row), column);
+  const int wanted = list.sizeHintForIndex(index).width();
+  if (wanted > list.columnWidth(column)) list.setColumnWidth(column, wanted);
+}

@@ -178,8 +178,8 @@ class TWrappedText : public QLabel {
   // and from its end that fit `height` together, the middle cut out with
   // a mark: both ends of a long text (a refusal's message and the session
   // holding the lock, around the statement that waited) stay in view.
-  void CutToHeight(int width, int height) {
-    const QString lines = Lines();
+  void CutToHeight(const QString& whole, int width, int height) {
+    const QString lines = LinesOf(whole);
     const QMargins around = TextMargins();
     const int inside = std::max(1, width - around.left() - around.right());
     QTextLayout layout(lines, font());
@@ -218,9 +218,9 @@ class TWrappedText : public QLabel {
  private:
   QMargins TextMargins() const { return contentsMargins() + QMargins(margin(), margin(), margin(), margin()); }
 
-  // The text with each of its line ends (CR LF, LF or CR) as one break.
-  QString Lines() const {
-    QString lines = text();
+  QString Lines() const { return LinesOf(text()); }
+  // A text with each of its line ends (CR LF, LF or CR) as one break.
+  static QString LinesOf(QString lines) {
     lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     lines.replace(QLatin1Char('\r'), QChar::LineSeparator);
     lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -345,8 +345,10 @@ class TFittedMessageBox : public QMessageBox {
     if (height > roomHeight) {
       whole_->show();
       const int roomLeft = std::max(1, mostHeight - std::max(0, BoxFor({1, 1}).height() - 1));
-      label_->CutToHeight(width, roomLeft);
-      height = std::min(label_->heightForWidth(width), roomLeft);
+      // The parts joined may wrap a line more than they did apart.
+      for (int cut = roomLeft; cut > 0 && label_->heightForWidth(width) > roomLeft; cut -= label_->fontMetrics().height())
+        label_->CutToHeight(text(), width, cut);
+      height = label_->heightForWidth(width);
     }
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     BoxFor({width, height});

@@ -32,9 +32,12 @@ struct TFontSubstitute {
   const char* Stored;
   const char* Face;
 };
-// The one place stored names meet installed faces.
+// The one place stored names meet installed faces. The fixed faces are
+// those whose full-width letters are two half-width cells wide, as the
+// editor lays text out: a Latin face would leave Japanese to a fallback
+// narrower than its two cells, its letters drawn spaced apart.
 constexpr TFontSubstitute kFontSubstitutes[] = {
-    {"FixedSys", "DejaVu Sans Mono"},
+    {"FixedSys", "IPAGothic"},
     {"ＭＳ ゴシック", "IPAGothic"},
     {"ＭＳ Ｐゴシック", "IPAPGothic"},
     {"ＭＳ 明朝", "IPAMincho"},

@@ -76,6 +76,37 @@ TEST_F(SessionMonitor, OpensFromTheMenuAndEndsASession) {
   EXPECT_EQ(env.Dialogs().unanswered, 0);
 }
 
+// Ending a session asks first; a session of this very program (its own
+// connection) is named as such in the question, another is not.
+TEST_F(SessionMonitor, TheQuestionNamesASessionOfThisProgram) {
+  Logon();
+  TfrmSession* form = OpenFromMenu<TfrmSession>("actAdminSession");
+  ASSERT_NE(form, nullptr);
+  TovListView& list = *form->lstSession;
+  const std::string own = std::to_string(QCoreApplication::applicationPid());
+  struct Case {
+    std::string process;
+    std::string question;
+  };
+  const Case cases[] = {
+      {own, "指定したプロセスはこのプログラム自身の接続です。切断すると、その接続は使えなくなります。\r\n"
+            "指定したプロセスを切断しますか？"},
+      {"5120", "指定したプロセスを切断しますか？"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.process);
+    QTreeWidgetItem* row = Row(list, c.process.c_str());
+    ASSERT_NE(row, nullptr);
+    list.setCurrentItem(row);
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(IDNO);
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_EQ(Boxes(), (Lines{c.question}));
+    EXPECT_NE(Row(list, c.process.c_str()), nullptr) << "answered No: still listed";
+  }
+  EXPECT_EQ(env.Dialogs().unanswered, 0);
+}
+
 TEST_F(SessionMonitor, AnEndingWithoutItsSuccessLineFailsAndTheListIsReread) {
   Logon();
   TfrmSession* form = OpenFromMenu<TfrmSession>("actAdminSession");

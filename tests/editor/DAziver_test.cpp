@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QScreen>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,19 @@ struct TShownEditor {
     for (int y = box.top(); y <= box.bottom(); ++y) {
       for (int x = box.left(); x <= box.right(); ++x) {
         if (image.pixelColor(x, y) == color) return true;
+      }
+    }
+    return false;
+  }
+  // A pixel of text drawn in `color` over `back`: nearer the one than the
+  // other (a face's smoothed strokes may hold no pixel of the pure colour).
+  static bool HoldsInk(const QImage& image, const QRect& box, const QColor& color, const QColor& back) {
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      for (int x = box.left(); x <= box.right(); ++x) {
+        if (distance(image.pixelColor(x, y), color) < distance(image.pixelColor(x, y), back)) return true;
       }
     }
     return false;
@@ -110,8 +124,9 @@ TEST(EditorPaint, NewControlShowsTheEofMark) {
   shown.editor.Marks().EofMark().SetVisible(true);
   const QImage image = shown.Grab();
   const QRect eof = shown.Cell(0, 0).united(shown.Cell(0, 4));
-  EXPECT_TRUE(TShownEditor::Holds(image, eof, QColor(Qt::red)));
-  EXPECT_FALSE(TShownEditor::Holds(image, shown.Cell(2, 0).united(shown.Cell(2, 4)), QColor(Qt::red)));
+  const QColor back = TShownEditor::Back(image, eof);
+  EXPECT_TRUE(TShownEditor::HoldsInk(image, eof, QColor(Qt::red), back));
+  EXPECT_FALSE(TShownEditor::HoldsInk(image, shown.Cell(2, 0).united(shown.Cell(2, 4)), QColor(Qt::red), back));
 }
 
 TEST(EditorPaint, RowMarksColourTheBackground) {

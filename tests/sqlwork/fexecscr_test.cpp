@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -38,6 +40,7 @@
 #include "platform/gui/qtplatform.h"
 #include "platform/windowinput.h"
 #include "editor/ovmemo.h"
+#include "platform/gui/wingdi.h"
 #include "sqlwork/fsql.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/sqlwork/core/script_cases.h"
@@ -343,6 +346,34 @@ TEST_F(ScriptWindow, TheLogMarksEveryFailedStatementAndEndsOnItsLastLine) {
   }
 }
 
+// The log draws its Japanese as text: each full-width letter of the run's
+// outcome is drawn by the log's own face (no fallback of another pitch)
+// and fills the two cells it stands in, at any size the options give.
+TEST_F(ScriptWindow, TheLogDrawsJapaneseInItsOwnFaceAtTwoCellsALetter) {
+  LogonWithTable();
+  TfrmExecScript* form = OpenRunner();
+  ASSERT_NE(form, nullptr);
+  form->WMDropFiles({Script("ok.sql", "INSERT INTO S.T VALUES (1)\r\n;\r\n")});
+  env.Dialogs().QueueMessage(IDYES, {false, false});
+  env.Dialogs().QueueMessage(IDOK);
+  form->actExec->trigger();
+  const QString outcome = QString::fromUtf8(kScriptSucceeded);
+  ASSERT_TRUE(QString::fromStdString(form->txtLog->Lines().GetTextStr()).contains(outcome));
+  const TEditorFont shown = form->txtLog->Font();
+  for (const int size : {shown.Size, 9, 12, 14}) {
+    TEditorFont font = shown;
+    font.Size = size;
+    form->txtLog->SetFont(font);
+    const QFontMetrics metrics(platform::FontFace(font.Name, font.Size));
+    const int cells = 2 * form->txtLog->CellWidth();
+    for (const QChar letter : outcome) {
+      SCOPED_TRACE(font.Name + " " + std::to_string(size) + " " + QString(letter).toStdString());
+      EXPECT_TRUE(metrics.inFont(letter)) << "drawn by the log's own face";
+      EXPECT_LE(std::abs(metrics.horizontalAdvance(letter) - cells), 1) << "fills its two cells";
+    }
+  }
+}
+
 // A script written with ";" at its lines' ends and no separator line goes
 // to the server as one text: the log names the several statements and the
 // place of the first ";", not a table the script makes further on, and
@@ -516,6 +547,32 @@ TEST_F(ScriptWindow, TheListScrollsOverItsWidestEntryAndEveryRunnerSharesTheHead
   QTRY_COMPARE(first(*runners[1]), std::string("c.sql"));
   EXPECT_EQ(clickHeader(*runners[0], 1), Qt::AscendingOrder) << "each header its own direction";
   EXPECT_EQ(clickHeader(*runners[1], 0), Qt::AscendingOrder);
+}
+
+// The file list's names take the room its other columns leave: in a pane
+// of 680 pixels no name of a script is cut.
+TEST_F(ScriptWindow, TheFileListShowsWholeNamesInItsPane) {
+  constexpr int kPane = 680;
+  constexpr int kList = 200;
+  constexpr int kFrameHeight = 600;
+  Logon();
+  TfrmExecScript* form = OpenRunner();
+  ASSERT_NE(form, nullptr);
+  QDir().mkpath(QString::fromStdString(env.Path("files")));
+  const Lines names = {"monthly_sales_report_for_the_second_quarter.sql", "顧客マスタの移行と検証のスクリプト.sql", "a.sql"};
+  for (const std::string& name : names) Script("files/" + name, "SELECT 1");
+  form->SetFolder(env.Path("files"));
+  QTRY_COMPARE(form->fileModel->rowCount(form->lstFile->rootIndex()), static_cast<int>(names.size()));
+  form->parentWidget()->resize(kList + kPane + kPane / 2, kFrameHeight);
+  form->splList->setSizes({kList, kPane});
+  QCoreApplication::processEvents();
+  ASSERT_GE(form->pnlFile->width(), kPane);
+  const QFontMetrics metrics(form->lstFile->font());
+  const int icon = form->lstFile->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, form->lstFile);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(name)) + icon, form->lstFile->columnWidth(0));
+  }
 }
 
 // The caret of the log and of the SQL window's editor in the main window's

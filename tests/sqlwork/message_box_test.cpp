@@ -228,7 +228,9 @@ TEST_F(MessageBoxes, LongTextsWrapFitTheScreenAndFollowTheBox) {
     EXPECT_FALSE(shown.scrolls) << "nothing is left to scroll to";
     EXPECT_EQ(shown.cut, c.cut);
     if (c.cut) {
-      EXPECT_EQ(shown.whole, shown.text) << "the button shows the text whole";
+      // Its view breaks the lines at LF alone.
+      EXPECT_EQ(shown.whole.toStdString(), QString(shown.text).replace("\r\n", "\n").toStdString())
+          << "the button shows the text whole";
     }
     for (const QRect& button : shown.buttons) EXPECT_TRUE(shown.screen.contains(button));
     // The words are seen where they stand, at once.

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QStyle>
@@ -24,7 +25,10 @@
 
 #include "app/fmain.h"
 #include "app/fobjddl.h"
+#include "editor/ovmemo.h"
+#include "objedit/core/findexcore.h"
 #include "objedit/core/ftablecore.h"
+#include "objedit/findex.h"
 #include "objedit/ftable.h"
 #include "objedit/rwhere.h"
 #include "sqlwork/fexecscr.h"
@@ -192,6 +196,114 @@ TEST_F(CutTexts, CombosShowTheirEntriesWhole) {
     QApplication::sendEvent(under, &rest);
     EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), entry);
     QToolTip::hideText();
+  }
+}
+
+// Names of the user's schema and of 31 characters and more, and the type
+// names of a column grid, stand whole where they are shown: the schema
+// boxes of the index editor and of the generator, the column grid's type
+// cells, the comparison's list and the code-assist list.
+TEST_F(CutTexts, NamesAndTypesStandWholeWhereTheyAreShown) {
+  TfrmObject* window = LogonWithTable();
+  const std::string table = "A_TABLE_NAME_OF_MORE_THAN_31_CHARACTERS";
+  const std::string column = "A_COLUMN_NAME_OF_MORE_THAN_31_CHARACTERS";
+  for (const std::string& sql :
+       {std::string("CREATE SCHEMA ORVUSER"),
+        "CREATE TABLE ORVUSER." + table + " (" + column + " INTEGER, WIDE NCHAR VARYING(10), SPAN INTERVAL YEAR TO MONTH)",
+        "CREATE INDEX ORVUSER." + table + ".I1 KEY(" + column + ")", std::string("COMMIT")})
+    window->ExecSQL(sql);
+  env.Dialogs().messages.clear();
+  // What a line edit keeps beside its text.
+  constexpr int kLineEditMargins = 4;
+  const auto face = [](const char* what, QComboBox* combo) {
+    const QLineEdit* edit = combo ? combo->lineEdit() : nullptr;
+    if (!edit) return TRoom{what, 1, 0};
+    return TRoom{std::string(what) + " " + edit->text().toStdString(),
+                 edit->fontMetrics().horizontalAdvance(edit->text()) + kLineEditMargins, edit->contentsRect().width()};
+  };
+  const std::vector<std::pair<const char*, std::function<std::vector<TRoom>()>>> cases = {
+      {"the index editor's schema boxes",
+       [&] {
+         auto* index = qobject_cast<TfrmIndex*>(OpenObject(*window, kIndexKind, "ORVUSER", "I1", 0, 0, 0));
+         if (!index) return std::vector<TRoom>{};
+         QCoreApplication::processEvents();
+         return std::vector<TRoom>{face("schema", index->cmbSchema), face("table's schema", index->cmbTableOwner)};
+       }},
+      {"the column grid's types and the generator's schema box",
+       [&] {
+         std::vector<TRoom> rooms;
+         auto* editor = qobject_cast<TfrmTable*>(OpenObject(*window, kTableKind, "ORVUSER", table, 0, 0, 0));
+         if (!editor) return rooms;
+         QCoreApplication::processEvents();
+         TovStringGrid& grid = *editor->grdColumn;
+         for (int row = grid.FixedRows(); row < grid.RowCount(); ++row) {
+           const QString type = QString::fromStdString(grid.Cells(kColType, row));
+           rooms.push_back({type.toStdString(), grid.fontMetrics().horizontalAdvance(type) + TextMargins(grid),
+                            grid.columnWidth(kColType)});
+         }
+         testing_support::WhenShown<TfrmDataGenerate>([&](TfrmDataGenerate& form) {
+           QCoreApplication::processEvents();
+           rooms.push_back(face("generator", form.cmbSchema));
+           form.actExit->trigger();
+         });
+         editor->actDataGenerate->trigger();
+         return rooms;
+       }},
+      {"the comparison's names",
+       [&] {
+         std::vector<TRoom> rooms;
+         main->actMain->Action("actViewComp")->trigger();
+         const auto opened = Opened<TfrmComp>();
+         if (opened.empty()) return rooms;
+         TfrmComp& form = *opened.back();
+         for (TovCheckBox* box : {form.chkEqurl, form.chkNotEqurl, form.chkOnly1, form.chkOnly2}) box->setChecked(true);
+         form.cmbSchema1->setEditText("ORVUSER");
+         form.cmbSchema2->setEditText("ORVUSER");
+         env.Dialogs().QueueMessage(IDOK);
+         form.btnExec->trigger();
+         TovListView& list = *form.lstComp;
+         for (int i = 0; i < list.topLevelItemCount(); ++i) {
+           const QString name = list.topLevelItem(i)->text(0);
+           rooms.push_back({name.toStdString(),
+                            list.fontMetrics().horizontalAdvance(name) + list.iconSize().width() + TextMargins(list),
+                            list.columnWidth(0)});
+         }
+         rooms.push_back({"the long table listed", 1, static_cast<int>(list.findItems(QString::fromStdString(table),
+                                                                                          Qt::MatchExactly).size())});
+         return rooms;
+       }},
+      {"the code-assist list",
+       [&] {
+         std::vector<TRoom> rooms;
+         TfrmSQL* form = OpenFromMain();
+         if (!form) return rooms;
+         AppOption.CodeAssist = true;
+         TovMemo& editor = *form->txtSQL;
+         const std::string text = "SELECT ORVUSER." + table;
+         SetText(*form, text);
+         editor.setFocus();
+         editor.SetRowCol(0, static_cast<int>(text.size()));
+         QTest::keyClick(&editor, '.');
+         TovCodeAssist* popup = editor.CodeAssist();
+         if (!popup) return rooms;
+         int columns = 0;
+         for (int c = 0; c < popup->columnCount(); ++c) columns += popup->columnWidth(c);
+         for (int i = 0; i < popup->topLevelItemCount(); ++i) {
+           const QString name = popup->topLevelItem(i)->text(0);
+           rooms.push_back({name.toStdString(), popup->fontMetrics().horizontalAdvance(name), popup->columnWidth(0)});
+         }
+         rooms.push_back({"the columns in the popup", columns, popup->viewport()->width()});
+         rooms.push_back({"the long column listed", 1,
+                          static_cast<int>(popup->findItems(QString::fromStdString(column), Qt::MatchExactly).size())});
+         editor.CloseCodeAssist();
+         return rooms;
+       }},
+  };
+  for (const auto& [name, look] : cases) {
+    SCOPED_TRACE(name);
+    const std::vector<TRoom> rooms = look();
+    ASSERT_FALSE(rooms.empty());
+    for (const TRoom& room : rooms) EXPECT_LE(room.needed, room.given) << room.what;
   }
 }
 
