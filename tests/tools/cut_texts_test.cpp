@@ -258,7 +258,7 @@ TEST_F(CutTexts, NamesAndTypesStandWholeWhereTheyAreShown) {
          TfrmComp& form = *opened.back();
          for (TovCheckBox* box : {form.chkEqurl, form.chkNotEqurl, form.chkOnly1, form.chkOnly2}) box->setChecked(true);
          form.cmbSchema1->setEditText("ORVUSER");
-         form.cmbSchema2->setEditText("ORVUSER");
+         form.cmbSchema2->setEditText("S1");  // the long table is only in the first
          env.Dialogs().QueueMessage(IDOK);
          form.btnExec->trigger();
          TovListView& list = *form.lstComp;
