@@ -100,6 +100,16 @@ TEST_F(Typing, IntervalsOfEveryOriginGoByValue) {
        "GROUP BY CASE WHEN K < 4 THEN INTERVAL '24' HOUR ELSE (D2 - D1) DAY(3) END ORDER BY 1",
        {{"-2 00:00:00", "1"}, {"-1 00:00:00", "1"}, {"1 00:00:00", "3"}, {"100 00:00:00", "1"}}},
       {"SELECT MAX(COALESCE(C, INTERVAL '0' DAY)) FROM SALES.TY", {{"100 00:00:00"}}},
+      // SUM and AVG add intervals, as aggregates and over a window.
+      {"SELECT SUM(C), AVG(C), SUM((D2 - D1) DAY(3)), SUM(YM), AVG(YM) FROM SALES.TY",
+       {{"119 00:00:00", "19 20:00:00", "119 00:00:00", "0-00", "0-00"}}},
+      {"SELECT SUM(DS), AVG(DS) FROM SALES.TY", {{"1 02:03:04.123456789", "1 02:03:04.123456789"}}},
+      {"SELECT SUM(C) FROM SALES.TY WHERE K > 6", {{""}}},
+      {"SELECT K < 4, SUM(C) FROM SALES.TY GROUP BY K < 4 ORDER BY 1", {{"0", "97 00:00:00"}, {"1", "22 00:00:00"}}},
+      {"SELECT K, SUM(C) OVER (ORDER BY K ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM SALES.TY ORDER BY K",
+       {{"1", "3 00:00:00"}, {"2", "12 00:00:00"}, {"3", "19 00:00:00"}, {"4", "110 00:00:00"}, {"5", "99 00:00:00"},
+        {"6", "-3 00:00:00"}}},
+      {"SELECT K FROM SALES.TY GROUP BY K HAVING SUM(C) > INTERVAL '9' DAY ORDER BY K", {{"3"}, {"4"}}},
   });
 }
 
@@ -132,6 +142,13 @@ TEST_F(Typing, DatetimeLiteralsCastsCasesAndSubqueriesAreTyped) {
       {"SELECT CAST(T AS DATE) FROM SALES.TY WHERE K = 1", {}, "JYP9089E: CAST(TIME AS DATE)"},
       {"SELECT CAST(C AS DATE) FROM SALES.TY WHERE K = 1", {}, "JYP9089E: CAST(INTERVAL DAY AS DATE)"},
       {"SELECT CAST(NULL AS DATE) IS NULL FROM SALES.TY WHERE K = 1", {{"1"}}},
+      // A condition compares values of types a server compares.
+      {"SELECT K FROM SALES.TY WHERE C < INTERVAL '1' YEAR", {}, "JYP9089E: INTERVAL DAY < INTERVAL YEAR"},
+      {"SELECT K FROM SALES.TY WHERE C > INTERVAL '1' DAY AND D1 < 5", {}, "JYP9089E: DATE < 5"},
+      {"SELECT K FROM SALES.TY WHERE K = 1 AND D1 = INTERVAL '1' DAY", {}, "JYP9089E: DATE = INTERVAL DAY"},
+      {"SELECT K FROM SALES.TY WHERE K = 1 AND (SELECT MAX(T) FROM SALES.TY) <> TS", {},
+       "JYP9089E: TIME <> TIMESTAMP"},
+      {"SELECT K FROM SALES.TY WHERE D1 = '2024-01-01' AND K = 1 AND CAST(TS AS DATE) >= D1", {{"1"}}},
       // A scalar subquery and a CASE have their results' type.
       {"SELECT (SELECT MAX(D2) FROM SALES.TY) + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: DATE + 1"},
       {"SELECT (SELECT MAX(D2) FROM SALES.TY) + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {{"2024-04-11"}}},

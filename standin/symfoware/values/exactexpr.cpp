@@ -59,6 +59,8 @@ const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "M
 // Functions whose value is one of their arguments': of their arguments'
 // type where all share one.
 const char* const kKindKeepingFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN"};
+// Words a condition's comparison follows.
+const char* const kConditionStarts[] = {"WHERE", "HAVING", "ON", "WHEN", "AND", "OR", "NOT"};
 // The statements whose expressions are made exact.
 const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"};
 
@@ -230,6 +232,7 @@ class TExactRewrite {
         continue;
       }
       if (whole && at == first && i == last) *whole = e->typed;
+      RefuseUncomparable(at, *e, i, last, place);
       if (e->ordered || e->text != Between(e->begin, e->end)) {
         out += Between(copied, t_[at].begin) +
                (e->ordered ? "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation : e->text);
@@ -240,6 +243,20 @@ class TExactRewrite {
     if (place == TPlace::SelectList) endItem(last);
     if (first < last) out += Between(copied, t_[last - 1].end);
     return out;
+  }
+
+  // A condition comparing values whose types a server does not compare
+  // (a date with a number, intervals of the two classes) is refused,
+  // naming the types. Only a condition's: an UPDATE's SET and a select
+  // list's item are no comparison.
+  void RefuseUncomparable(size_t at, const TExpression& left, size_t i, size_t last, TPlace place) {
+    if (at == 0 || !IsExprWord(t_[at - 1], kConditionStarts) || i >= last) return;
+    std::string sign;
+    for (; i < last && sign.size() < 2 && IsSignOf(t_[i], "<>=!"); ++i) sign += t_[i].text;
+    if (sign.empty() || i >= last) return;
+    const std::optional<TExpression> right = Additive(i, last, place);
+    if (!right || Comparable(left.typed, right->typed)) return;
+    throw platform::SqlError(StandinMessage(kIntervalArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(*right)));
   }
 
   // Whether the select list's item in [first, end) ends in its name: AS
@@ -397,6 +414,12 @@ class TExactRewrite {
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
     if (const std::optional<TTyped> interval = TypeOfCall(token.text)) e.typed = *interval;
     else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = ArgumentsKind(i, close);
+    // SUM and AVG of intervals add their values, not SQLite's numbers.
+    if (IsExprWord(token, {"SUM", "AVG"}))
+      if (const TTyped summed = ArgumentsKind(i, close); summed.kind == TKind::Interval) {
+        e.text = IsExprWord(token, {"SUM"}) ? kIntervalSumFunction : kIntervalAverageFunction;
+        e.typed = summed;
+      }
     if (platform::SameSqlWord(token.text, kExtractFunction)) e.text = ExtractFunction(i, close);
     const char* const exactFunction = arguments.exact ? ExactFunctionOf(token.text) : nullptr;
     const bool exactCall = exactFunction != nullptr;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "standin/symfoware/reading/intervals.h"
 #include "standin/symfoware/values/datetimes.h"
@@ -329,6 +330,45 @@ void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
   ResultText(context, KeptIntervalText(*fitted.value));
 }
 
+// SUM and AVG of intervals, as aggregates and over a window: the count
+// of months or nanoseconds of the rows' intervals, all of one class.
+struct TIntervalTotal {
+  TWide sum;
+  long long count;
+  bool yearMonth;
+};
+
+template <bool kAdd>
+void IntervalTotalStep(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+  auto* total = static_cast<TIntervalTotal*>(sqlite3_aggregate_context(context, sizeof(TIntervalTotal)));
+  if (!total) return sqlite3_result_error_nomem(context);
+  const std::optional<TInterval> value =
+      sqlite3_value_type(argv[0]) == SQLITE_TEXT ? ReadKeptInterval(TextOf(argv[0])) : std::nullopt;
+  if (!value || (total->count != 0 && value->yearMonth != total->yearMonth))
+    return Refuse(context, kNotAnInterval + TextOf(argv[0]));
+  total->yearMonth = value->yearMonth;
+  total->sum += kAdd ? SignedOf(*value) : -SignedOf(*value);
+  total->count += kAdd ? 1 : -1;
+}
+
+// The total's SUM, or its AVG rounded half away from zero to the last
+// unit; NULL over no rows.
+template <bool kAverage>
+void IntervalTotalValue(sqlite3_context* context) {
+  const auto* total = static_cast<TIntervalTotal*>(sqlite3_aggregate_context(context, 0));
+  if (!total || total->count == 0) return sqlite3_result_null(context);
+  TWide value = total->sum;
+  if (kAverage) {
+    const TWide magnitude = value < 0 ? -value : value;
+    const TWide rounded = (2 * magnitude + total->count) / (2 * TWide(total->count));
+    value = value < 0 ? -rounded : rounded;
+  }
+  const std::optional<TInterval> interval = IntervalOf(value, total->yearMonth);
+  if (!interval) return Refuse(context, std::string(kDatetimeOverflow) + (kAverage ? "AVG" : "SUM"));
+  ResultText(context, KeptIntervalText(*interval));
+}
+
 }  // namespace
 
 bool IntervalMoves(TDatetimeKind kind, int fields) {
@@ -355,6 +395,12 @@ void RegisterIntervalArithmetic(sqlite3* db) {
                                  reinterpret_cast<void*>(static_cast<intptr_t>(code)), f.function, nullptr, nullptr,
                                  nullptr);
     }
+  using TValue = void (*)(sqlite3_context*);
+  const std::pair<const char*, TValue> totals[] = {{kIntervalSumFunction, IntervalTotalValue<false>},
+                                                   {kIntervalAverageFunction, IntervalTotalValue<true>}};
+  for (const auto& [name, value] : totals)
+    sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, IntervalTotalStep<true>,
+                                   value, value, IntervalTotalStep<false>, nullptr);
   sqlite3_create_function_v2(db, kIntervalArithmeticFunction, kIntervalArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                              nullptr, IntervalArithmetic, nullptr, nullptr, nullptr);
 }

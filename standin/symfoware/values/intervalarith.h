@@ -21,6 +21,10 @@ namespace symfoware {
 // x or y is a date, time, timestamp or interval; an interval's fields its
 // qualifier's code where the statement shows it, else 0.
 inline constexpr char kIntervalArithmeticFunction[] = "STANDIN_INTERVAL_ARITH";
+// SUM and AVG of intervals, aggregates and window functions of one
+// argument: the interval their rows add up to, and its average.
+inline constexpr char kIntervalSumFunction[] = "STANDIN_INTERVAL_SUM";
+inline constexpr char kIntervalAverageFunction[] = "STANDIN_INTERVAL_AVG";
 
 // A result past the calendar (years 1 to 9999), a day the month does not
 // have, or an interval past the most digits a leading field may have; the

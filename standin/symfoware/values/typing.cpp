@@ -131,6 +131,14 @@ std::optional<TTyped> SharedType(const std::optional<TTyped>& sofar, const TType
   return fields ? std::optional(TTyped{TKind::Interval, *fields}) : std::nullopt;
 }
 
+bool Comparable(const TTyped& a, const TTyped& b) {
+  if (a.kind == TKind::Unknown || b.kind == TKind::Unknown) return true;
+  if (!IsTemporal(a.kind) && !IsTemporal(b.kind)) return true;
+  const auto dated = [](TKind kind) { return kind == TKind::Date || kind == TKind::Timestamp; };
+  if (a.kind != b.kind) return dated(a.kind) && dated(b.kind);
+  return a.kind != TKind::Interval || a.fields == 0 || b.fields == 0 || IsYearMonth(a.fields) == IsYearMonth(b.fields);
+}
+
 bool CastTaken(const TTyped& from, TKind to) {
   switch (from.kind) {
     case TKind::Unknown: return true;

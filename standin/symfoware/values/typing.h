@@ -47,6 +47,10 @@ std::optional<TTyped> ArithmeticResult(char sign, const TTyped& left, const TTyp
 // takes the other's. Nothing where a date, time, timestamp or interval
 // meets another type.
 std::optional<TTyped> SharedType(const std::optional<TTyped>& sofar, const TTyped& next);
+// Whether values of `a` and `b` compare: a date, time, timestamp or
+// interval with a value of its own type (an interval of its class; a date
+// with a timestamp too), and with a value whose type is not shown.
+bool Comparable(const TTyped& a, const TTyped& b);
 // Whether CAST(<a value of `from`> AS `to`) is taken, `to` a date, time
 // or timestamp.
 bool CastTaken(const TTyped& from, TKind to);
