@@ -14,6 +14,9 @@ namespace symfoware {
 
 namespace {
 
+// The call that takes a sequence's next value, as the rewriter writes it.
+constexpr char kNextValueWord[] = "NEXTVAL";
+
 // A value's tokens, [first, last].
 using TKeyValue = std::pair<size_t, size_t>;
 
@@ -61,6 +64,9 @@ struct TWrittenValues {
   const TTableReference* table = nullptr;
   std::vector<std::pair<std::string, TKeyValue>> named;
   std::vector<std::vector<TKeyValue>> rows;  // of an INSERT naming no columns
+  // An INSERT ... VALUES: its VALUES and the parentheses of each row.
+  std::optional<size_t> valuesWord;
+  std::vector<std::pair<size_t, size_t>> rowMarks;
   // The query of an INSERT ... SELECT, and the columns it names (none: all).
   std::optional<TKeyValue> query;
   std::vector<std::string> columns;
@@ -85,8 +91,11 @@ TWrittenValues InsertedValues(const TStatementReading& reading) {
   }
   if (at >= t.size() || !IsWordToken(t[at], {"VALUES"})) return written;
   written.table = &table;
+  written.valuesWord = at;
   for (++at; KeyMarkAt(t, at, '(');) {
+    const size_t open = at;
     const std::vector<TKeyValue> row = ListItems(t, at, at);
+    written.rowMarks.push_back({open, at - 1});
     if (columns.empty()) written.rows.push_back(row);
     for (size_t i = 0; i < row.size() && i < columns.size(); ++i) written.named.push_back({columns[i], row[i]});
     if (!KeyMarkAt(t, at, ',')) break;
@@ -329,15 +338,25 @@ void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementRe
   if (!key) return;
   const std::string named = ", " + TextLiteral(name.name) + ", " + TextLiteral(key->second) + ')';
   if (written.query) return FitQueryKey(db, t, written, schema, *key, named, splices);
+  bool drawn = false;
   const auto fit = [&](const TKeyValue& value) {
     if (FitsAsWritten(t, value)) return;
     splices.push_back({t[value.first].begin, t[value.first].begin, std::string(kRowKeyFitFunction) + '('});
     splices.push_back({t[value.second].end, t[value.second].end, named});
+    for (size_t i = value.first; i <= value.second; ++i) drawn = drawn || IsWordToken(t[i], {kNextValueWord});
   };
   for (const auto& [column, value] : written.named)
     if (column == key->second) fit(value);
   for (const std::vector<TKeyValue>& row : written.rows)
     if (static_cast<size_t>(key->first) < row.size()) fit(row[static_cast<size_t>(key->first)]);
+  // SQLite reckons the key of a row of one VALUES twice where the table has
+  // a BEFORE INSERT trigger (the checks' own): a sequence's next value
+  // there would take two numbers. Rows of a query are reckoned once.
+  if (!drawn || !written.valuesWord || written.rowMarks.size() != 1) return;
+  const auto [open, close] = written.rowMarks.front();
+  splices.push_back({t[*written.valuesWord].begin, t[*written.valuesWord].end, "SELECT"});
+  splices.push_back({t[open].begin, t[open].end, {}});
+  splices.push_back({t[close].begin, t[close].end, {}});
 }
 
 }  // namespace symfoware
