@@ -3,6 +3,11 @@
 // whatever became of the transaction that took it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +85,52 @@ TEST_F(SequenceValues, EachRowTakesOneNumberWhateverColumnItFeeds) {
   ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.KEYED VALUES (SALES.SQ.NEXTVAL, 'a'), (SALES.SQ.NEXTVAL, 'b')"),
             "");
   EXPECT_EQ(Next(*session_), std::to_string(expected + 2));
+}
+
+// A transaction that took numbers and rolled back gives none of them back,
+// over a key, a plain column, a default and a query: the next call goes on
+// after the last number handed out, and the catalogue's current value
+// with it once a value is taken again.
+TEST_F(SequenceValues, ARollbackGivesNoNumberBack) {
+  long long handed = 0;
+  for (const TFed& fed : kFed) {
+    SCOPED_TRACE(fed.table);
+    ASSERT_TRUE(session_->Database().transaction());
+    for (int row = 0; row < 2; ++row) ASSERT_EQ(RunFailure(*session_, fed.insert), "");
+    handed += 2;
+    ASSERT_TRUE(session_->Database().rollback());
+    EXPECT_EQ(Ids(fed.table), Rows{});
+    EXPECT_EQ(Next(*session_), std::to_string(++handed));
+    EXPECT_EQ(AnswerOf(*session_, "SELECT SEQ_NUM FROM RDBII_SYSTEM.RDBII_OBJECT_SEQ").rows,
+              (Rows{{std::to_string(handed)}}));
+  }
+}
+
+// Another program that took numbers in a transaction and ended without
+// its commit (killed): its numbers stay handed out, and a program that
+// opens the data source afterwards goes on after them.
+TEST_F(SequenceValues, NumbersOfAProgramKilledInItsTransactionStayHandedOut) {
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto other = Open();
+    other->Database().transaction();
+    for (const TFed& fed : kFed)
+      if (!RunFailure(*other, fed.insert).empty()) ::_exit(1);
+    // Killed where it stands: no rollback, no commit.
+    if (!steps.TellParent()) ::_exit(2);
+    steps.AwaitParent();
+    ::_exit(0);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  auto later = Open();
+  for (const TFed& fed : kFed) EXPECT_EQ(Ids(fed.table), Rows{}) << fed.table;
+  EXPECT_EQ(Next(*later), std::to_string(std::size(kFed) + 1));
+  EXPECT_EQ(Next(*session_), std::to_string(std::size(kFed) + 2));
 }
 
 }  // namespace

@@ -546,3 +546,50 @@ TEST_F(DataGenerate, TheLogAndTheFixedValueBoxTakeTheMainWindowsEditorSettings) 
 }
 
 }  // namespace
+
+namespace {
+
+// A sequence's next value as the fixed value of the key, as the generator
+// writes it: each row takes one number, the rows an Esc rolls back keep
+// theirs handed out, and the next run goes on after them.
+TEST_F(DataGenerate, AKeyFedBySequenceTakesOneNumberARowAndNoneComesBack) {
+  TfrmObject* window = LogonWithTable("CREATE TABLE S1.T (ID INTEGER NOT NULL, CODE CHAR(3), PRIMARY KEY (ID))");
+  window->ExecSQL("CREATE SEQUENCE S1.SQ");
+  window->ExecSQL("COMMIT");
+  std::vector<TColParams> cols = Rules();
+  cols[0].Rule.SetType = dgFixed;
+  cols[0].Rule.Variable = {"S1.SQ.NEXTVAL"};
+  cols[1].Rule.SetType = dgNone;
+  TSlowPort* slow = nullptr;
+  const TDataGenPortHooks hooks{[&slow] { return slow && slow->EscNow; }, [](const std::string&) {},
+                                [](bool&) { return true; }};
+  const auto run = [&](int64_t count, int slowRow = -1) {
+    TSeededRandom random(kWindowSeed);
+    TSlowPort port(window->Module().Connection, cols, {}, "", random, hooks);
+    port.SlowRow = slowRow;
+    slow = &port;
+    const TDataGenRunResult result =
+        RunNormal(cols, BuildInsertSQL(cols, "S1", "T", ""), count, AppOption.DataGenCommit, random, {}, port);
+    slow = nullptr;
+    return result;
+  };
+  const auto ids = [&] {
+    std::vector<int> got;
+    TovSQLQuery& rows = window->OpenSQL("SELECT ID FROM S1.T ORDER BY ID");
+    for (rows.First(); !rows.Eof(); rows.Next()) got.push_back(std::stoi(rows.AsString(size_t{0})));
+    return got;
+  };
+  EXPECT_EQ(run(5).Inserted, 5);
+  EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4, 5}));
+  // Esc at the 60th row: the ten after the commit at 50 go, their numbers
+  // (56 to 65) with them.
+  EXPECT_TRUE(run(120, 59).Interrupted);
+  window->ExecSQL("ROLLBACK");
+  EXPECT_EQ(ids().size(), 55u);
+  EXPECT_EQ(ids().back(), 55);
+  EXPECT_EQ(run(2).Inserted, 2);
+  const std::vector<int> after = ids();
+  EXPECT_EQ(std::vector<int>(after.end() - 2, after.end()), (std::vector<int>{66, 67}));
+}
+
+}  // namespace

@@ -13,6 +13,9 @@ inline constexpr char kCatalogueSchema[] = "RDBII_SYSTEM";
 inline constexpr char kSchemaFileSuffix[] = ".sqlite";
 // What SQLite names a file's rollback journal: the file's name and this.
 inline constexpr char kJournalSuffix[] = "-journal";
+// The file of a data-source folder that keeps the values of sequences
+// handed out (sequencevalues.h); no schema's, so no schema file suffix.
+inline constexpr char kSequenceValuesFile[] = "SEQUENCE_VALUES";
 // The driver name of stand-in data sources in odbcinst.ini and odbc.ini;
 // it contains "Symfoware", so the logon dialog lists them.
 inline constexpr char kStandinDriverName[] = "Symfoware Server Stand-in";

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/catalogue/ddlorder.h"
+#include "standin/symfoware/files/sequencevalues.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/typedfunctions.h"
 
@@ -70,8 +72,9 @@ void Fail(sqlite3_context* ctx, const std::string& text) {
   sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
 }
 
-// NEXTVAL(schema, sequence): the next value of the sequence, which becomes
-// its current value in RDBII_OBJECT_SEQ.
+// NEXTVAL(schema, sequence): the next value of the sequence, handed out
+// once (sequencevalues.h), which becomes its current value in
+// RDBII_OBJECT_SEQ as the transaction sees it.
 void NextValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(ctx);
   // Taking a sequence's next value takes its SELECT privilege.
@@ -102,13 +105,25 @@ void NextValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
   long long dbCode = sequence.Int(0), code = sequence.Int(1), start = sequence.Int(2), min = sequence.Int(3),
             max = sequence.Int(4), increment = sequence.Int(5);
   bool cycle = sequence.Text(6) == kCycle;
-  bool started = !sequence.IsNull(7);
+  const std::optional<long long> current = sequence.IsNull(7) ? std::nullopt : std::optional(sequence.Int(7));
   bool hasRow = sequence.Int(8) != 0;
-  long long next = started ? sequence.Int(7) + increment : start;
-  if (next > max || next < min) {
-    if (!cycle) return Fail(ctx, kSequenceExhausted);
-    next = increment > 0 ? min : max;
-  }
+  // The last value handed out goes on from where the file keeps it, which
+  // a transaction rolled back never takes back; a sequence none was kept
+  // of goes on from its current value.
+  auto* values = static_cast<TSequenceValues*>(sqlite3_user_data(ctx));
+  const std::variant<long long, std::string> taken =
+      values->Take(code, text(argv[0]), text(argv[1]),
+                   [&](std::optional<long long> last) -> std::variant<long long, std::string> {
+                     if (!last) last = current;
+                     long long next = last ? *last + increment : start;
+                     if (next > max || next < min) {
+                       if (!cycle) return std::string(kSequenceExhausted);
+                       next = increment > 0 ? min : max;
+                     }
+                     return next;
+                   });
+  if (const std::string* failure = std::get_if<std::string>(&taken)) return Fail(ctx, *failure);
+  const long long next = std::get<long long>(taken);
   SqliteStatement write(
       db, hasRow ? "UPDATE RDBII_SYSTEM.RDBII_OBJECT_SEQ SET SEQ_NUM = ? WHERE DB_CODE = ? AND SEQ_CODE = ?"
                  : "INSERT INTO RDBII_SYSTEM.RDBII_OBJECT_SEQ (SEQ_NUM, DB_CODE, SEQ_CODE) VALUES (?, ?, ?)");
@@ -129,9 +144,9 @@ constexpr int kNvlArgs = 2;
 
 }  // namespace
 
-void RegisterFunctions(sqlite3* db) {
-  sqlite3_create_function_v2(db, "NEXTVAL", kNextValueArgs, SQLITE_UTF8, nullptr, NextValue, nullptr, nullptr,
-                             nullptr);
+void RegisterFunctions(sqlite3* db, TSequenceValues& sequenceValues) {
+  sqlite3_create_function_v2(db, "NEXTVAL", kNextValueArgs, SQLITE_UTF8, &sequenceValues, NextValue, nullptr,
+                             nullptr, nullptr);
   RegisterTypedFunctions(db);
   sqlite3_create_function_v2(db, "NVL", kNvlArgs, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Nvl, nullptr, nullptr,
                              nullptr);

@@ -6,12 +6,15 @@ struct sqlite3;
 
 namespace symfoware {
 
+class TSequenceValues;
+
 // RPAD(text, n [, pad]) and LPAD(text, n [, pad]): the text padded on the
 // right or left (with blanks, or the pad text repeated) or cut to n
 // characters; NEXTVAL(schema, sequence), the next value of a catalogue
-// sequence, kept as its current value; NVL(value, other), the value or,
+// sequence, handed out once through `sequenceValues` and kept as its
+// current value; NVL(value, other), the value or,
 // where it is NULL, the other; STANDIN_EXTRACT(field, value), what
 // EXTRACT(field FROM value) is rewritten into.
-void RegisterFunctions(sqlite3* db);
+void RegisterFunctions(sqlite3* db, TSequenceValues& sequenceValues);
 
 }  // namespace symfoware

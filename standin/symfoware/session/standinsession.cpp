@@ -72,7 +72,8 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
     sqlite3_busy_handler(SqliteHandle(beside), &StandinSession::WaitBeside, this);
     readAsTheSession(beside);
   });
-  RegisterFunctions(handle_);
+  sequenceValues_ = std::make_unique<TSequenceValues>(folder_);
+  RegisterFunctions(handle_, *sequenceValues_);
   RegisterConstraintActions(handle_);
   RegisterRoutineFunction(handle_);
   lengths_ = std::make_unique<TLengthChecks>(Database(), *reads_);

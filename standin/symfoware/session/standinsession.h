@@ -35,6 +35,7 @@
 #include "standin/symfoware/catalogue/ddlorder.h"
 #include "standin/symfoware/catalogue/heldobjects.h"
 #include "standin/symfoware/catalogue/passwords.h"
+#include "standin/symfoware/files/sequencevalues.h"
 #include "standin/symfoware/catalogue/statementnames.h"
 #include "standin/symfoware/catalogue/tablefromquery.h"
 #include "standin/symfoware/catalogue/upkeep.h"
@@ -368,6 +369,7 @@ class StandinSession : public platform::SqlSession {
   // The statements the constraints' triggers are read with beside the
   // transaction, prepared at their first use.
   std::unique_ptr<TDescribeStatements> rulesBeside_;
+  std::unique_ptr<TSequenceValues> sequenceValues_;
   std::unique_ptr<TLengthChecks> lengths_;
   std::unique_ptr<TShapedStatements> shapes_;
   std::unique_ptr<TKeptQueries> queries_;
