@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/core/dsymfoware.h"
 #include "app/core/ovconnwin.h"
 #include "app/core/ovddlhooks.h"
 #include "app/core/ovkinds.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr int kFieldImage = 12;
 constexpr int kTriggerHelp = 11200;
 constexpr const char* kTableKindName = "TABLE";
+// Set on a logon's window once it was told that triggers never fire there.
+constexpr const char* kTriggerNoteShown = "orvStandinTriggerNoteShown";
 
 constexpr const char* kTriggerSql =
     "SELECT TRIM(TRIG_SCHEMA_NAME), TRIM(TRIG_NAME), TRIM(COND_TIMING), TRIM(EVENT_MANIPURATION), "
@@ -352,6 +355,12 @@ void TfrmTrigger::Compile(QObject*) {
   else
     run();
   MsgBox(kCompiled, MB_ICONINFORMATION);
+  QWidget* logon = connection.Window();
+  if (page != TEditorPage::Grant && connection.Module().Connection.ServedByStandin() &&
+      !logon->property(kTriggerNoteShown).toBool()) {
+    logon->setProperty(kTriggerNoteShown, true);
+    MsgBox(kTriggersNeverFire, MB_ICONINFORMATION);
+  }
   SaveSourceAfter(connection, schema, name, okTrigger);
   SetIsNew(false);
   LoadActivePage();

@@ -16,6 +16,11 @@ class TfraGrant;
 class TovCheckBox;
 class TovRadioButton;
 
+// The embedded stand-in keeps a trigger in its catalogue and never fires
+// it: said at the first trigger compiled on a logon, not at every one.
+inline constexpr const char* kTriggersNeverFire =
+    "このデータソース(組み込みのスタンドイン)では、トリガは定義として保存されますが、実行されません。";
+
 class TfrmTrigger : public TovObjectEditor {
   Q_OBJECT
 

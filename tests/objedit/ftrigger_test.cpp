@@ -140,7 +140,8 @@ TEST_F(TriggerEditorTest, ATriggerCreatedInTheEditorReloadsWithTheSameFields) {
   symfoware::ClearStatementJournal();
   const Lines previewed = PreviewedCompile(*editor);
   EXPECT_EQ(previewed.front(), "CREATE TRIGGER S1.TR2") << ::testing::PrintToString(previewed);
-  EXPECT_EQ(Boxes(), Lines{kCompiled});
+  // The first trigger compiled on the logon says the stand-in never fires it.
+  EXPECT_EQ(Boxes(), (Lines{kCompiled, kTriggersNeverFire}));
   EXPECT_FALSE(editor->IsNew);
   EXPECT_EQ(Journal().size(), 1u) << ::testing::PrintToString(Journal());
   editor->close();
@@ -160,6 +161,12 @@ TEST_F(TriggerEditorTest, ATriggerCreatedInTheEditorReloadsWithTheSameFields) {
   Lines again;
   reloaded->BuildCreateDDL(again);
   EXPECT_EQ(again, created);
+
+  // Compiled again on the same logon: said once was enough.
+  env.Dialogs().messages.clear();
+  Edit(*reloaded->txtWhen, "N.C1 > 1");
+  PreviewedCompile(*reloaded);
+  EXPECT_EQ(Boxes(), Lines{kCompiled});
 }
 
 TEST_F(TriggerEditorTest, TheScriptOfATriggerTheServerKeepsMakesItAgainAfterItsTableIsRebuilt) {
