@@ -385,7 +385,8 @@ TEST_F(ProgramTest, ATriggerOpenedThroughItsDefinitionCompilesAgain) {
   testing_support::WhenShown<TfrmDDLPreview>([](TfrmDDLPreview& preview) { preview.btnOK->click(); });
   symfoware::ClearStatementJournal();
   editor.actCompile->trigger();
-  EXPECT_EQ(Boxes(), Lines{kCompiled});
+  // The logon's first trigger compiled: the stand-in never fires it.
+  EXPECT_EQ(Boxes(), (Lines{kCompiled, kTriggersNeverFire}));
   Lines statements;
   for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
     if (e.Statement.rfind("SELECT", 0) != 0) statements.push_back(e.Statement.substr(0, e.Statement.find('\r')));
