@@ -639,18 +639,18 @@ TEST_F(SchemaExportTest, ColumnNamesPastTheNameFieldRunBackEqual) {
     size_t length;
     const char* type;
   };
-  const Case cases[] = {{30, "CHAR(10)"}, {31, "DECIMAL(19,0)"}, {32, "DECIMAL(19,0)"}, {40, "INTEGER"}};
+  const Case cases[] = {{30, "CHAR(10)"}, {31, "DECIMAL(19,0)"}, {32, "DECIMAL(19,0)"}, {36, "INTEGER"}};
   const auto name = [](size_t length) {
     const std::string stem = "CONTACTGROUP_ID";
     return stem + std::string(length - stem.size(), 'X');
   };
   std::string columns;
   for (const Case& c : cases) columns += name(c.length) + " " + c.type + (c.length == 31 ? " NOT NULL, " : ", ");
-  const std::string key = name(31), other = name(32), last = name(40);
+  const std::string key = name(31), other = name(32), last = name(36);
   TfrmObject* window = Prepared("ORVTEST");
   Make(*window,
        {{"a group table keyed by a 31-character column, a member table keyed by 32 and referencing it, an index "
-         "on a 40-character column, rows",
+         "on a 36-character column (the server's longest name), rows",
          {"CREATE TABLE S1.CONTACTGROUP (" + columns + "PRIMARY KEY(" + key + ")) ON DBSPACE1",
           "CREATE TABLE S1.CONTACT (" + other + " DECIMAL(19,0) NOT NULL, " + key + " DECIMAL(19,0), PRIMARY KEY(" +
               other + "), FOREIGN KEY (" + key + ") REFERENCES S1.CONTACTGROUP(" + key + ")) ON DBSPACE1",

@@ -701,7 +701,7 @@ TEST_F(UpkeepTest, SequenceRoleAndSchemaStatementsTheServerRefusesChangeNothing)
   };
   const Case cases[] = {
       {"CREATE SEQUENCE S1.SQ1", "JYP9017E"},                // name in use
-      {"CREATE SEQUENCE S9.Q", "JYP9019E"},                  // no such schema
+      {"CREATE SEQUENCE S9.Q", "JYP9020E"},                  // no such schema
       {"CREATE SEQUENCE S1.Q START WITH 0", "JYP9018E"},     // below the minimum
       {"CREATE SEQUENCE S1.Q START WITH 4 MAXVALUE 3", "JYP9018E"},  // above the maximum
       {"CREATE SEQUENCE S1.Q INCREMENT BY -1 START WITH 0", "JYP9018E"},  // above the default maximum going down

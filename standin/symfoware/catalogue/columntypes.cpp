@@ -1,7 +1,10 @@
 #include "standin/symfoware/catalogue/columntypes.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/values/lengthcheck.h"
 
 namespace symfoware {
 
@@ -19,10 +23,6 @@ namespace {
 
 const char kNoColumnType[] = "(なし)";
 
-// The first words of the server's types.
-const std::initializer_list<const char*> kTypeWords = {
-    "CHAR", "CHARACTER", "VARCHAR", "NCHAR",    "NATIONAL", "NVARCHAR", "DECIMAL", "DEC",  "NUMERIC", "INTEGER",
-    "INT",  "SMALLINT",  "REAL",    "DOUBLE",   "FLOAT",    "DATE",     "TIME",    "TIMESTAMP", "INTERVAL", "BLOB"};
 // Words that start a constraint where a column may start.
 const std::initializer_list<const char*> kColumnStartWords = {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"};
 // The types with a length, those of them that count characters of two
@@ -141,7 +141,7 @@ void ReadColumnAt(const std::vector<Token>& t, size_t i, std::vector<TDeclaredCo
   if (i + 1 >= t.size() || IsTypeMark(t[i + 1], ',') || IsTypeMark(t[i + 1], ')'))
     throw platform::SqlError(StandinMessage(kUnknownColumnType + std::string(kNoColumnType)));
   const size_t type = i + 1;
-  if (t[type].kind == Token::Punct || !IsWordToken(t[type], kTypeWords))
+  if (t[type].kind == Token::Punct || !IsWordToken(t[type], kServerTypeWords))
     throw platform::SqlError(StandinMessage(kUnknownColumnType + t[type].text));
   const size_t open = TypeWordsEnd(t, type);
   size_t end = open;
@@ -199,6 +199,63 @@ std::vector<TDeclaredColumn> DeclaredColumns(const TStatementReading& reading) {
     }
   }
   return columns;
+}
+
+void RefuseMisfitDefaults(sqlite3* db, const std::string& sql, const TStatementReading& reading,
+                          const std::vector<TDeclaredColumn>& columns) {
+  const std::vector<Token>& t = reading.tokens;
+  for (const TDeclaredColumn& column : columns) {
+    size_t i = 0;
+    while (i < t.size() && t[i].begin < column.end) ++i;
+    // The DEFAULT among the column's clauses, which end at its list's comma
+    // or parenthesis.
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+      if (depth == 0 && (IsTypeMark(t[i], ',') || IsTypeMark(t[i], ')'))) break;
+      depth += IsTypeMark(t[i], '(') ? 1 : IsTypeMark(t[i], ')') ? -1 : 0;
+      if (depth == 0 && IsWordToken(t[i], {"DEFAULT"})) break;
+    }
+    if (i + 1 >= t.size() || !IsWordToken(t[i], {"DEFAULT"})) continue;
+    // The value: a text, or a number with its sign, in parentheses or not.
+    size_t first = i + 1, last = first;
+    size_t open = 0;
+    while (first + open < t.size() && IsTypeMark(t[first + open], '(')) ++open;
+    std::string value;
+    const size_t at = first + open;
+    if (at >= t.size()) continue;
+    if (IsLiteralToken(t[at])) {
+      value = LiteralValue(t[at]);
+      last = at;
+    } else {
+      const auto number = std::find_if(reading.numbers.begin(), reading.numbers.end(),
+                                       [&](const TNumberLiteral& n) { return n.begin == t[at].begin; });
+      if (number == reading.numbers.end()) continue;
+      if (number->negative) value += '-';
+      value.append(sql, number->digits, number->end - number->digits);
+      while (last + 1 < t.size() && t[last + 1].end <= number->wholeEnd) ++last;
+      while (last + 1 < t.size() && t[last + 1].end <= number->end) ++last;
+    }
+    // Only the value stands in its parentheses.
+    size_t closed = 0;
+    while (closed < open && last + 1 < t.size() && IsTypeMark(t[last + 1], ')')) {
+      ++closed;
+      ++last;
+    }
+    if (closed != open) continue;
+    SqliteStatement held(db, "SELECT ?");
+    if (!held.Ok()) continue;
+    held.Bind(1, value);
+    if (held.Step() != SQLITE_ROW) continue;
+    // A value of its own, which the check may read as a number.
+    const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> kept(sqlite3_value_dup(held.Value(0)),
+                                                                             &sqlite3_value_free);
+    const ColumnType& type = column.type;
+    if (!kept || !ColumnValueRefusal(kept.get(), type.code, type.length, type.precision, type.scale, type.qualifier))
+      continue;
+    const std::string written = sql.substr(t[i].begin, t[last].end - t[i].begin);
+    throw platform::SqlError(StandinMessage(kMisfitDefault + column.name + ' ' +
+                                            sql.substr(column.begin, column.end - column.begin) + ' ' + written));
+  }
 }
 
 void AddDeclaredTypes(const std::string& sql, const std::vector<TDeclaredColumn>& columns,

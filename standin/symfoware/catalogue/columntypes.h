@@ -12,16 +12,21 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 #include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/splices.h"
 
 namespace symfoware {
 
-// Followed by the type.
-inline constexpr char kUnknownColumnType[] = "JYP9073E このデータ型は指定できません: ";
 // A length, precision or scale outside its type's bounds; followed by the column.
 inline constexpr char kBadColumnSize[] = "JYP9091E 列の長さ、精度または位取りに誤りがあります: ";
+
+// A column's DEFAULT its type does not take; followed by the column, its
+// type and its default as written.
+inline constexpr char kMisfitDefault[] = "JYP9122E 列のデフォルト値が列のデータ型に合いません。列のデータ型の値を指定してください: ";
 
 struct TDeclaredColumn {
   std::string name;  // as the server reads it
@@ -43,6 +48,13 @@ struct TDeclaredColumn {
 // character, a DECIMAL wider than the server's or scaled past its
 // precision).
 std::vector<TDeclaredColumn> DeclaredColumns(const TStatementReading& reading);
+
+// Refused when a column's DEFAULT is a literal (a number, a text, a date,
+// time or timestamp) its type does not take, as a row leaving the column
+// out would be refused: the server checks a default when it is defined.
+// `sql` is the statement `reading` read.
+void RefuseMisfitDefaults(sqlite3* db, const std::string& sql, const TStatementReading& reading,
+                          const std::vector<TDeclaredColumn>& columns);
 
 // The splices that write each type as SQLite is to keep it, where the
 // statement wrote it otherwise; any other splice inside a type gives way.

@@ -20,7 +20,6 @@ using platform::SqlError;
 
 const char kSequenceExists[] = "JYP9017E 同じ名前の順序が既に定義されています: ";
 const char kBadSequence[] = "JYP9018E 順序の定義に誤りがあります: ";
-const char kNoSuchSequenceSchema[] = "JYP9019E スキーマが存在しません: ";
 const char kNoFlag[] = "N";
 const char kYesFlag[] = "Y";
 constexpr long long kSequenceLimit = 999999999999999999LL;
@@ -78,7 +77,7 @@ bool CatalogueUpkeep::CreateSequence(const std::string& sql, const std::vector<Q
   QSqlQuery owner = Run(db_, "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") +
                                  " WHERE DB_CODE = ? AND SCHEMA_NAME = ?",
                         {dbCode_, schema});
-  if (!owner.next()) throw SqlError(StandinMessage(kNoSuchSequenceSchema + schema.toStdString()));
+  if (!owner.next()) throw SqlError(StandinMessage(kNoSuchSchema + schema.toStdString()));
   const long long schemaCode = owner.value(0).toLongLong();
   owner.finish();
   QSqlQuery held = Run(db_, "SELECT 1 FROM " + Qualified("RDBII_SEQUENCE") +

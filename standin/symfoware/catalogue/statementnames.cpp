@@ -20,7 +20,6 @@ const char kCaseTwin[] =
     "JYP9071E スタンドインでは英字の大文字と小文字だけが異なる名前は同じオブジェクトになるため使えません: ";
 const char kCaseTwinListed[] = " (定義済み: ";
 const char kCaseTwinEnd[] = ")";
-const char kNoUserSchema[] = "JYP9020E スキーマが存在しません: ";
 const char kSubqueryInCheck[] = "JYP9072E 検査制約に副問合せは指定できません";
 // Followed by the type.
 const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも位取りも指定できません: ";
@@ -162,12 +161,13 @@ std::vector<TSplice> TStatementNames::Qualifying(const TStatementReading& readin
   }
   std::vector<TSplice> splices;
   for (const TTableReference& ref : bare) {
-    // Without the user's schema, a table to make has no schema to go in;
-    // one to read or write is not there.
+    // Without the user's schema, a table, view or index to make has no
+    // schema to go in; a table to read or write is not there.
     if (!sqlite3_db_filename(db_, user_.c_str()) || user_ == kCatalogueSchema)
       throw SqlError(StandinMessage(
-          reading.kind == TStatementKind::CreateTable || reading.kind == TStatementKind::CreateView
-              ? kNoUserSchema + user_
+          reading.kind == TStatementKind::CreateTable || reading.kind == TStatementKind::CreateView ||
+                  reading.kind == TStatementKind::CreateIndex
+              ? kNoSuchSchema + user_
               : ServerErrorText(kSqliteNoTable + user_ + '.' + ref.name.name)));
     splices.push_back({ref.begin, ref.begin, QuotedName(user_) + '.'});
   }

@@ -17,7 +17,6 @@ namespace {
 
 using platform::SqlError;
 
-const char kNoSuchRoutineSchema[] = "JYP9044E スキーマが存在しません: ";
 const char kRoutineExists[] = "JYP9045E 同じ名前のルーチンが既に定義されています: ";
 const char kTriggerExists[] = "JYP9046E 同じ名前のトリガーが既に定義されています: ";
 const char kNoSuchTable[] = "JYP9047E 表が存在しません: ";
@@ -44,7 +43,7 @@ std::string Trimmed(const std::string& text) {
 long long CatalogueUpkeep::SchemaCode(const QString& schema) {
   QSqlQuery q = Run(db_, "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") + " WHERE DB_CODE = ? AND SCHEMA_NAME = ?",
                     {dbCode_, schema});
-  if (!q.next()) throw SqlError(StandinMessage(kNoSuchRoutineSchema + schema.toStdString()));
+  if (!q.next()) throw SqlError(StandinMessage(kNoSuchSchema + schema.toStdString()));
   return q.value(0).toLongLong();
 }
 

@@ -287,6 +287,8 @@ bool SqliteStatement::Next() {
 
 long long SqliteStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
 
+sqlite3_value* SqliteStatement::Value(int column) const { return sqlite3_column_value(stmt_, column); }
+
 bool SqliteStatement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 std::string SqliteStatement::Text(int column) const {

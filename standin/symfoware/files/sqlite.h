@@ -39,6 +39,8 @@ inline constexpr char kSqliteNoTable[] = "no such table: ";
 inline constexpr char kForeignKeyFailed[] = "JYP5020E 参照制約に違反するため処理できません";
 // The server's syntax error, followed by the text from where reading
 // failed, or by kSyntaxErrorAtEnd.
+// A schema that is not there, whatever the statement; the schema follows.
+inline constexpr char kNoSuchSchema[] = "JYP9020E スキーマが存在しません: ";
 inline constexpr char kSyntaxErrorText[] = "JYP9010E 構文に誤りがあります: ";
 inline constexpr char kSyntaxErrorAtEnd[] = "(文の終わり)";
 
@@ -122,6 +124,8 @@ class SqliteStatement {
   // Whether a row came; a failure is thrown as SQLite's text.
   bool Next();
   long long Int(int column) const;
+  // The column's value as it stands until the next step.
+  sqlite3_value* Value(int column) const;
   bool IsNull(int column) const;
   std::string Text(int column) const;
   // The names of its result's columns, read without running it.

@@ -18,6 +18,13 @@
 
 namespace symfoware {
 
+// The first words of the server's types, and the refusal of a type the
+// server does not have (the type follows).
+inline const std::initializer_list<const char*> kServerTypeWords = {
+    "CHAR", "CHARACTER", "VARCHAR", "NCHAR",    "NATIONAL", "NVARCHAR", "DECIMAL", "DEC",  "NUMERIC", "INTEGER",
+    "INT",  "SMALLINT",  "REAL",    "DOUBLE",   "FLOAT",    "DATE",     "TIME",    "TIMESTAMP", "INTERVAL", "BLOB"};
+inline constexpr char kUnknownColumnType[] = "JYP9073E このデータ型は指定できません: ";
+
 // Whether the statement's first word past blanks is `word` (upper case),
 // any case: a cheap test before a regular expression, which would
 // otherwise try every position of every statement that runs.

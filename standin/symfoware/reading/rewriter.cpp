@@ -226,6 +226,9 @@ class Rewriter {
   size_t RoutineCall(size_t i) {
     std::string schema, function;
     if (AfterDot(i)) return i;
+    // Where a table stands, a call is SQLite's table function, no routine's:
+    // it stays for the reading to refuse as the table it names.
+    if (i > 0 && (IsWord(tokens_[SkipGapsBack(i)], "FROM") || IsWord(tokens_[SkipGapsBack(i)], "JOIN"))) return i;
     size_t p = SkipGaps(i + 1);
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     if (!CatalogueName(At(i), schema)) return i;

@@ -1,6 +1,11 @@
 #include "standin/symfoware/reading/routinedef.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/files/sqlite.h"
 
 namespace symfoware {
 
@@ -29,6 +34,11 @@ constexpr int kDefaultParameterLength = 1;
 
 // Words that close a block of their own ("END IF"), not a BEGIN.
 const char* const kBlockWords[] = {"IF", "LOOP", "WHILE", "CASE", "REPEAT", "FOR"};
+// The statements a trigger runs, and the refusal of any other; the word
+// written follows.
+const char* const kTriggeredWords[] = {"INSERT", "UPDATE", "DELETE", "CALL", "SET", "SIGNAL", "RESIGNAL"};
+const char kNoTriggeredStatement[] =
+    "JYP9124E トリガの動作にはINSERT、UPDATE、DELETE、CALL、SET、SIGNAL文またはBEGIN ... ENDの複合文を指定してください: ";
 // Words after which an unqualified name is a table.
 const char* const kTableWords[] = {"FROM", "JOIN", "INTO", "UPDATE"};
 
@@ -167,22 +177,34 @@ std::vector<TQualifiedName> UsedTables(const std::vector<Token>& body) {
 
 // A procedure body: one BEGIN ... END block whose statements each end
 // with ";", blocks of IF, LOOP and the like closing with their own word.
-// An inner BEGIN ... END is a statement of its block.
+// An inner BEGIN ... END is a statement of its block. A CASE, expression
+// or statement, is open until its END (END CASE of a statement): a bare
+// END closes the CASE or the block opened last.
 void CheckBlock(Parser& p) {
   p.Expect("BEGIN");
-  int depth = 1;
+  std::vector<bool> open{false};  // what each bare END closes: a CASE (true) or a block
   bool statementOpen = false;
-  while (depth > 0) {
+  while (!open.empty()) {
     if (p.AtEnd()) p.Fail();
-    const bool blockEnd = p.AtKeyword("END") && std::none_of(std::begin(kBlockWords), std::end(kBlockWords),
-                                                             [&](const char* w) { return p.AtKeyword(w, 1); });
+    const bool ownEnd = p.AtKeyword("END") && std::any_of(std::begin(kBlockWords), std::end(kBlockWords),
+                                                          [&](const char* w) { return p.AtKeyword(w, 1); });
     if (p.Accept("BEGIN")) {
-      ++depth;
+      open.push_back(false);
       statementOpen = false;
-    } else if (blockEnd) {
+    } else if (p.Accept("CASE")) {
+      open.push_back(true);
+      statementOpen = true;
+    } else if (p.AtKeyword("END") && (p.AtKeyword("CASE", 1) || (!ownEnd && open.back()))) {
+      if (!open.back()) p.Fail();
+      open.pop_back();
+      p.Expect("END");
+      p.Accept("CASE");
+      statementOpen = true;
+    } else if (p.AtKeyword("END") && !ownEnd) {
       if (statementOpen) p.Fail();
       p.Expect("END");
-      statementOpen = --depth > 0;
+      open.pop_back();
+      statementOpen = !open.empty();
     } else {
       statementOpen = !p.Accept(';');
       if (statementOpen) p.TakeOne();
@@ -197,13 +219,20 @@ void CheckProcedureBody(Parser& p) {
 
 // A trigger's body: its one triggered statement, or one BEGIN [ATOMIC] ...
 // END block; a ";" may close it, and nothing comes after, which would be a
-// second statement kept as the trigger's text.
+// second statement kept as the trigger's text. A statement of another
+// kind (another server's EXECUTE PROCEDURE) is refused naming its word.
 void CheckTriggerBody(Parser& p) {
   if (p.AtKeyword("BEGIN")) {
     CheckBlock(p);
     p.Accept(';');
     p.End();
     return;
+  }
+  if (std::none_of(std::begin(kTriggeredWords), std::end(kTriggeredWords),
+                   [&](const char* w) { return p.AtKeyword(w); })) {
+    const std::vector<Token> rest = p.TakeRest();
+    const std::string written = rest.empty() ? std::string(kSyntaxErrorAtEnd) : rest.front().text;
+    throw platform::SqlError(StandinMessage(kNoTriggeredStatement + written));
   }
   while (!p.AtEnd()) {
     if (p.Accept(';')) return p.End();

@@ -8,6 +8,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/createtable.h"
 
 namespace symfoware {
 
@@ -26,8 +27,14 @@ const char* const kSqliteFunctions[] = {
 // And by the start of their names: SQLite's own, its JSON's, its full-text
 // and spatial modules'.
 const char* const kSqliteFunctionHeads[] = {"sqlite_", "json_", "jsonb", "fts", "rtree"};
-// SQLite's own tables all start so.
+// SQLite's own tables all start so, and the functions of its pragmas that
+// a query reads as tables.
 const char kSqliteTableHead[] = "sqlite_";
+const char kPragmaTableHead[] = "pragma_";
+// An aggregate's FILTER clause, SQLite's; the word follows.
+const char kFilterClause[] =
+    "JYP9125E 集合関数にFILTER句は指定できません。条件はCASE式で集合関数の引数に指定してください"
+    "(COUNT(CASE WHEN 条件 THEN 1 END)、SUM(CASE WHEN 条件 THEN 値 END)): ";
 
 // Statements SQLite alone has, by their first word.
 const char* const kSqliteStatements[] = {"VACUUM", "ANALYZE", "REINDEX", "EXPLAIN"};
@@ -94,13 +101,35 @@ void RefuseSqliteForms(const std::vector<Token>& t) {
     if (IsWordToken(t[i], {"CONFLICT"}) && IsWordToken(t[i - 1], {"ON"})) RefuseWord(t[i]);
     if (IsWordToken(t[i], {"OR"}) && IsWordToken(t[i - 1], {"INSERT", "UPDATE"})) RefuseWord(t[i]);
     if (IsWordToken(t[i], {"INTO"}) && IsWordToken(t[i - 1], {"REPLACE"})) RefuseWord(t[i - 1]);
+    // "COUNT(*) FILTER (WHERE ...)": a call's FILTER, which SQLite takes.
+    if (IsWordToken(t[i], {"FILTER"}) && OpensAt(t, i + 1, '(') && t[i - 1].kind == Token::Punct &&
+        t[i - 1].text[0] == ')')
+      throw platform::SqlError(StandinMessage(kFilterClause + t[i].text));
+  }
+}
+
+// CAST(<value> AS <type>): a type of the server's, as a column's type is;
+// SQLite would take any word (TEXT) as a type of its own.
+void RefuseCastTypes(const std::vector<Token>& t) {
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (!IsWordToken(t[i], {"CAST"}) || !OpensAt(t, i + 1, '(')) continue;
+    int depth = 0;
+    for (size_t j = i + 1; j < t.size(); ++j) {
+      depth += OpensAt(t, j, '(') ? 1 : OpensAt(t, j, ')') ? -1 : 0;
+      if (depth == 0) break;
+      if (depth != 1 || !IsWordToken(t[j], {"AS"}) || j + 1 >= t.size()) continue;
+      const Token& type = t[j + 1];
+      if (type.kind == Token::Punct || !IsWordToken(type, kServerTypeWords))
+        throw platform::SqlError(StandinMessage(kUnknownColumnType + type.text));
+      break;
+    }
   }
 }
 
 // A table of SQLite's own, with or without a schema, is none of the catalogue's.
 void RefuseSqliteTables(const std::vector<TTableReference>& tables) {
   for (const TTableReference& ref : tables)
-    if (StartsWithNoCase(ref.name.name, kSqliteTableHead))
+    if (StartsWithNoCase(ref.name.name, kSqliteTableHead) || StartsWithNoCase(ref.name.name, kPragmaTableHead))
       throw platform::SqlError(StandinMessage(ServerErrorText(
           kSqliteNoTable + (ref.name.schema.empty() ? std::string() : ref.name.schema + '.') + ref.name.name)));
 }
@@ -126,6 +155,7 @@ void RefuseSqliteOnly(const TStatementReading& reading) {
   // A routine's text is kept, not run.
   if (IsWrittenStatement(reading.tokens)) return;
   RefuseSqliteForms(reading.tokens);
+  RefuseCastTypes(reading.tokens);
   RefuseSqliteTables(reading.tables);
   RefuseSqliteFunctions(reading);
 }

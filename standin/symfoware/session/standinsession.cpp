@@ -36,7 +36,6 @@ const char kNoDatabase[] = "データベースが見つかりません: ";
 const char kTooManySchemas[] = "JYP9001E スタンドインのデータソースに作成できるスキーマは9個までです。";
 const char kSchemaExists[] = "JYP9002E スキーマは既に存在します: ";
 const char kConnectedUser[] = "JYP3516E 接続中の利用者は削除できません: ";
-const char kNoSuchSchema[] = "JYP9020E スキーマが存在しません: ";
 const char kSchemaNotEmpty[] = "JYP9021E スキーマにオブジェクトが存在するため削除できません: ";
 // How often an idle program's session looks for an administrator's request
 // to end it, and a statement running meanwhile: every so many of SQLite's

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/sqlbackend.h"
+#include "platform/textwidth.h"
 #include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/catalogue/constraintnames.h"
 #include "standin/symfoware/catalogue/indexkeycheck.h"
@@ -22,6 +23,8 @@ namespace symfoware {
 
 namespace {
 
+const char kQualifiedIndexTable[] = "JYP9126E ONの後の表名にはスキーマ名を指定できません: ";
+const char kIndexForms[] = "。次のどちらかの形で指定してください: ";
 const char kUniqueIndex[] =
     "JYP9098E インデックスに一意性は指定できません。一意性は表の UNIQUE 制約として定義してください: ";
 
@@ -59,6 +62,26 @@ void RefuseUniqueIndex(const TStatementReading& reading) {
   throw platform::SqlError(StandinMessage(kUniqueIndex + (index.schema.empty() ? "" : index.schema + '.') + index.name));
 }
 
+// SQLite's form of an index statement names its table without a schema,
+// in the schema of the index's own name: a schema given to the table is
+// refused naming it, with the forms that make that index.
+void RefuseQualifiedIndexTable(const TStatementReading& reading) {
+  if (reading.kind != TStatementKind::CreateIndex) return;
+  const std::vector<Token>& t = reading.tokens;
+  for (const TTableReference& table : reading.tables) {
+    if (table.name.schema.empty() || table.token == 0 || !IsWordToken(t[table.token - 1], {"ON"})) continue;
+    // The index's own name: the last of its parts before the ON.
+    std::string index;
+    for (size_t i = 2; i + 1 < table.token; ++i)
+      if (const std::optional<std::string> part = SchemaNameAt(t, i)) index = *part;
+    const std::string& schema = table.name.schema;
+    throw platform::SqlError(StandinMessage(kQualifiedIndexTable + ("ON " + schema + '.' + table.name.name) +
+                                            kIndexForms + "CREATE INDEX " + schema + '.' + index + " ON " +
+                                            table.name.name + " (...), CREATE INDEX " + schema + '.' +
+                                            table.name.name + '.' + index + " KEY (...)"));
+  }
+}
+
 // An index's keys made by SQLite's own form are checked before SQLite
 // makes it: what the catalogue keeps, a server would take (the server's
 // form is checked as its index is made).
@@ -81,6 +104,34 @@ void RefuseSeveralStatements(const std::string& sql) {
     if (RunPunctAt(t, i, ';')) throw platform::SqlError(StandinMessage(SeveralStatementsAt(sql, t[i].begin)));
 }
 
+// The server's names are at most so many bytes, a character of two bytes
+// where it is wide (a name the catalogue could keep, a lock could name and
+// a DROP could reach); longer ones are refused where they are made.
+constexpr int kMostNameBytes = 36;
+const char kLongName[] = "JYP9123E 名前が長すぎます。36バイト以内の名前を指定してください: ";
+// The objects a CREATE makes under a name.
+const std::initializer_list<const char*> kNamedKinds = {"TABLE",    "VIEW",     "INDEX",  "SEQUENCE", "TRIGGER",
+                                                        "PROCEDURE", "FUNCTION", "SCHEMA", "ROLE",     "DBSPACE"};
+
+void RefuseLongName(const std::string& name) {
+  if (TextColumns(name) > kMostNameBytes) throw platform::SqlError(StandinMessage(kLongName + name));
+}
+
+// Refused when a CREATE names what it makes (each part of a qualified
+// name), or a CREATE TABLE or ALTER TABLE ADD a column, longer than the
+// server's names are.
+void RefuseLongNames(const std::vector<Token>& t, const std::vector<TDeclaredColumn>& declared) {
+  for (const TDeclaredColumn& column : declared) RefuseLongName(column.name);
+  if (t.empty() || !IsWordToken(t[0], {"CREATE"})) return;
+  size_t i = 1;
+  while (i < t.size() && IsWordToken(t[i], {"GLOBAL", "TEMPORARY", "UNIQUE"})) ++i;
+  if (i >= t.size() || !IsWordToken(t[i], kNamedKinds)) return;
+  for (++i; i < t.size(); i += 2) {
+    if (const std::optional<std::string> name = SchemaNameAt(t, i)) RefuseLongName(*name);
+    if (i + 1 >= t.size() || !RunPunctAt(t, i + 1, '.')) break;
+  }
+}
+
 }  // namespace
 
 TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
@@ -89,11 +140,14 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   const TStatementReading reading = ReadStatement(rewritten);
   RefuseSqliteWords(reading.tokens);
   RefuseUniqueIndex(reading);
+  RefuseQualifiedIndexTable(reading);
   RefuseIndexKeysOf(rewritten, reading, passes);
   RefuseSqliteOnly(reading);
   RefuseUngroupedColumns(reading);
   RefuseRepeatedColumns(reading);
   const std::vector<TDeclaredColumn> declared = DeclaredColumns(reading);
+  RefuseLongNames(reading.tokens, declared);
+  RefuseMisfitDefaults(passes.db, rewritten, reading, declared);
   RefuseTakenConstraintNames(passes.db, reading, passes.names.Home(reading));
   // Rows are read through a view of another schema where SQLite holds it;
   // DDL names it as the catalogue does. The names' check reads the

@@ -36,6 +36,9 @@ namespace symfoware {
 
 namespace {
 
+// After the refusal of a difference of two dates, times or timestamps:
+// the form the server takes follows.
+const char kDifferenceForm[] = "。二つの日時の差は時間隔の修飾子を付けて指定してください: ";
 // Words that end an operand: clauses and the operators spelled as words.
 // A sign after one of them is a sign, not a subtraction.
 const char* const kNotOperands[] = {
@@ -592,6 +595,17 @@ class TExactRewrite {
     return kind.value_or(TTyped{});
   }
 
+  // The fields of the interval between two values of a kind, as a
+  // difference of them is written; none for other kinds.
+  static const char* DifferenceFields(TKind kind) {
+    switch (kind) {
+      case TKind::Date: return "DAY";
+      case TKind::Time: return "HOUR TO SECOND";
+      case TKind::Timestamp: return "DAY TO SECOND";
+      default: return nullptr;
+    }
+  }
+
   // How a refusal names an operand: by its type, or as written.
   std::string KindName(const TExpression& e) const {
     const std::string name = TypeName(e.typed);
@@ -602,9 +616,15 @@ class TExactRewrite {
   // stand-in's function, an interval result compared and ordered by value.
   TExpression TemporalBinary(char sign, const TExpression& left, const TExpression& right) const {
     const std::optional<TTyped> typed = ArithmeticResult(sign, left.typed, right.typed);
-    if (!typed)
-      throw platform::SqlError(
-          StandinMessage(kIntervalArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(right)));
+    if (!typed) {
+      std::string refusal = kIntervalArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(right);
+      // Two dates, times or timestamps apart are an interval of the fields
+      // written after their difference: the form the server takes is named.
+      if (const char* fields = sign == '-' && left.typed.kind == right.typed.kind ? DifferenceFields(left.typed.kind)
+                                                                                 : nullptr)
+        refusal.append(kDifferenceForm).append("(" + Between(left.begin, right.end) + ") ").append(fields);
+      throw platform::SqlError(StandinMessage(refusal));
+    }
     std::string text = std::string(kIntervalArithmeticFunction) + "('" + sign + "', " + left.text + ", " + right.text +
                        ", " + std::to_string(left.typed.fields) + ", " + std::to_string(right.typed.fields) + ')';
     TExpression e{std::move(text), left.begin, right.end};

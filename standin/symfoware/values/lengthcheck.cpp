@@ -455,6 +455,15 @@ std::optional<std::pair<long long, int>> FittedScale(const std::string& code, co
 
 }  // namespace
 
+const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, const QVariant& length,
+                               const QVariant& precision, const QVariant& scale, const QVariant& qualifier) {
+  const std::optional<std::pair<TCheckKind, long long>> check = CheckOf(code, length, precision, scale, qualifier);
+  if (!check || check->first == kCheckInterval) return nullptr;
+  const TCheckKind kind = check->first;
+  if (kind == kCheckInteger || kind == kCheckDecimal || kind == kCheckNumber) sqlite3_value_numeric_type(value);
+  return ValueRefusal(value, kind, check->second);
+}
+
 TLengthChecks::TLengthChecks(QSqlDatabase& db, TCatalogueReads& reads)
     : db_(db), reads_(reads), rowKeys_(new TRowKeyMarks) {
   sqlite3* handle = SqliteHandle(db_);

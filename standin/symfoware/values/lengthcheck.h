@@ -19,6 +19,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 #include <cstddef>
 #include <functional>
@@ -34,6 +35,7 @@
 #include "standin/symfoware/files/cataloguereads.h"
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace symfoware {
 
@@ -60,6 +62,14 @@ inline constexpr size_t kArmedTables = 64;
 
 // The refusals of a row's values the checks give.
 inline constexpr const char* kValueRefusals[] = {kNullValue, kTooLongValue, kOutOfRangeValue, kNotOfColumnType};
+
+// The refusal (one of kValueRefusals) a column of the catalogue's type
+// `code` with its declared sizes gives `value`, not NULL, as its row's
+// check gives it; nullptr where the column takes it. A text that reads as a
+// number is that number to a number column, as the column's affinity makes
+// it. An interval is left to the column.
+const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, const QVariant& length,
+                               const QVariant& precision, const QVariant& scale, const QVariant& qualifier);
 
 // ROWKEY_FIT(value, table, column): a value written into a key that is
 // SQLite's row number (rowkey.h) as any INTEGER column keeps it, rounded
