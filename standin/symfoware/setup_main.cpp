@@ -106,7 +106,13 @@ void RunScript(platform::SqlSession& session, const std::string& script) {
   symfoware::Run(db, "PRAGMA cache_spill = OFF");
   symfoware::Run(db, "BEGIN");
   for (const std::string& statement : SplitScript(script)) {
-    std::string text = session.Rewrite(statement);
+    // A statement refused as it is read is named as one SQLite refuses.
+    std::string text;
+    try {
+      text = session.Rewrite(statement);
+    } catch (const platform::SqlError& e) {
+      throw platform::SqlError(std::string(e.what()) + "\n" + statement);
+    }
     if (session.Intercept(text)) continue;
     codes.next.reset();
     QSqlQuery query(db);

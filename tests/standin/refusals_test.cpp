@@ -42,8 +42,8 @@ TEST_F(Statements, ARefusalNamesWhatWasWrittenAndWhatToWriteInstead) {
       {"SELECT COUNT(*) FILTER (WHERE A > 0) FROM SALES.T", kRefusedFilter},
       {"SELECT SUM(A) FILTER (WHERE A > 0) FROM SALES.T GROUP BY TS", kRefusedFilter},
       {"SELECT COUNT(CASE WHEN A > 0 THEN 1 END), SUM(CASE WHEN A > 0 THEN A END) FROM SALES.T", ""},
-      // ADMIN has no schema of its own: the index has no schema to go in.
-      {"CREATE INDEX X ON T (A)", kRefusedSchema + "ADMIN"},
+      // ADMIN has no schema of its own: its table T is not there.
+      {"CREATE INDEX X ON T (A)", kRefusedTable + "ADMIN.T"},
       {"CREATE INDEX X ON SALES.NOSUCH (A)", kRefusedIndexTable + "ON SALES.NOSUCH" + kIndexFormsTaken +
                                                  "CREATE INDEX SALES.X ON NOSUCH (...), CREATE INDEX SALES.NOSUCH.X KEY (...)"},
       {"CREATE INDEX SALES.X ON SALES.T (A)",
@@ -68,8 +68,11 @@ TEST_F(Statements, ARefusalNamesWhatWasWrittenAndWhatToWriteInstead) {
       {"SELECT CAST(A AS CHARACTER VARYING(3)), CAST(A AS DOUBLE PRECISION), CAST(A AS DECIMAL(5, 1)) FROM SALES.T",
        ""},
       {"SELECT * FROM pragma_table_info('T')", kRefusedTable + "PRAGMA_TABLE_INFO"},
+      {"SELECT A FROM SALES.T JOIN pragma_table_info('T') ON 1 = 1", kRefusedTable + "PRAGMA_TABLE_INFO"},
       {"SELECT * FROM SALES.pragma_table_info('T')", kRefusedTable + "SALES.PRAGMA_TABLE_INFO"},
-      {"SELECT name FROM pragma_function_list", kRefusedTable + "PRAGMA_FUNCTION_LIST"},
+      {"SELECT name FROM pragma_function_list", kRefusedTable + "ADMIN.PRAGMA_FUNCTION_LIST"},
+      {"CREATE TABLE SALES.PRAGMA_TABLE_INFO (C INTEGER)", ""},
+      {"SELECT C FROM SALES.PRAGMA_TABLE_INFO", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);

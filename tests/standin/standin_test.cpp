@@ -350,7 +350,7 @@ TEST(SetupTool, AFailingStatementIsReportedInTheStandinsWords) {
   ASSERT_TRUE(setup.waitForFinished(30000));
   EXPECT_EQ(setup.exitCode(), 1);
   const std::string text = setup.readAllStandardError().toStdString();
-  EXPECT_NE(text.find("JYP9010E 構文に誤りがあります: ."), std::string::npos) << text;
+  EXPECT_NE(text.find("JYP9126E ONの後の表名にはスキーマ名を指定できません: ON S1.T"), std::string::npos) << text;
   EXPECT_NE(text.find("CREATE INDEX S1.IX ON S1.T (A)"), std::string::npos) << text;
   EXPECT_EQ(text.find("syntax error"), std::string::npos) << text;
 }
@@ -1142,7 +1142,7 @@ TEST_F(StandinTest, RefusesALengthOnATypeThatTakesNone) {
               std::string::npos);
     EXPECT_EQ(testing_odbc::DirectQuery(*session, "SELECT COUNT(*) FROM S1.sqlite_master WHERE name = 'L'"), (Rows{{"0"}}));
   }
-  Exec(*session, "CREATE TABLE S1.L (MEMO VARCHAR(50), N DECIMAL(5, 2), F FLOAT(10), C CHAR(2) DEFAULT 'DATE(')");
+  Exec(*session, "CREATE TABLE S1.L (MEMO VARCHAR(50), N DECIMAL(5, 2), F FLOAT(10), C CHAR(5) DEFAULT 'DATE(')");
 }
 
 }  // namespace

@@ -1014,7 +1014,7 @@ TEST_F(UpkeepTest, UniqueConstraintsAreCataloguedAsWrittenAlsoOnTheKeysColumns) 
              "CONSTRAINT K2 UNIQUE (B, A), UNIQUE(C), CHECK (C > 0)",
        "B|B,A|C"},
       {"U3", "A INTEGER NOT NULL PRIMARY KEY, B INTEGER, UNIQUE(B), UNIQUE(B)", "B|B"},
-      {"U4", "\"a b\" INTEGER NOT NULL UNIQUE, B CHAR(2) DEFAULT 'UNIQUE(B)'", "a b"},
+      {"U4", "\"a b\" INTEGER NOT NULL UNIQUE, B CHAR(9) DEFAULT 'UNIQUE(B)'", "a b"},
       {"U5", "A INTEGER", ""},
   };
   const std::string uniques =

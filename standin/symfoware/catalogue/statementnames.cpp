@@ -141,6 +141,17 @@ const std::optional<std::pair<int, std::string>>& TStatementNames::RowNumberKey(
   return at->second;
 }
 
+namespace {
+
+// The table a refusal names for a reference without the user's schema: an
+// index's own name stands for its table's.
+const TTableReference& MissingTableOf(const TStatementReading& reading, const TTableReference& ref) {
+  const bool index = reading.kind == TStatementKind::CreateIndex && ref.begin == reading.index.begin;
+  return index && !reading.tables.empty() ? reading.tables.front() : ref;
+}
+
+}  // namespace
+
 std::vector<TSplice> TStatementNames::Qualifying(const TStatementReading& reading, bool checked) const {
   const std::string& home = Home(reading);
   std::vector<TTableReference> bare;
@@ -161,14 +172,13 @@ std::vector<TSplice> TStatementNames::Qualifying(const TStatementReading& readin
   }
   std::vector<TSplice> splices;
   for (const TTableReference& ref : bare) {
-    // Without the user's schema, a table, view or index to make has no
-    // schema to go in; a table to read or write is not there.
+    // Without the user's schema, a table or view to make has no schema to
+    // go in; a table to read, write or index is not there.
     if (!sqlite3_db_filename(db_, user_.c_str()) || user_ == kCatalogueSchema)
       throw SqlError(StandinMessage(
-          reading.kind == TStatementKind::CreateTable || reading.kind == TStatementKind::CreateView ||
-                  reading.kind == TStatementKind::CreateIndex
+          reading.kind == TStatementKind::CreateTable || reading.kind == TStatementKind::CreateView
               ? kNoSuchSchema + user_
-              : ServerErrorText(kSqliteNoTable + user_ + '.' + ref.name.name)));
+              : ServerErrorText(kSqliteNoTable + user_ + '.' + MissingTableOf(reading, ref).name.name)));
     splices.push_back({ref.begin, ref.begin, QuotedName(user_) + '.'});
   }
   return splices;

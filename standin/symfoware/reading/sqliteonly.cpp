@@ -126,12 +126,20 @@ void RefuseCastTypes(const std::vector<Token>& t) {
   }
 }
 
-// A table of SQLite's own, with or without a schema, is none of the catalogue's.
-void RefuseSqliteTables(const std::vector<TTableReference>& tables) {
-  for (const TTableReference& ref : tables)
-    if (StartsWithNoCase(ref.name.name, kSqliteTableHead) || StartsWithNoCase(ref.name.name, kPragmaTableHead))
+// A table of SQLite's own, with or without a schema, is none of the
+// catalogue's; nor is a call of a pragma's function where a table stands (a
+// user's table of such a name is read as any other).
+void RefuseSqliteTables(const std::vector<Token>& t, const std::vector<TTableReference>& tables) {
+  for (const TTableReference& ref : tables) {
+    size_t after = ref.token;
+    while (after < t.size() && t[after].end <= ref.end) ++after;
+    const bool read = ref.token > 0 && (IsWordToken(t[ref.token - 1], {"FROM", "JOIN"}) || OpensAt(t, ref.token - 1, ','));
+    const bool called = read && after < t.size() && OpensAt(t, after, '(');
+    if (StartsWithNoCase(ref.name.name, kSqliteTableHead) ||
+        (called && StartsWithNoCase(ref.name.name, kPragmaTableHead)))
       throw platform::SqlError(StandinMessage(ServerErrorText(
           kSqliteNoTable + (ref.name.schema.empty() ? std::string() : ref.name.schema + '.') + ref.name.name)));
+  }
 }
 
 // A name followed by "(" is a call, unless it is a table the statement
@@ -156,7 +164,7 @@ void RefuseSqliteOnly(const TStatementReading& reading) {
   if (IsWrittenStatement(reading.tokens)) return;
   RefuseSqliteForms(reading.tokens);
   RefuseCastTypes(reading.tokens);
-  RefuseSqliteTables(reading.tables);
+  RefuseSqliteTables(reading.tokens, reading.tables);
   RefuseSqliteFunctions(reading);
 }
 
