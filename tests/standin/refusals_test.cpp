@@ -25,9 +25,11 @@ const std::string kRefusedFilter =
 const std::string kRefusedSchema = "JYP9020E スキーマが存在しません: ";
 const std::string kRefusedIndexTable = "JYP9126E ONの後の表名にはスキーマ名を指定できません: ";
 const std::string kIndexFormsTaken = "。次のどちらかの形で指定してください: ";
-const std::string kRefusedDifference =
-    "JYP9089E この日時または時間隔の演算と変換は指定できません: ";
-const std::string kDifferenceTaken = "。二つの日時の差は時間隔の修飾子を付けて指定してください: ";
+// The form taken, then the form written.
+std::string RefusedDifference(const std::string& taken, const std::string& written) {
+  return "JYP9089E この日時または時間隔の演算と変換は指定できません(二つの日時の差は " + taken + " と指定してください): " +
+         written;
+}
 const std::string kRefusedTable = "JYP7202E 表またはビューが存在しません: ";
 const std::string kRefusedType = "JYP9073E このデータ型は指定できません: ";
 
@@ -51,10 +53,10 @@ TEST_F(Statements, ARefusalNamesWhatWasWrittenAndWhatToWriteInstead) {
       {"CREATE INDEX SALES.X ON T (A)", ""},
       {"CREATE INDEX SALES.T.Y KEY (A)", ""},
       {"SELECT TS - T2 FROM SALES.T",
-       kRefusedDifference + "TIMESTAMP - TIMESTAMP" + kDifferenceTaken + "(TS - T2) DAY TO SECOND"},
+       RefusedDifference("(TS - T2) DAY TO SECOND", "TIMESTAMP - TIMESTAMP")},
       {"SELECT A FROM SALES.T WHERE D2 - D > INTERVAL '9' DAY",
-       kRefusedDifference + "DATE - DATE" + kDifferenceTaken + "(D2 - D) DAY"},
-      {"SELECT TM - TM2 FROM SALES.T", kRefusedDifference + "TIME - TIME" + kDifferenceTaken + "(TM - TM2) HOUR TO SECOND"},
+       RefusedDifference("(D2 - D) DAY", "DATE - DATE")},
+      {"SELECT TM - TM2 FROM SALES.T", RefusedDifference("(TM - TM2) HOUR TO SECOND", "TIME - TIME")},
       {"SELECT (TS - T2) DAY TO SECOND FROM SALES.T", ""},
       // One missing schema, one code, whatever is made in it.
       {"CREATE TABLE NOSUCH.T (A INTEGER)", kRefusedSchema + "NOSUCH"},

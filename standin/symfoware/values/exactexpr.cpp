@@ -36,9 +36,11 @@ namespace symfoware {
 
 namespace {
 
-// After the refusal of a difference of two dates, times or timestamps:
-// the form the server takes follows.
-const char kDifferenceForm[] = "。二つの日時の差は時間隔の修飾子を付けて指定してください: ";
+// The form the server takes for a difference of two dates, times or
+// timestamps, put in the refusal before the form written follows it.
+const char kFormSeparator[] = ": ";
+const std::string kDifferenceHead = "(二つの日時の差は ";
+const char kDifferenceTail[] = " と指定してください)";
 // Words that end an operand: clauses and the operators spelled as words.
 // A sign after one of them is a sign, not a subtraction.
 const char* const kNotOperands[] = {
@@ -617,12 +619,15 @@ class TExactRewrite {
   TExpression TemporalBinary(char sign, const TExpression& left, const TExpression& right) const {
     const std::optional<TTyped> typed = ArithmeticResult(sign, left.typed, right.typed);
     if (!typed) {
-      std::string refusal = kIntervalArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(right);
+      std::string refusal = kIntervalArithmetic;
       // Two dates, times or timestamps apart are an interval of the fields
-      // written after their difference: the form the server takes is named.
+      // written after their difference: the form the server takes is named
+      // before the form written.
       if (const char* fields = sign == '-' && left.typed.kind == right.typed.kind ? DifferenceFields(left.typed.kind)
                                                                                  : nullptr)
-        refusal.append(kDifferenceForm).append("(" + Between(left.begin, right.end) + ") ").append(fields);
+        refusal.insert(refusal.rfind(kFormSeparator), kDifferenceHead + ("(" + Between(left.begin, right.end) + ") ") +
+                                                          fields + kDifferenceTail);
+      refusal += KindName(left) + ' ' + sign + ' ' + KindName(right);
       throw platform::SqlError(StandinMessage(refusal));
     }
     std::string text = std::string(kIntervalArithmeticFunction) + "('" + sign + "', " + left.text + ", " + right.text +
