@@ -199,14 +199,15 @@ TEST_F(CutTexts, CombosShowTheirEntriesWhole) {
   }
 }
 
-// Names of the user's schema and of 31 characters and more, and the type
+// Names of the user's schema and of 31 characters and more (up to the
+// server's 36), and the type
 // names of a column grid, stand whole where they are shown: the schema
 // boxes of the index editor and of the generator, the column grid's type
 // cells, the comparison's list and the code-assist list.
 TEST_F(CutTexts, NamesAndTypesStandWholeWhereTheyAreShown) {
   TfrmObject* window = LogonWithTable();
-  const std::string table = "A_TABLE_NAME_OF_MORE_THAN_31_CHARACTERS";
-  const std::string column = "A_COLUMN_NAME_OF_MORE_THAN_31_CHARACTERS";
+  const std::string table = "A_TABLE_NAME_OF_MORE_THAN_31_CHARS";
+  const std::string column = "A_COLUMN_NAME_OF_MORE_THAN_31_CHARS";
   for (const std::string& sql :
        {std::string("CREATE SCHEMA ORVUSER"),
         "CREATE TABLE ORVUSER." + table + " (" + column + " INTEGER, WIDE NCHAR VARYING(10), SPAN INTERVAL YEAR TO MONTH)",
