@@ -1,9 +1,10 @@
 // Typed values as the stand-in computes them, against a model of the
 // server's answer: an interval times or divided by a decimal (exact,
 // rounded half away from zero to its last unit, or refused past its
-// leading field), two intervals compared by value in their collation, a
-// date literal checked against the calendar and its fields extracted,
-// SUBSTRING by the standard's start and length, TRIM of one character.
+// leading field), two intervals compared by value in their collation, the
+// SUM and AVG of a few, a date literal checked against the calendar and
+// its fields extracted, SUBSTRING by the standard's start and length, TRIM
+// of one character.
 // The input's bytes choose the values; any difference aborts.
 #include <sqlite3.h>
 
@@ -147,6 +148,28 @@ void CheckComparison(sqlite3* db, TBytes& in) {
   if (answer.refused || answer.text != model) std::abort();
 }
 
+// SUM and AVG of a few intervals of one class, the average rounded half
+// away from zero to the last unit.
+void CheckTotals(sqlite3* db, TBytes& in) {
+  const bool yearMonth = in.Next() % 2;
+  const size_t count = 1 + in.Next() % 4;
+  std::string rows;
+  std::vector<std::string> texts;
+  TWide sum = 0;
+  for (size_t i = 0; i < count; ++i) {
+    // Small enough that their sum stays within the range.
+    const TWide value = CountOf(in, yearMonth) / 8;
+    sum += value;
+    texts.push_back(KeptOf(value, yearMonth));
+    rows += std::string(i == 0 ? "" : " UNION ALL ") + "SELECT ? AS V";
+  }
+  const TAnswer total = Ask(db, "SELECT STANDIN_INTERVAL_SUM(V) FROM (" + rows + ")", texts);
+  const TAnswer average = Ask(db, "SELECT STANDIN_INTERVAL_AVG(V) FROM (" + rows + ")", texts);
+  if (total.refused || total.text != KeptOf(sum, yearMonth)) std::abort();
+  if (average.refused || average.text != KeptOf(RoundedQuotient(sum, static_cast<TWide>(count)), yearMonth))
+    std::abort();
+}
+
 int DaysInMonth(int year, int month) {
   constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -228,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   symfoware::RegisterTypedFunctions(db);
   TBytes in(data, size);
   using TCheck = void (*)(sqlite3*, TBytes&);
-  const TCheck checks[] = {CheckScaling, CheckComparison, CheckDate, CheckSubstring, CheckTrim};
+  const TCheck checks[] = {CheckScaling, CheckComparison, CheckDate, CheckSubstring, CheckTrim, CheckTotals};
   while (!in.Done()) checks[in.Next() % std::size(checks)](db, in);
   sqlite3_close(db);
   return 0;

@@ -208,7 +208,10 @@ std::optional<TDecimal> DividedDecimals(const TDecimal& a, const TDecimal& b) {
   // a / b = (A / B) * 10^(scale of b - scale of a), A and B their digits
   // as integers: A's digits, then zeros, divided one at a time.
   const std::string dividend = a.Whole + a.Fraction;
-  const TDecimal divisor{false, b.Whole + b.Fraction, {}};
+  // Its digits as an integer, without the zeros a fraction below one
+  // starts with: the comparisons below go by length first.
+  TDecimal divisor{false, b.Whole + b.Fraction, {}};
+  NormaliseDecimal(divisor);
   TDecimal remainder;
   std::string quotient;
   size_t significant = 0, extra = 0;
