@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -332,11 +333,19 @@ void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
 
 // SUM and AVG of intervals, as aggregates and over a window: the count
 // of months or nanoseconds of the rows' intervals, all of one class.
+// SQLite's aggregate memory is aligned for 64 bits: the 128-bit sum is
+// kept as its bytes.
 struct TIntervalTotal {
-  TWide sum;
+  unsigned char sum[sizeof(TWide)];
   long long count;
   bool yearMonth;
 };
+
+TWide SumOf(const TIntervalTotal& total) {
+  TWide sum;
+  std::memcpy(&sum, total.sum, sizeof sum);
+  return sum;
+}
 
 template <bool kAdd>
 void IntervalTotalStep(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -348,7 +357,8 @@ void IntervalTotalStep(sqlite3_context* context, int, sqlite3_value** argv) {
   if (!value || (total->count != 0 && value->yearMonth != total->yearMonth))
     return Refuse(context, kNotAnInterval + TextOf(argv[0]));
   total->yearMonth = value->yearMonth;
-  total->sum += kAdd ? SignedOf(*value) : -SignedOf(*value);
+  const TWide sum = SumOf(*total) + (kAdd ? SignedOf(*value) : -SignedOf(*value));
+  std::memcpy(total->sum, &sum, sizeof sum);
   total->count += kAdd ? 1 : -1;
 }
 
@@ -358,7 +368,7 @@ template <bool kAverage>
 void IntervalTotalValue(sqlite3_context* context) {
   const auto* total = static_cast<TIntervalTotal*>(sqlite3_aggregate_context(context, 0));
   if (!total || total->count == 0) return sqlite3_result_null(context);
-  TWide value = total->sum;
+  TWide value = SumOf(*total);
   if (kAverage) {
     const TWide magnitude = value < 0 ? -value : value;
     const TWide rounded = (2 * magnitude + total->count) / (2 * TWide(total->count));
