@@ -18,6 +18,7 @@ namespace symfoware {
 namespace {
 
 using platform::SqlError;
+using upkeep::Exists;
 
 const char kUserExists[] = "JYP9041E 同じ名前の利用者が既に定義されています: ";
 const char kNoSuchUser[] = "JYP9042E 利用者が存在しません: ";
