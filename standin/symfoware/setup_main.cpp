@@ -88,10 +88,9 @@ void NextObjectCodeFunction(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_int64(ctx, (*codes->next)++);
 }
 
-// Runs the script in one transaction (CREATE SCHEMA commits and begins
-// again, as it must to attach its file); each table, view and index is
-// described as its statement makes it, before a later statement can look
-// up its code.
+// Runs the script in one transaction, its schemas' files attached in it;
+// each table, view and index is described as its statement makes it,
+// before a later statement can look up its code.
 void RunScript(platform::SqlSession& session, const std::string& script) {
   QSqlDatabase& db = session.Database();
   // The set-up writes catalogue rows of its own beside its DDL.

@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "disk_model.h"
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "tools_sample.h"
-#include "tests/common/disk_image.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/files/folder.h"
 #include "standin/symfoware/files/names.h"
@@ -39,8 +39,13 @@
 
 namespace {
 
-constexpr int kKilledExit = 77;
-constexpr int kChildFailedExit = 78;
+using testing_disk::diskImage;
+using testing_disk::kChildFailedExit;
+using testing_disk::kKilledExit;
+using testing_disk::syncedPaths;
+using testing_disk::TDiskImage;
+using testing_disk::TKillingVfs;
+
 constexpr int kMostCommitSteps = 400;
 constexpr int kCopiedRows = 100;
 // A table of many pages, so that a transaction writes some of them out
@@ -51,112 +56,11 @@ constexpr int kInsertedWideRows = 20;
 // SQLite's smallest cache, in pages.
 constexpr int kSmallCachePages = 10;
 
-// A file system over the stand-in's that ends the process right before its
-// Nth journal step (a file created, truncated, synced or deleted, and with
-// `writesCount` a write too) once armed: what a kill at that moment leaves
-// on disk, or, with `cut` set, what a power cut leaves.
-struct TKillingVfs {
-  static inline sqlite3_vfs* base = nullptr;
-  static inline sqlite3_vfs vfs{};
-  static inline int countdown = 0;  // 0: not armed
-  static inline bool writesCount = false;
-  static inline std::function<void()> cut;
-
-  struct File {
-    sqlite3_file head;
-    sqlite3_file* real;
-  };
-
-  static void Step() {
-    if (countdown <= 0 || --countdown != 0) return;
-    if (cut) cut();
-    _exit(kKilledExit);
-  }
-  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
-
-  static int Close(sqlite3_file* f) {
-    sqlite3_file* real = Real(f);
-    return real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
-  }
-  static int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
-    return Real(f)->pMethods->xRead(Real(f), b, n, at);
-  }
-  static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
-    if (writesCount) Step();
-    return Real(f)->pMethods->xWrite(Real(f), b, n, at);
-  }
-  static int Truncate(sqlite3_file* f, sqlite3_int64 size) {
-    Step();
-    return Real(f)->pMethods->xTruncate(Real(f), size);
-  }
-  // What reached the file is on disk for the next process whether or not
-  // it was synced: a kill never waits for the disk. A power cut does: the
-  // sync goes to the disk.
-  static int Sync(sqlite3_file* f, int flags) {
-    Step();
-    return cut ? Real(f)->pMethods->xSync(Real(f), flags) : SQLITE_OK;
-  }
-  static int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
-  static int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
-  static int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
-  static int Reserved(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
-  static int Control(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
-  static int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
-  static int Device(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
-
-  static inline const sqlite3_io_methods kMethods = {
-      1,    Close, Read,    Write, Truncate, Sync, FileSize, Lock, Unlock, Reserved, Control, SectorSize,
-      Device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-
-  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-    if (flags & SQLITE_OPEN_CREATE) Step();
-    auto* file = reinterpret_cast<File*>(f);
-    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-    file->head.pMethods = nullptr;
-    const int rc = base->xOpen(base, name, file->real, flags, outFlags);
-    if (rc == SQLITE_OK) file->head.pMethods = &kMethods;
-    return rc;
-  }
-  static int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-    Step();
-    return base->xDelete(base, name, syncDir);
-  }
-
-  static void Install() {
-    // Over the stand-in's own file layer, found first by its name.
-    base = sqlite3_vfs_find(symfoware::kCommitFilesVfs);
-    vfs = *base;
-    vfs.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
-    vfs.xOpen = Open;
-    vfs.xDelete = Delete;
-    sqlite3_vfs_register(&vfs, 1);
-  }
-};
-
-using testing_disk::TDiskImage;
-
-// What SQLite syncs in this process, by path, while a test records it, and
-// the disk image that follows the syncs.
-std::map<std::string, int>* syncedPaths = nullptr;
-TDiskImage* diskImage = nullptr;
-
-int RecordedSync(const char* call, int fd) {
-  const std::string path = syncedPaths || diskImage ? testing_disk::SyncedPath(fd) : std::string();
-  const bool named = !path.empty();
-  if (named && syncedPaths) ++(*syncedPaths)[path];
-  // The image stands for the disk: a sync goes to it, not to the real one.
-  if (diskImage) {
-    if (named) diskImage->Synced(path);
-    return 0;
-  }
-  using TSync = int (*)(int);
-  return reinterpret_cast<TSync>(dlsym(RTLD_NEXT, call))(fd);
-}
-
 }  // namespace
 
-extern "C" int fsync(int fd) { return RecordedSync("fsync", fd); }
-extern "C" int fdatasync(int fd) { return RecordedSync("fdatasync", fd); }
+// The disk model's syncs: this binary's only definitions.
+extern "C" int fsync(int fd) { return testing_disk::RecordedSync("fsync", fd); }
+extern "C" int fdatasync(int fd) { return testing_disk::RecordedSync("fdatasync", fd); }
 
 namespace {
 
@@ -405,7 +309,9 @@ TEST_F(CommitOutcome, AFullDiskFailsItsStatementOrCommitWithItsCauseAndChangesNo
           testing_odbc::RunDdl(*session, c.failing);
           ADD_FAILURE() << "ran on a full disk";
         } catch (const platform::SqlError& e) {
-          EXPECT_EQ(std::string(e.what()), symfoware::StandinMessage(kDiskFull));
+          const std::string what = e.what();
+          EXPECT_TRUE(what.starts_with(symfoware::StandinMessage(kDiskFull))) << what;
+          EXPECT_NE(what.find(folder), std::string::npos) << what;
         }
       } else {
         session->Committing();

@@ -41,6 +41,11 @@ namespace {
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr long long kNoSpaceLimit = -1;
+// The file layer's own file control: the identity of the file a database
+// was opened as.
+constexpr int kFileIdentityControl = 0x53544649;
+// SQLite's number for the synchronous level FULL.
+constexpr int kFullSync = 2;
 // How many kilobytes of the catalogue's pages a connection's cache holds.
 constexpr long long kCatalogueCacheKb = 64 * 1024;
 const char kNoFolderMade[] = "フォルダを作成できません: ";
@@ -141,6 +146,9 @@ struct TCommitFiles {
     // catalogue has ended: the sessions read its version again.
     TFolderSignals* board;
     bool wrote;
+    // The file a database was opened as, whatever becomes of its name.
+    dev_t device;
+    ino_t inode;
   };
   static File* Own(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
   static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
@@ -172,7 +180,11 @@ struct TCommitFiles {
     return rc;
   }
   static int Reserved(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
-  static int Control(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
+  static int Control(sqlite3_file* f, int op, void* arg) {
+    if (op != kFileIdentityControl) return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+    *static_cast<std::pair<dev_t, ino_t>*>(arg) = {Own(f)->device, Own(f)->inode};
+    return SQLITE_OK;
+  }
   static int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
   static int Device(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
 
@@ -188,6 +200,8 @@ struct TCommitFiles {
     file->head.pMethods = nullptr;
     file->board = nullptr;
     file->wrote = false;
+    file->device = 0;
+    file->inode = 0;
     // A schema's file is made the owner's alone; SQLite gives its journals
     // the same mode.
     if (name && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_CREATE) && !CreatePrivateFile(name))
@@ -201,6 +215,11 @@ struct TCommitFiles {
     if (rc != SQLITE_OK) rc = base->xOpen(base, name, file->real, flags, outFlags);
     if (rc != SQLITE_OK) return rc;
     file->head.pMethods = &kMethods;
+    struct stat opened {};
+    if ((flags & SQLITE_OPEN_MAIN_DB) && name && ::stat(name, &opened) == 0) {
+      file->device = opened.st_dev;
+      file->inode = opened.st_ino;
+    }
     if ((flags & SQLITE_OPEN_MAIN_DB) && name && IsCatalogueFile(name)) {
       const std::string folder = QFileInfo(QString::fromUtf8(name)).path().toStdString();
       const int dir = OpenSessionFolder(folder, true);
@@ -387,21 +406,25 @@ void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::st
   // SQLite's full durability: a commit, of one file or several (the
   // super-journal makes those all or nothing), returns once its journals
   // and files are on the disk, and the journal it empties stays empty
-  // after a power loss instead of rolling the commit back.
-  Run(db, "PRAGMA \"" + schema + "\".synchronous = FULL");
+  // after a power loss instead of rolling the commit back. It is SQLite's
+  // default, which a transaction attaching a schema made in it cannot set.
+  QSqlQuery level = Run(db, "PRAGMA \"" + schema + "\".synchronous");
+  const bool full = level.next() && level.value(0).toInt() == kFullSync;
+  level.finish();
+  if (!full) Run(db, "PRAGMA \"" + schema + "\".synchronous = FULL");
   // A commit empties its journals and leaves them: the next one neither
   // makes them nor waits for the folder to record them.
   Run(db, "PRAGMA \"" + schema + "\".journal_mode = TRUNCATE");
 }
 
-void RemoveSchemaFile(const std::string& folder, const std::string& schema) {
+bool RemoveSchemaFile(const std::string& folder, const std::string& schema) {
   const std::string file = SchemaFilePath(folder, schema);
-  ::unlink(file.c_str());
-  ::unlink((file + kJournalSuffix).c_str());
-  // A file a power loss brought back would be taken up by a schema made
-  // again under its name. The drop is committed already, whatever the
-  // sync gives, as whatever the removals give.
-  SyncFolderOf(file);
+  const auto gone = [](const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; };
+  // The journal first: one left beside a file made again under the name
+  // would be played back into it.
+  const bool removed = gone(file + kJournalSuffix) && gone(file);
+  // A file a power loss brought back is removed again at the next look.
+  return SyncFolderOf(file) && removed;
 }
 
 std::vector<std::string> ListedSchemas(QSqlDatabase& db) {
@@ -412,6 +435,24 @@ std::vector<std::string> ListedSchemas(QSqlDatabase& db) {
   std::vector<std::string> names;
   while (q.next()) names.push_back(q.value(0).toString().toStdString());
   return names;
+}
+
+bool AttachedFileNamed(sqlite3* db, const std::string& folder, const std::string& schema) {
+  std::pair<dev_t, ino_t> opened{};
+  struct stat named {};
+  return sqlite3_file_control(db, schema.c_str(), kFileIdentityControl, &opened) == SQLITE_OK &&
+         ::stat(SchemaFilePath(folder, schema).c_str(), &named) == 0 && named.st_dev == opened.first &&
+         named.st_ino == opened.second;
+}
+
+std::vector<std::string> SchemaFilesIn(const std::string& folder) {
+  std::vector<std::string> schemas;
+  const QString suffix = QLatin1String(kSchemaFileSuffix);
+  for (const QString& name : QDir(QString::fromStdString(folder)).entryList({'*' + suffix}, QDir::Files | QDir::Hidden)) {
+    const std::string schema = name.chopped(suffix.size()).toStdString();
+    if (!schema.empty() && schema != kCatalogueSchema) schemas.push_back(schema);
+  }
+  return schemas;
 }
 
 SqliteFolder::SqliteFolder(const std::string& folder) : db_(AddSqliteConnection()) {

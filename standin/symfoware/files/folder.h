@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace symfoware {
 
 // The folder's commit file: the main database of every connection on it. It
@@ -80,12 +82,21 @@ void OpenCommitFile(QSqlDatabase& db, const std::string& folder);
 // the disk.
 void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::string& schema);
 
-// Removes a dropped schema's file and the journal its commits left, so that
-// a schema made again under its name starts with neither.
-void RemoveSchemaFile(const std::string& folder, const std::string& schema);
+// Removes the file of a schema the catalogue does not list (read under its
+// write lock, so that nobody is making it) and the journal its commits
+// left, so that a schema made again under its name starts with neither.
+// False when either stays or its removal may not be on the disk.
+bool RemoveSchemaFile(const std::string& folder, const std::string& schema);
 
 // The user schemas the catalogue lists, by their codes.
 std::vector<std::string> ListedSchemas(QSqlDatabase& db);
+// Whether the file attached as `schema` on the connection `db` is the one
+// the folder names so now: a schema dropped and made again under its name
+// by another program is another file.
+bool AttachedFileNamed(sqlite3* db, const std::string& folder, const std::string& schema);
+// The schemas whose files the folder holds, the catalogue's aside, listed
+// in the catalogue or not.
+std::vector<std::string> SchemaFilesIn(const std::string& folder);
 
 // A folder opened for the command-line tools: the catalogue and every user
 // schema attached, closed on destruction.

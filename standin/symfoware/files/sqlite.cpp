@@ -51,7 +51,26 @@ const char kValueCount[] = "JYP9029E 列の数と値の数が一致しません"
 const char kSetColumns[] = "JYP9031E 集合演算の左右で列の数が一致しません";
 const char kTermOutOfRange[] = "JYP9032E ORDER BY または GROUP BY の列番号が選択リストの範囲外です";
 const char kSubqueryColumns[] = "JYP9034E 副問合せの列の数が一致しません";
+const char kDiskFull[] = "JYP5030E ディスクに空きがないため書き込めません";
 const char kReadOnlyFile[] = "JYP5031E データベースのファイルに書き込めません";
+const char kDiskIoError[] = "JYP5033E ディスクの読み書きに失敗しました";
+const char kCannotOpenFile[] = "JYP5034E データベースのファイルを開けません";
+// What a failure of the disk says next: the data source, and what to do.
+const char kDataSourceLabel[] = " (データソース: ";
+const char kDataSourceEnd[] = ")。";
+struct TDiskFailure {
+  std::string_view sqlite;
+  const char* server;
+  const char* remedy;
+};
+const TDiskFailure kDiskFailures[] = {
+    {"database or disk is full", kDiskFull, "ディスクに空きを作ってから、もう一度実行してください"},
+    {"attempt to write a readonly database", kReadOnlyFile,
+     "ファイルシステムとファイルに書き込めるようにしてから、もう一度実行してください"},
+    {"disk I/O error", kDiskIoError, "ディスクとファイルシステムの状態を確かめてから、もう一度実行してください"},
+    {kSqliteCannotOpen, kCannotOpenFile,
+     "データソースのフォルダとファイルがあり読み書きできることを確かめてから、もう一度実行してください"},
+};
 const char kBrokenFile[] = "JYP5032E データベースのファイルが壊れています";
 const char kMismatchedType[] = "JYP5017E 列のデータ型に変換できない値は格納できません";
 const char kRowValue[] = "JYP9037E 複数の値の組はこの位置には指定できません";
@@ -346,7 +365,6 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"NOT NULL constraint failed: ", kNullValue, "", true},
       {"UNIQUE constraint failed: ", "JYP5018E 一意性制約に違反する値は格納できません: ", "", false},
       {"CHECK constraint failed: ", "JYP5019E 検査制約に違反する値は格納できません: ", "", false},
-      {"database or disk is full", "JYP5030E ディスクに空きがないため書き込めません", "", true},
       {"ambiguous column name: ", "JYP9030E 列名があいまいです: ", "", true},
       {"duplicate column name: ", "JYP9033E 同じ名前の列が複数定義されています: ", "", true},
       {"misuse of aggregate: ", kAggregatePlace, "", true},
@@ -385,7 +403,10 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"incomplete input", kSyntaxAtEnd.c_str()},
       {"a JOIN clause is required before ON", kSyntaxAtOn.c_str()},
       {"FOREIGN KEY constraint failed", kForeignKeyFailed},
+      {"database or disk is full", kDiskFull},
       {"attempt to write a readonly database", kReadOnlyFile},
+      {"disk I/O error", kDiskIoError},
+      {kSqliteCannotOpen, kCannotOpenFile},
       {"database disk image is malformed", kBrokenFile},
       {"file is not a database", kBrokenFile},
       {"datatype mismatch", kMismatchedType},
@@ -442,6 +463,15 @@ std::string ServerErrorText(const std::string& sqliteText) {
     return std::string(m.prefix) + name + std::string(m.suffix);
   }
   return kUnworded + sqliteText;
+}
+
+std::optional<std::string> DiskFailure(const std::string& text, const std::string& folder) {
+  for (const TDiskFailure& failure : kDiskFailures) {
+    if (text.find(failure.sqlite) == std::string::npos && text.find(failure.server) == std::string::npos) continue;
+    if (text.find(kDataSourceLabel) != std::string::npos) return text;
+    return StandinMessage(failure.server + (kDataSourceLabel + folder) + kDataSourceEnd + failure.remedy);
+  }
+  return std::nullopt;
 }
 
 std::string FailureText(const QSqlError& error) {

@@ -72,6 +72,14 @@ bool HoldsWriteLock(long long pid, const std::string& path);
 // The refusal of every statement of a session an administrator ended; a
 // statement SQLite interrupted was interrupted for that end.
 inline constexpr char kEndedByAdministrator[] = "JYP5040E セッションは管理者によって切断されました。再接続してください";
+// SQLite's text of a file it could not open (or make).
+inline constexpr char kSqliteCannotOpen[] = "unable to open database file";
+// A failure of the disk (full, read-only, failing, a file that cannot be
+// opened) in the server's words, naming the data source's `folder` and
+// what to do, from SQLite's text or the stand-in's wording of it (found
+// anywhere in `text`); nothing for any other failure. A text that names
+// the data source already stays as it is.
+std::optional<std::string> DiskFailure(const std::string& text, const std::string& folder);
 // SQLite's text of a lock waited for in vain.
 inline constexpr char kSqliteLockText[] = "database is locked";
 // Whether SQLite's text says a lock was waited for in vain.

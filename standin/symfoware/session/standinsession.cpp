@@ -33,10 +33,7 @@ using platform::SqlError;
 using platform::TFieldType;
 
 const char kNoDatabase[] = "データベースが見つかりません: ";
-const char kTooManySchemas[] = "JYP9001E スタンドインのデータソースに作成できるスキーマは9個までです。";
-const char kSchemaExists[] = "JYP9002E スキーマは既に存在します: ";
 const char kConnectedUser[] = "JYP3516E 接続中の利用者は削除できません: ";
-const char kSchemaNotEmpty[] = "JYP9021E スキーマにオブジェクトが存在するため削除できません: ";
 // How often an idle program's session looks for an administrator's request
 // to end it, and a statement running meanwhile: every so many of SQLite's
 // steps, once the time has passed since the last look.
@@ -112,9 +109,15 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
                          [this](const std::set<std::string>& schemas) { ReleaseReads(schemas); },
                          std::this_thread::get_id()};
   privileges_->Install();
+  SweepSchemaFiles();
 }
 
 StandinSession::~StandinSession() {
+  // What the program did not commit goes, as at any close, and with it
+  // the files of the schemas it made.
+  if (!unsettledSchemaFiles_.empty() && sqlite3_get_autocommit(handle_) == 0)
+    sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+  SettleSchemaFiles();
   version_.reset();
   TOpenSessions& open = OpenSessions();
   const std::lock_guard<std::mutex> hold(open.lock);
@@ -130,7 +133,16 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
 }
 
 bool StandinSession::TryRewrite(const std::string& sql, std::string& rewritten, std::string& failure) const {
-  if (!Rewritten(sql)) {
+  bool ran = false;
+  try {
+    ran = Rewritten(sql);
+  } catch (const SqlError& e) {
+    // The catalogue followed before the statement may meet the disk's failure.
+    const std::string coded = DiskCoded(e.what());
+    if (coded != e.what()) throw SqlError(coded);
+    throw;
+  }
+  if (!ran) {
     failure = wordedFailure_->text;
     return false;
   }
@@ -350,7 +362,8 @@ bool StandinSession::Intercept(const std::string& text) {
     crossStale_ = true;
     const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
     DropSchemasOfDroppedUser(run.tokens);
-    if (!InterceptCreateSchema(run.tokens) && !InterceptDropSchema(run.tokens) && !upkeep_->Allocate(words) &&
+    if (!InterceptCreateSchema(run.tokens, shown) && !InterceptDropSchema(run.tokens, shown) &&
+        !upkeep_->Allocate(words) &&
         !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(words) &&
         !(fromQuery && upkeep_->CreateTableFrom(*fromQuery)) && !upkeep_->CreateTableOn(text, run.tokens) &&
         !upkeep_->CreateView(text, run.tokens) && !upkeep_->AlterTable(text, run.tokens) &&
@@ -372,14 +385,14 @@ bool StandinSession::Intercept(const std::string& text) {
     const bool ended = EndedNow();
     const std::string message = ended      ? StandinMessage(kEndedByAdministrator)
                                 : bareLock ? Worded(kSqliteLockText, shown)
-                                           : what;
+                                           : DiskCoded(what);
     // A commit refused (another's read outlasted the wait) leaves open the
     // transaction the statement began for itself: it goes whole.
     if (alone && sqlite3_get_autocommit(handle_) == 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     statementFailed_ = true;
     Journalize(text, {}, -1, message);
     trace_.Write(text, trace_.Elapsed(), {});
-    if (bareLock || ended) throw SqlError(message);
+    if (message != what) throw SqlError(message);
     throw;
   }
   Journalize(text, {}, -1, {});
@@ -400,7 +413,10 @@ void StandinSession::DropSchemasOfDroppedUser(const std::vector<Token>& tokens) 
                         {user, user});
   while (owned.next()) schemas.push_back(owned.value(0).toString().toStdString());
   owned.finish();
-  for (const std::string& schema : schemas) InterceptDropSchema(Tokens("DROP SCHEMA " + QuotedName(schema) + " CASCADE"));
+  for (const std::string& schema : schemas) {
+    const std::string drop = "DROP SCHEMA " + QuotedName(schema) + " CASCADE";
+    InterceptDropSchema(Tokens(drop), drop);
+  }
 }
 
 void StandinSession::RefuseDropOfConnectedUser(const std::vector<Token>& tokens) const {
@@ -445,10 +461,10 @@ bool StandinSession::InterceptWritten(const std::string& text, std::vector<QVari
       return false;
   } catch (const SqlError& e) {
     statementFailed_ = true;
-    const bool ended = EndedNow();
-    Journalize(text, bound, -1, ended ? StandinMessage(kEndedByAdministrator) : e.what());
+    const std::string message = EndedNow() ? StandinMessage(kEndedByAdministrator) : DiskCoded(e.what());
+    Journalize(text, bound, -1, message);
     trace_.Write(text, trace_.Elapsed(), {});
-    if (ended) throw SqlError(StandinMessage(kEndedByAdministrator));
+    if (message != e.what()) throw SqlError(message);
     throw;
   }
   Journalize(text, bound, -1, {});
@@ -642,8 +658,12 @@ void StandinSession::Committing() {
       temporaryRollbacks_ = upkeep_->Rollbacks();
     }
     for (const std::string& table : temporaryTables_) Run("DELETE FROM " + table);
-  } catch (const SqlError&) {
-    if (!EndedNow()) throw;
+  } catch (const SqlError& e) {
+    if (!EndedNow()) {
+      const std::string coded = DiskCoded(e.what());
+      if (coded != e.what()) throw SqlError(coded);
+      throw;
+    }
   }
   EndIfRequested();
 }
@@ -751,14 +771,21 @@ void StandinSession::FollowOwnDdl() {
 }
 
 void StandinSession::FollowSchemaFiles(sqlite3* db, long long version, unsigned long long rollbacks) {
-  if ((version == schemasSeenAt_ && rollbacks == rollbacksSeen_) || WritesFiles(db) || !IdleStatements(db)) return;
+  if (WritesFiles(db) || !IdleStatements(db)) return;
+  // What this session made or dropped, its transaction ended.
+  SettleSchemaFiles();
+  if (version == schemasSeenAt_ && rollbacks == rollbacksSeen_) return;
   std::vector<std::string> listed = UserSchemas();
   std::vector<std::string> attached, gone;
   for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
     const std::string name = schema;
     if (name == "main" || name == "temp" || name == kCatalogueSchema) continue;
-    if (std::find(listed.begin(), listed.end(), name) == listed.end()) gone.push_back(name);
-    attached.push_back(name);
+    const bool kept = std::find(listed.begin(), listed.end(), name) != listed.end();
+    // A file another program dropped, and made again under its name, is
+    // attached again as the new one.
+    const bool same = kept && AttachedFileNamed(db, folder_, name);
+    if (!same) gone.push_back(name);
+    if (same) attached.push_back(name);
   }
   std::erase_if(listed, [&](const std::string& name) {
     return std::find(attached.begin(), attached.end(), name) != attached.end();
@@ -868,43 +895,11 @@ std::string StandinSession::Worded(const std::string& failure, const std::string
   if (IsLockFailure(failure)) {
     return StandinMessage(LockRefusal(statement, LockHolder(this, handle_, folder_)));
   }
-  return StandinMessage(ServerErrorText(failure));
+  return DiskCoded(StandinMessage(ServerErrorText(failure)));
 }
 
-bool StandinSession::InterceptCreateSchema(const std::vector<Token>& tokens) {
-  const std::optional<TSchemaStatement> made = CreateSchemaStatement(tokens);
-  if (!made) return false;
-  CreateSchema(made->name, Q(made->comment));
-  return true;
-}
-
-bool StandinSession::InterceptDropSchema(const std::vector<Token>& tokens) {
-  const std::optional<TSchemaStatement> dropped = DropSchemaStatement(tokens);
-  if (!dropped) return false;
-  const QString name = Q(dropped->name);
-  const std::vector<std::string> schemas = UserSchemas();
-  if (std::find(schemas.begin(), schemas.end(), name.toStdString()) == schemas.end())
-    throw SqlError(StandinMessage(kNoSuchSchema + name.toStdString()));
-  const std::vector<TSchemaObject> objects = SchemaObjects(Database(), name);
-  if (!objects.empty() && !dropped->cascade) throw SqlError(StandinMessage(kSchemaNotEmpty + name.toStdString()));
-  const auto quoted = [](const QString& n) { return '"' + QString(n).replace('"', QLatin1String("\"\"")) + '"'; };
-  for (const auto& [kind, object] : objects) {
-    // A table's CASCADE may have taken its triggers and views already.
-    const std::vector<TSchemaObject> still = SchemaObjects(Database(), name);
-    if (std::find(still.begin(), still.end(), TSchemaObject{kind, object}) != still.end())
-      upkeep_->Drop(
-          {QStringLiteral("DROP"), kind, quoted(name), QStringLiteral("."), quoted(object), QStringLiteral("CASCADE")});
-  }
-  OutsideTransaction([&] {
-    QSqlQuery code = Run("SELECT SCHEMA_CODE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = ?", {name});
-    const QVariant schemaCode = code.next() ? code.value(0) : QVariant();
-    code.finish();
-    Run("DELETE FROM RDBII_SYSTEM.RDBII_COMMENT WHERE SCHEMA_CODE = ? AND COMMENT_TYPE = 'SC'", {schemaCode});
-    Run("DELETE FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_CODE = ?", {schemaCode});
-    Detach(name.toStdString());
-    RemoveSchemaFile(folder_, name.toStdString());
-  });
-  return true;
+std::string StandinSession::DiskCoded(const std::string& failure) const {
+  return DiskFailure(failure, folder_).value_or(failure);
 }
 
 template <class F>
@@ -957,32 +952,6 @@ std::vector<std::string> StandinSession::UserSchemas() {
   } catch (const SqlError& e) {
     throw SqlError(StandinMessage(e.what()));
   }
-}
-
-void StandinSession::CreateSchema(const std::string& name, const QString& comment) {
-  std::vector<std::string> schemas = UserSchemas();
-  for (const std::string& s : schemas)
-    if (s == name || name == kCatalogueSchema) throw SqlError(StandinMessage(kSchemaExists + name));
-  schemas.push_back(kCatalogueSchema);
-  RefuseSchemaTwin(name, schemas);
-  if (static_cast<int>(schemas.size()) > kMaxUserSchemas) throw SqlError(StandinMessage(kTooManySchemas));
-  OutsideTransaction([&] {
-    Attach(name);
-    try {
-      QSqlQuery db = Run("SELECT DB_CODE, DB_NAME FROM RDBII_SYSTEM.RDBII_DATABASE");
-      db.next();
-      QVariant dbCode = db.value(0), dbName = db.value(1);
-      db.finish();
-      long long code = NextObjectCode(Database());
-      Run("INSERT INTO RDBII_SYSTEM.RDBII_SCHEMA VALUES (?, ?, ?, ?, ?, ?)",
-          {dbCode, dbName, code, Q(name), Q(user_), Q(CatalogueTime())});
-      if (!comment.isEmpty())
-        Run("INSERT INTO RDBII_SYSTEM.RDBII_COMMENT VALUES (?, ?, 0, 0, 0, 'SC', ?)", {dbCode, code, comment});
-    } catch (...) {
-      Detach(name);
-      throw;
-    }
-  });
 }
 
 }  // namespace symfoware

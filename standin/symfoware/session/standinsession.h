@@ -324,11 +324,37 @@ class StandinSession : public platform::SqlSession {
   // A failure of `statement` in the server's words; a lock names who holds it.
   std::string Worded(const std::string& failure, const std::string& statement) const;
 
-  bool InterceptCreateSchema(const std::vector<Token>& tokens);
+  // CREATE SCHEMA makes the schema's file and attaches it in the
+  // statement's transaction, where its catalogue rows are written: a
+  // ROLLBACK takes them back and leaves the file to be removed.
+  bool InterceptCreateSchema(const std::vector<Token>& tokens, const std::string& sql);
 
   // DROP SCHEMA: refused while the schema holds objects unless CASCADE
-  // drops them first; the schema's file is then detached and removed.
-  bool InterceptDropSchema(const std::vector<Token>& tokens);
+  // drops them first, in the statement's transaction as its catalogue
+  // rows; once that commits, the schema's file is detached and removed.
+  bool InterceptDropSchema(const std::vector<Token>& tokens, const std::string& sql);
+
+  // Runs `work`, schema DDL (`sql`), whole: in the program's transaction
+  // under a savepoint of its own, or, without one, in a transaction of its
+  // own that holds the catalogue first and is committed at its end.
+  template <class F>
+  void WholeSchemaStatement(const std::string& sql, F&& work);
+
+  // The schema files this session made or dropped whose transaction has
+  // ended are removed when the catalogue does not list them; kept for a
+  // later look while another program holds the catalogue.
+  void SettleSchemaFiles() noexcept;
+  // At logon: the files of schemas the catalogue does not list, left by a
+  // program that ended before it removed them, when the catalogue is free.
+  void SweepSchemaFiles() noexcept;
+  // Removes the files of those of `names` the catalogue does not list,
+  // read under its write lock, outside any transaction that has written;
+  // whether every one was settled.
+  bool RemoveUnlistedSchemaFiles(const std::set<std::string>& names) noexcept;
+
+  // A failure of the disk named after the data source, with what to do;
+  // any other failure as it is.
+  std::string DiskCoded(const std::string& failure) const;
 
   // SQLite attaches and detaches only outside a transaction: an open one is
   // committed first and begun again after, also when `step` fails, so the
@@ -352,11 +378,10 @@ class StandinSession : public platform::SqlSession {
 
   std::vector<std::string> UserSchemas();
 
-  // CREATE SCHEMA commits like DDL that ends its own transaction; what
-  // refuses it is found before, and a failure after leaves no file attached.
-  void CreateSchema(const std::string& name, const QString& comment);
-
   std::string folder_;
+  // The schemas whose files this session made or dropped, until they are
+  // listed in the catalogue or removed.
+  std::set<std::string> unsettledSchemaFiles_;
   // The client SQL trace; the rewritten text of the running statement,
   // whose plan tells the indexes it searched.
   mutable TClientTrace trace_;

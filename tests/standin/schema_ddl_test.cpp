@@ -1,0 +1,357 @@
+// Schema DDL whole or not at all: CREATE SCHEMA and DROP SCHEMA ... CASCADE
+// inside a transaction go with its commit or its rollback, nothing before
+// them committed; a power cut or a kill at any step leaves the catalogue
+// and the schema files agreeing; a full or read-only disk at any step of a
+// commit or of DDL is told in the server's words, naming the data source,
+// and loses nothing.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disk_model.h"
+#include "odbc_fixture.h"
+#include "session_script.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/folder.h"
+#include "standin/symfoware/files/names.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/session/standin.h"
+
+namespace {
+
+using testing_disk::kChildFailedExit;
+using testing_disk::kKilledExit;
+using testing_disk::TDiskImage;
+using testing_disk::TKillingVfs;
+
+constexpr int kMostSteps = 400;
+// SQLite's smallest cache, in pages.
+constexpr int kSpillingCachePages = 10;
+constexpr int kRows = 20;
+// Bytes of room on the disk added at each try of a full disk.
+constexpr long long kRoomStep = 512;
+constexpr long long kMostRoom = 256 * 1024;
+constexpr char kUser[] = "ADMIN";
+constexpr char kPassword[] = "secret";
+
+// A statement as the program runs it, its end reported to the session.
+void RunEnded(platform::SqlSession& session, const std::string& sql) {
+  const auto done = qScopeGuard([&] { session.StatementDone(); });
+  testing_odbc::RunDdl(session, sql);
+}
+
+class SchemaDdl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    template_ = dir_.filePath("template").toStdString();
+    symfoware::CreateDataSourceFolder(template_, "ORVSCHEMA", kUser, kPassword);
+    auto session = symfoware::OpenStandinFolder(template_, kUser, kPassword);
+    for (const std::string& sql : std::vector<std::string>
+         {"CREATE SCHEMA S1", "CREATE SCHEMA S2 COMMENT 'second'", "CREATE TABLE S1.OLD (A INTEGER, B VARCHAR(8))",
+          "CREATE TABLE S2.T (A INTEGER, B VARCHAR(8))", "CREATE VIEW S2.V AS SELECT A FROM S2.T",
+          "CREATE INDEX S2.TI ON T (B)",
+          "INSERT INTO S1.OLD WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R WHERE N < " +
+              std::to_string(kRows) + ") SELECT N, 'row' FROM R",
+          "INSERT INTO S2.T SELECT A, B FROM S1.OLD"})
+      RunEnded(*session, sql);
+  }
+
+  // A fresh copy of the data source's files.
+  std::string Copy(const std::string& name) {
+    const QString target = dir_.filePath(QString::fromStdString(name));
+    QDir().mkpath(target);
+    for (const QString& file : QDir(QString::fromStdString(template_)).entryList(QDir::Files))
+      QFile::copy(QString::fromStdString(template_) + '/' + file, target + '/' + file);
+    return QDir(target).canonicalPath().toStdString();
+  }
+
+  // In a child process: `statements`, in one transaction committed at
+  // their end or each alone, the disk cut (with `lost` and `kept`, as the
+  // commit tests' disk model leaves it: every unsynced write lost, or the
+  // schema files' kept) or the process killed before the `step`th step of
+  // SQLite's file operations, or right after the last returned. The
+  // child's exit code: 0 when every statement and the commit returned.
+  static int EndAt(const std::string& folder, const std::vector<std::string>& statements, bool inTransaction, int step,
+                   const std::optional<std::pair<std::string, std::string>>& images) {
+    const pid_t child = fork();
+    if (child == 0) {
+      try {
+        TKillingVfs::Install();
+        auto session = symfoware::OpenStandinFolder(folder, kUser, kPassword);
+        // A small cache: a transaction writes pages out before its commit.
+        for (const char* schema : {symfoware::kCatalogueSchema, "S1", "S2"})
+          testing_odbc::DirectQuery(*session, "PRAGMA \"" + std::string(schema) + "\".cache_size = " +
+                                                   std::to_string(kSpillingCachePages));
+        std::optional<TDiskImage> image;
+        if (images) {
+          image.emplace(folder);
+          testing_disk::diskImage = &*image;
+          TKillingVfs::cut = [&] {
+            image->Cut(images->first);
+            image->Cut(images->second,
+                       [](const std::string& name) { return name.ends_with(symfoware::kSchemaFileSuffix); });
+          };
+          TKillingVfs::writesCount = true;
+        }
+        TKillingVfs::countdown = step;
+        if (inTransaction && !session->Database().transaction()) _exit(kChildFailedExit);
+        for (const std::string& sql : statements) RunEnded(*session, sql);
+        bool ok = true;
+        if (inTransaction) {
+          session->Committing();
+          ok = session->Database().commit();
+        }
+        TKillingVfs::countdown = 0;
+        if (TKillingVfs::cut) TKillingVfs::cut();
+        _exit(ok ? 0 : kChildFailedExit);
+      } catch (const std::exception& e) {
+        fprintf(stderr, "schema DDL child: %s\n", e.what());
+        _exit(kChildFailedExit);
+      }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Puts the files of `image` in place of the folder's own.
+  static void PutInPlace(const std::string& image, const std::string& folder) {
+    const QDir target(QString::fromStdString(folder));
+    for (const QString& name : target.entryList(QDir::Files | QDir::Hidden)) QFile::remove(target.filePath(name));
+    const QDir source(QString::fromStdString(image));
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::copy(source.filePath(name), target.filePath(name))) << name.toStdString();
+  }
+
+  QTemporaryDir dir_;
+  std::string template_;
+};
+
+// What a program logging on finds: the rows of S1.OLD, then each schema the
+// catalogue lists with the tables and views it lists there. The schema
+// files must be those of the listed schemas, each holding what the
+// catalogue lists of it; a disagreement is the outcome's last word.
+std::vector<std::string> Found(const std::string& folder) {
+  auto session = symfoware::OpenStandinFolder(folder, kUser, kPassword);
+  const auto rows = [&](const std::string& sql) { return testing_odbc::SqliteQuery(*session, sql); };
+  std::vector<std::string> found{"rows " + rows("SELECT COUNT(*) FROM S1.OLD").at(0).at(0)};
+  std::vector<std::string> listed;
+  for (const auto& row : rows("SELECT SCHEMA_NAME FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME <> 'RDBII_SYSTEM' "
+                              "ORDER BY SCHEMA_NAME"))
+    listed.push_back(row.at(0));
+  for (const std::string& schema : listed) {
+    std::string catalogued, filed;
+    for (const auto& row : rows("SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = '" + schema +
+                                "' ORDER BY TABLE_NAME"))
+      catalogued += " " + row.at(0);
+    for (const auto& row :
+         rows("SELECT name FROM \"" + schema + "\".sqlite_master WHERE type IN ('table', 'view') ORDER BY name"))
+      filed += " " + row.at(0);
+    found.push_back(schema + ":" + catalogued);
+    if (filed != catalogued) found.push_back("file of " + schema + " holds" + filed);
+  }
+  std::vector<std::string> files = symfoware::SchemaFilesIn(folder);
+  std::sort(files.begin(), files.end());
+  if (files != listed) found.push_back("files " + testing::PrintToString(files));
+  return found;
+}
+
+const std::vector<std::string> kBefore = {"rows " + std::to_string(kRows), "S1: OLD", "S2: T V"};
+
+// Schema DDL whose end the disk's tests cut short, and what it leaves.
+struct TCutCase {
+  const char* what;
+  std::vector<std::string> statements;
+  bool inTransaction;
+  std::vector<std::string> after;
+};
+const std::vector<TCutCase>& CutCases() {
+  static const std::vector<TCutCase> cases = {
+      {"create", {"CREATE SCHEMA S3"}, false, {"rows " + std::to_string(kRows), "S1: OLD", "S2: T V", "S3:"}},
+      {"drop", {"DROP SCHEMA S2 CASCADE"}, false, {"rows " + std::to_string(kRows), "S1: OLD"}},
+      {"create with a table, committed",
+       {"CREATE SCHEMA S3", "CREATE TABLE S3.T3 (A INTEGER)", "INSERT INTO S3.T3 SELECT A FROM S1.OLD"},
+       true,
+       {"rows " + std::to_string(kRows), "S1: OLD", "S2: T V", "S3: T3"}},
+      {"drop with a row, committed",
+       {"DELETE FROM S1.OLD WHERE A > 10", "DROP SCHEMA S2 CASCADE"},
+       true,
+       {"rows 10", "S1: OLD"}},
+  };
+  return cases;
+}
+
+// Each form of schema DDL after a row written in the same transaction, the
+// transaction rolled back (by ROLLBACK, or by closing without a commit) or
+// committed: all of it goes, or all of it stays.
+TEST_F(SchemaDdl, SchemaDdlInATransactionGoesWithItsRollbackAndStaysWithItsCommit) {
+  const std::string added = "rows " + std::to_string(kRows + 1);
+  struct Case {
+    const char* what;
+    std::vector<std::string> statements;
+    std::vector<std::string> committed;
+  };
+  const Case cases[] = {
+      {"create", {"CREATE SCHEMA S3"}, {added, "S1: OLD", "S2: T V", "S3:"}},
+      {"create with a table",
+       {"CREATE SCHEMA S3", "CREATE TABLE S3.T3 (A INTEGER)", "INSERT INTO S3.T3 VALUES (1)"},
+       {added, "S1: OLD", "S2: T V", "S3: T3"}},
+      {"drop", {"DROP SCHEMA S2 CASCADE"}, {added, "S1: OLD"}},
+      {"drop and make again",
+       {"DROP SCHEMA S2 CASCADE", "CREATE SCHEMA S2", "CREATE TABLE S2.N (A INTEGER)"},
+       {added, "S1: OLD", "S2: N"}},
+      {"make and drop", {"CREATE SCHEMA S3", "CREATE TABLE S3.T3 (A INTEGER)", "DROP SCHEMA S3 CASCADE"}, {added, "S1: OLD", "S2: T V"}},
+  };
+  enum class End { Rollback, Close, Commit };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const End end : {End::Rollback, End::Close, End::Commit}) {
+      SCOPED_TRACE(std::string(c.what) + (end == End::Commit ? ", committed" : end == End::Close ? ", closed" : ", rolled back"));
+      const std::string folder = Copy(std::to_string(++n));
+      {
+        auto session = symfoware::OpenStandinFolder(folder, kUser, kPassword);
+        // Another program on the data source the while, as it follows it.
+        auto other = symfoware::OpenStandinFolder(folder, kUser, kPassword);
+        ASSERT_TRUE(session->Database().transaction());
+        RunEnded(*session, "INSERT INTO S1.OLD VALUES (0, 'first')");
+        for (const std::string& sql : c.statements) ASSERT_NO_THROW(RunEnded(*session, sql)) << sql;
+        // Nothing of it is seen elsewhere before its end.
+        EXPECT_EQ(testing_odbc::RewrittenQuery(*other, "SELECT COUNT(*) FROM S1.OLD").at(0).at(0), std::to_string(kRows));
+        other->StatementDone();
+        if (end == End::Commit) {
+          session->Committing();
+          ASSERT_TRUE(session->Database().commit());
+        } else if (end == End::Rollback) {
+          ASSERT_TRUE(session->Database().rollback());
+          // The session goes on as before the transaction.
+          RunEnded(*session, "INSERT INTO S1.OLD VALUES (0, 'again')");
+          RunEnded(*session, "DELETE FROM S1.OLD WHERE A = 0");
+        }
+        // The other program follows what was committed.
+        EXPECT_EQ("rows " + testing_odbc::RewrittenQuery(*other, "SELECT COUNT(*) FROM S1.OLD").at(0).at(0),
+                  end == End::Commit ? added : kBefore.front());
+        other->StatementDone();
+      }
+      EXPECT_EQ(Found(folder), end == End::Commit ? c.committed : kBefore);
+    }
+  }
+}
+
+// A program that follows the data source sees a schema dropped and made
+// again under its name by another as the new one, in its own file.
+TEST_F(SchemaDdl, AProgramFollowsASchemaDroppedAndMadeAgainElsewhere) {
+  const std::string folder = Copy("again");
+  auto follower = symfoware::OpenStandinFolder(folder, kUser, kPassword);
+  EXPECT_EQ(testing_odbc::RewrittenQuery(*follower, "SELECT COUNT(*) FROM S2.T").at(0).at(0), std::to_string(kRows));
+  follower->StatementDone();
+  {
+    auto dropper = symfoware::OpenStandinFolder(folder, kUser, kPassword);
+    RunEnded(*dropper, "DROP SCHEMA S2 CASCADE");
+    RunEnded(*dropper, "CREATE SCHEMA S2");
+    RunEnded(*dropper, "CREATE TABLE S2.T (A INTEGER, B VARCHAR(8))");
+    RunEnded(*dropper, "INSERT INTO S2.T VALUES (7, 'new')");
+  }
+  EXPECT_EQ(testing_odbc::RewrittenQuery(*follower, "SELECT A, B FROM S2.T"),
+            (std::vector<std::vector<std::string>>{{"7", "new"}}));
+  follower->StatementDone();
+  RunEnded(*follower, "INSERT INTO S2.T VALUES (8, 'follower')");
+  follower.reset();
+  EXPECT_EQ(Found(folder), (std::vector<std::string>{"rows " + std::to_string(kRows), "S1: OLD", "S2: T"}));
+}
+
+// A power cut at any write, sync, or file made or removed of schema DDL,
+// or right after it returned: whatever unsynced writes the disk lost,
+// the catalogue and the schema files agree, as before it or as after it,
+// and as after it once it returned.
+TEST_F(SchemaDdl, APowerCutLeavesSchemaDdlWholeOrGoneWithTheCatalogueAndFilesAgreeing) {
+  int n = 0;
+  for (const TCutCase& c : CutCases()) {
+    SCOPED_TRACE(c.what);
+    int step = 1;
+    bool sawBefore = false;
+    for (; step <= kMostSteps; ++step) {
+      SCOPED_TRACE("cut before step " + std::to_string(step));
+      const std::string folder = Copy("cut" + std::to_string(++n));
+      const std::string lost = folder + "-lost", kept = folder + "-kept";
+      const int exit = EndAt(folder, c.statements, c.inTransaction, step, std::pair{lost, kept});
+      ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
+      for (const std::string& image : {lost, kept}) {
+        SCOPED_TRACE(image);
+        PutInPlace(image, folder);
+        if (HasFatalFailure()) return;
+        const std::vector<std::string> found = Found(folder);
+        if (exit == 0)
+          EXPECT_EQ(found, c.after) << "a returned statement is lost";
+        else
+          EXPECT_TRUE(found == kBefore || found == c.after) << testing::PrintToString(found);
+        sawBefore = sawBefore || found == kBefore;
+      }
+      if (exit == 0) break;
+    }
+    EXPECT_LT(step, kMostSteps) << "the statement ended";
+    EXPECT_TRUE(sawBefore);
+  }
+}
+
+// A program killed at any step of its schema DDL, while another program
+// has the data source open: the other goes on seeing the schema whole or
+// gone, and a logon after finds the catalogue and the files agreeing.
+TEST_F(SchemaDdl, AKillAtAnyStepOfSchemaDdlLeavesItWholeOrGoneForTheOtherProgram) {
+  int n = 0;
+  for (const TCutCase& c : CutCases()) {
+    SCOPED_TRACE(c.what);
+    int step = 1;
+    bool sawBefore = false, sawAfter = false;
+    for (; step <= kMostSteps; ++step) {
+      SCOPED_TRACE("killed before step " + std::to_string(step));
+      const std::string folder = Copy("kill" + std::to_string(++n));
+      auto other = symfoware::OpenStandinFolder(folder, kUser, kPassword);
+      const auto count = [&](const std::string& sql) {
+        std::string value = testing_odbc::RewrittenQuery(*other, sql).at(0).at(0);
+        other->StatementDone();
+        return value;
+      };
+      ASSERT_EQ(count("SELECT COUNT(*) FROM S2.T"), std::to_string(kRows));
+      const int exit = EndAt(folder, c.statements, c.inTransaction, step, std::nullopt);
+      ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
+      // The other program's next statements see S2 with its rows, or none.
+      const bool s2 = count("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = 'S2'") == "1";
+      if (s2) {
+        EXPECT_EQ(count("SELECT COUNT(*) FROM S2.T"), std::to_string(kRows));
+      } else {
+        EXPECT_THROW(count("SELECT COUNT(*) FROM S2.T"), platform::SqlError);
+      }
+      other.reset();
+      const std::vector<std::string> found = Found(folder);
+      if (exit == 0)
+        EXPECT_EQ(found, c.after);
+      else
+        EXPECT_TRUE(found == kBefore || found == c.after) << testing::PrintToString(found);
+      sawBefore = sawBefore || found == kBefore;
+      sawAfter = sawAfter || found == c.after;
+      if (HasFatalFailure() || exit == 0) break;
+    }
+    EXPECT_LT(step, kMostSteps) << "the statement ended";
+    EXPECT_TRUE(sawBefore);
+    EXPECT_TRUE(sawAfter);
+  }
+}
+
+}  // namespace
