@@ -45,9 +45,16 @@ constexpr int kMostSteps = 400;
 // SQLite's smallest cache, in pages.
 constexpr int kSpillingCachePages = 10;
 constexpr int kRows = 20;
-// Bytes of room on the disk added at each try of a full disk.
-constexpr long long kRoomStep = 512;
-constexpr long long kMostRoom = 256 * 1024;
+// Bytes of room on the disk at each try of a full disk: a step at a time
+// for the first tries, then a quarter more each time.
+constexpr long long kRoomStep = 1024;
+constexpr int kEvenTries = 64;
+constexpr long long kMostRoom = 64LL * 1024 * 1024;
+long long RoomAt(int at) {
+  long long room = std::min(at, kEvenTries) * kRoomStep;
+  for (int i = kEvenTries; i < at; ++i) room += room / 4;
+  return room;
+}
 constexpr char kUser[] = "ADMIN";
 constexpr char kPassword[] = "secret";
 
@@ -351,6 +358,100 @@ TEST_F(SchemaDdl, AKillAtAnyStepOfSchemaDdlLeavesItWholeOrGoneForTheOtherProgram
     EXPECT_LT(step, kMostSteps) << "the statement ended";
     EXPECT_TRUE(sawBefore);
     EXPECT_TRUE(sawAfter);
+  }
+}
+
+// A full disk (room for a growing number of bytes) and a file system that
+// turns read-only (at a growing step of SQLite's file operations), at each
+// point of a commit and of DDL until it goes through: every failure is the
+// server's coded message naming the data source and what to do, never
+// SQLite's own words, and the data source is as before or, once the
+// statement returned, as after it.
+TEST_F(SchemaDdl, AFullOrReadOnlyDiskAtAnyStepIsToldInTheServersWordsAndLosesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> statements;  // the last (or, in a transaction, the commit) meets the disk
+    bool inTransaction;
+    std::vector<std::string> after;
+  };
+  const std::string rows = "rows " + std::to_string(kRows);
+  const Case cases[] = {
+      {"a commit over several files",
+       {"DELETE FROM S1.OLD WHERE A > 10", "CREATE TABLE S1.NEWT (A INTEGER)", "INSERT INTO S2.T SELECT A, B FROM S1.OLD"},
+       true,
+       {"rows 10", "S1: NEWT OLD", "S2: T V"}},
+      {"CREATE SCHEMA", {"CREATE SCHEMA S3"}, false, {rows, "S1: OLD", "S2: T V", "S3:"}},
+      {"DROP SCHEMA", {"DROP SCHEMA S2 CASCADE"}, false, {rows, "S1: OLD"}},
+      {"CREATE TABLE", {"CREATE TABLE S1.NEWT (A INTEGER, B VARCHAR(8))"}, false, {rows, "S1: NEWT OLD", "S2: T V"}},
+      {"CREATE INDEX", {"CREATE INDEX S1.OI ON OLD (B)"}, false, {rows, "S1: OLD", "S2: T V"}},
+  };
+  const char* const kSqliteTexts[] = {"database or disk is full", "disk I/O error", "unable to open database file",
+                                      "attempt to write a readonly database"};
+  TKillingVfs::Install();
+  const auto disarm = qScopeGuard([] {
+    TKillingVfs::Disarm();
+    symfoware::SetDiskSpaceForTests(-1);
+  });
+  enum class Disk { Full, ReadOnly };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const Disk disk : {Disk::Full, Disk::ReadOnly}) {
+      SCOPED_TRACE(std::string(c.what) + (disk == Disk::Full ? ", full disk" : ", read-only file system"));
+      bool ran = false, refused = false;
+      for (int at = 0; !ran && at <= kMostSteps && (disk == Disk::ReadOnly || RoomAt(at) <= kMostRoom); ++at) {
+        SCOPED_TRACE("at " + std::to_string(at));
+        const std::string folder = Copy("disk" + std::to_string(++n));
+        std::string failure;
+        {
+          auto session = symfoware::OpenStandinFolder(folder, kUser, kPassword);
+          if (c.inTransaction) {
+            ASSERT_TRUE(session->Database().transaction());
+          }
+          for (size_t i = 0; i + 1 < c.statements.size(); ++i) RunEnded(*session, c.statements[i]);
+          const auto arm = [&] {
+            if (disk == Disk::Full) {
+              symfoware::SetDiskSpaceForTests(RoomAt(at));
+            } else {
+              TKillingVfs::turnsReadOnly = true;
+              TKillingVfs::writesCount = true;
+              TKillingVfs::countdown = at + 1;
+            }
+          };
+          try {
+            if (!c.inTransaction) arm();
+            RunEnded(*session, c.statements.back());
+            if (c.inTransaction) {
+              session->Committing();
+              arm();
+              if (!session->Database().commit())
+                failure = session->TransactionErrorText(session->Database().lastError(), "COMMIT");
+            }
+          } catch (const platform::SqlError& e) {
+            failure = e.what();
+          }
+          ran = failure.empty();
+          TKillingVfs::Disarm();
+          symfoware::SetDiskSpaceForTests(-1);
+          if (!ran) session->Database().rollback();
+        }
+        if (!ran) {
+          refused = true;
+          EXPECT_TRUE(failure.starts_with(symfoware::StandinMessage("JYP50"))) << failure;
+          EXPECT_NE(failure.find(folder), std::string::npos) << failure;
+          EXPECT_NE(failure.find("もう一度実行してください"), std::string::npos) << failure;
+          for (const char* text : kSqliteTexts) EXPECT_EQ(failure.find(text), std::string::npos) << failure;
+        }
+        const std::vector<std::string> found = Found(folder);
+        if (ran) {
+          EXPECT_EQ(found, c.after);
+        } else {
+          EXPECT_TRUE(found == kBefore || found == c.after) << testing::PrintToString(found);
+        }
+        if (HasFailure()) return;
+      }
+      EXPECT_TRUE(ran) << "never went through";
+      EXPECT_TRUE(refused) << "never met the disk";
+    }
   }
 }
 

@@ -600,8 +600,10 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
   try {
     // The catalogue follows the table made in the schema the statement ran in.
     upkeep_->Executed(qualified.text, qualified.tokens);
-  } catch (const SqlError&) {
+  } catch (const SqlError& e) {
     if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
+    const std::string coded = DiskCoded(e.what());
+    if (coded != e.what()) throw SqlError(coded);
     throw;
   }
   undo.dismiss();
