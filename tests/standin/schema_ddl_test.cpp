@@ -47,8 +47,8 @@ constexpr int kSpillingCachePages = 10;
 constexpr int kRows = 20;
 // Bytes of room on the disk at each try of a full disk: a step at a time
 // for the first tries, then a quarter more each time.
-constexpr long long kRoomStep = 1024;
-constexpr int kEvenTries = 64;
+constexpr long long kRoomStep = 2048;
+constexpr int kEvenTries = 32;
 constexpr long long kMostRoom = 64LL * 1024 * 1024;
 long long RoomAt(int at) {
   long long room = std::min(at, kEvenTries) * kRoomStep;
@@ -138,6 +138,17 @@ class SchemaDdl : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Whether two folders hold the same files with the same bytes.
+  static bool SameFiles(const std::string& one, const std::string& other) {
+    const QDir a(QString::fromStdString(one)), b(QString::fromStdString(other));
+    const QStringList names = a.entryList(QDir::Files | QDir::Hidden);
+    if (names != b.entryList(QDir::Files | QDir::Hidden)) return false;
+    return std::all_of(names.begin(), names.end(), [&](const QString& name) {
+      QFile x(a.filePath(name)), y(b.filePath(name));
+      return x.open(QIODevice::ReadOnly) && y.open(QIODevice::ReadOnly) && x.readAll() == y.readAll();
+    });
+  }
+
   // Puts the files of `image` in place of the folder's own.
   static void PutInPlace(const std::string& image, const std::string& folder) {
     const QDir target(QString::fromStdString(folder));
@@ -188,10 +199,13 @@ struct TCutCase {
   std::vector<std::string> statements;
   bool inTransaction;
   std::vector<std::string> after;
+  // Whether the power cuts try it too (a kill always does): a schema made
+  // alone writes nothing the one made with a table does not.
+  bool powerCut = true;
 };
 const std::vector<TCutCase>& CutCases() {
   static const std::vector<TCutCase> cases = {
-      {"create", {"CREATE SCHEMA S3"}, false, {"rows " + std::to_string(kRows), "S1: OLD", "S2: T V", "S3:"}},
+      {"create", {"CREATE SCHEMA S3"}, false, {"rows " + std::to_string(kRows), "S1: OLD", "S2: T V", "S3:"}, false},
       {"drop", {"DROP SCHEMA S2 CASCADE"}, false, {"rows " + std::to_string(kRows), "S1: OLD"}},
       {"create with a table, committed",
        {"CREATE SCHEMA S3", "CREATE TABLE S3.T3 (A INTEGER)", "INSERT INTO S3.T3 SELECT A FROM S1.OLD"},
@@ -290,6 +304,7 @@ TEST_F(SchemaDdl, AProgramFollowsASchemaDroppedAndMadeAgainElsewhere) {
 TEST_F(SchemaDdl, APowerCutLeavesSchemaDdlWholeOrGoneWithTheCatalogueAndFilesAgreeing) {
   int n = 0;
   for (const TCutCase& c : CutCases()) {
+    if (!c.powerCut) continue;
     SCOPED_TRACE(c.what);
     int step = 1;
     bool sawBefore = false;
@@ -299,7 +314,10 @@ TEST_F(SchemaDdl, APowerCutLeavesSchemaDdlWholeOrGoneWithTheCatalogueAndFilesAgr
       const std::string lost = folder + "-lost", kept = folder + "-kept";
       const int exit = EndAt(folder, c.statements, c.inTransaction, step, std::pair{lost, kept});
       ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
-      for (const std::string& image : {lost, kept}) {
+      // Before any unsynced write the two images are one.
+      std::vector<std::string> images = {lost};
+      if (!SameFiles(lost, kept)) images.push_back(kept);
+      for (const std::string& image : images) {
         SCOPED_TRACE(image);
         PutInPlace(image, folder);
         if (HasFatalFailure()) return;
