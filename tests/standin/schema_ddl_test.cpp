@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -301,10 +302,20 @@ TEST_F(SchemaDdl, AProgramFollowsASchemaDroppedAndMadeAgainElsewhere) {
 // or right after it returned: whatever unsynced writes the disk lost,
 // the catalogue and the schema files agree, as before it or as after it,
 // and as after it once it returned.
-TEST_F(SchemaDdl, APowerCutLeavesSchemaDdlWholeOrGoneWithTheCatalogueAndFilesAgreeing) {
+class SchemaDdlCut : public SchemaDdl, public ::testing::WithParamInterface<size_t> {};
+
+// Each case its own test: a case's cuts take long on a slow disk.
+std::string CutCaseName(const ::testing::TestParamInfo<size_t>& info) {
+  std::string name = CutCases().at(info.param).what;
+  std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+  return name;
+}
+
+TEST_P(SchemaDdlCut, APowerCutLeavesSchemaDdlWholeOrGoneWithTheCatalogueAndFilesAgreeing) {
   int n = 0;
-  for (const TCutCase& c : CutCases()) {
-    if (!c.powerCut) continue;
+  {
+    const TCutCase& c = CutCases().at(GetParam());
+    if (!c.powerCut) GTEST_SKIP() << "a schema made alone writes nothing the one made with a table does not";
     SCOPED_TRACE(c.what);
     int step = 1;
     bool sawBefore = false;
@@ -338,9 +349,10 @@ TEST_F(SchemaDdl, APowerCutLeavesSchemaDdlWholeOrGoneWithTheCatalogueAndFilesAgr
 // A program killed at any step of its schema DDL, while another program
 // has the data source open: the other goes on seeing the schema whole or
 // gone, and a logon after finds the catalogue and the files agreeing.
-TEST_F(SchemaDdl, AKillAtAnyStepOfSchemaDdlLeavesItWholeOrGoneForTheOtherProgram) {
+TEST_P(SchemaDdlCut, AKillAtAnyStepOfSchemaDdlLeavesItWholeOrGoneForTheOtherProgram) {
   int n = 0;
-  for (const TCutCase& c : CutCases()) {
+  {
+    const TCutCase& c = CutCases().at(GetParam());
     SCOPED_TRACE(c.what);
     int step = 1;
     bool sawBefore = false, sawAfter = false;
@@ -378,6 +390,8 @@ TEST_F(SchemaDdl, AKillAtAnyStepOfSchemaDdlLeavesItWholeOrGoneForTheOtherProgram
     EXPECT_TRUE(sawAfter);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, SchemaDdlCut, ::testing::Range<size_t>(0, CutCases().size()), CutCaseName);
 
 // A full disk (room for a growing number of bytes) and a file system that
 // turns read-only (at a growing step of SQLite's file operations), at each
