@@ -128,6 +128,55 @@ TEST_F(PrivilegesTest, EachKindOfAccessIsRefusedUntilGrantedAndAgainOnceRevoked)
   EXPECT_EQ(Rows("S1.T"), 2) << "the row inserted while granted, no other";
 }
 
+// Every granted read of a view answers, whatever its query reads: a view
+// that reads a table with none of its columns (a count, DISTINCT of a
+// constant, a constant per row, a union, an EXISTS), kept in its schema's
+// file or reading another schema's table, answers its owner and a user
+// granted SELECT on it alone; a user granted nothing is refused naming the
+// view, never its table.
+TEST_F(PrivilegesTest, EveryFormOfAViewAnswersItsOwnerAndAGrantedUser) {
+  auto admin = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  testing_odbc::RunDdl(*admin, "CREATE USER THIRD WITH DBMS PASSWORD 'pw3' FOR USER");
+  auto third = symfoware::OpenStandinSession("ORVTEST", "THIRD", "pw3");
+  testing_odbc::RunDdl(*owner_, "GRANT SELECT ON TABLE S1.T TO OTHER WITH GRANT OPTION");
+  using TRows = std::vector<std::vector<std::string>>;
+  struct TForm {
+    platform::SqlSession* owner;
+    const char* view;
+    const char* query;
+    TRows rows;
+  };
+  const TForm forms[] = {
+      {owner_.get(), "S1.VCOUNT", "SELECT COUNT(*) FROM S1.T", {{"1"}}},
+      {owner_.get(), "S1.VDISTINCT", "SELECT DISTINCT 1 FROM S1.T", {{"1"}}},
+      {owner_.get(), "S1.VCONSTANT", "SELECT 2 FROM S1.T", {{"2"}}},
+      {owner_.get(), "S1.VGROUPED", "SELECT COUNT(*) FROM S1.T GROUP BY C", {{"1"}}},
+      {owner_.get(), "S1.VUNION", "SELECT 1 FROM S1.T UNION SELECT 2 FROM S1.D", {{"1"}}},
+      {owner_.get(), "S1.VEXISTS", "SELECT 3 FROM S1.T WHERE EXISTS (SELECT 1 FROM S1.D)", {}},
+      {owner_.get(), "S1.VMAX", "SELECT MAX(C) FROM S1.T", {{"1"}}},
+      {other_.get(), "S2.VCOUNT", "SELECT COUNT(*) FROM S1.T", {{"1"}}},
+      {other_.get(), "S2.VDISTINCT", "SELECT DISTINCT 1 FROM S1.T", {{"1"}}},
+  };
+  for (const TForm& form : forms) {
+    SCOPED_TRACE(std::string(form.view) + ": " + form.query);
+    testing_odbc::RunDdl(*form.owner, std::string("CREATE VIEW ") + form.view + " (N) AS " + form.query);
+    const std::string read = std::string("SELECT N FROM ") + form.view;
+    const testing_odbc::TAnswer owned = testing_odbc::AnswerOf(*form.owner, read);
+    EXPECT_EQ(owned.error, "");
+    EXPECT_EQ(owned.rows, form.rows);
+    const std::string refused = testing_odbc::AnswerOf(*third, read).error;
+    EXPECT_NE(refused.find(kNoPrivilegeCode), std::string::npos) << refused;
+    EXPECT_NE(refused.find(form.view), std::string::npos) << refused;
+    testing_odbc::RunDdl(*form.owner, std::string("GRANT SELECT ON TABLE ") + form.view + " TO THIRD");
+    const testing_odbc::TAnswer granted = testing_odbc::AnswerOf(*third, read);
+    EXPECT_EQ(granted.error, "");
+    EXPECT_EQ(granted.rows, form.rows);
+    // Its table stays another's.
+    EXPECT_NE(testing_odbc::AnswerOf(*third, "SELECT COUNT(*) FROM S1.T").error.find(kNoPrivilegeCode),
+              std::string::npos);
+  }
+}
+
 // A table dropped in a transaction takes its grants alone: the grantee's
 // rights on a table of the same name in another schema, and on the
 // dropped table's neighbours, hold on; rolled back, the table and its

@@ -512,9 +512,9 @@ int TPrivileges::NeedRead(const std::string& schema, const std::string& table, c
   const std::string context = inner;
   const size_t dot = context.find('.');
   if (dot != std::string::npos) return NeedAs(OwnerOf(context.substr(0, dot)), "SELECT", schema, table);
-  // A view kept in a schema's file reads that schema's tables alone.
-  if (views_.count({schema, context})) return SQLITE_OK;
-  // A WITH query inside a view: read as the user's.
+  // A view kept in a schema's file reads that schema's tables alone (one none
+  // of whose columns it reads named without its schema); a WITH query in it, as the user's.
+  if (views_.count({schema, context}) || (schema.empty() && viewNames_.count(context))) return SQLITE_OK;
   return Need("SELECT", schema, table);
 }
 
