@@ -22,3 +22,9 @@ inline std::optional<long long> WholeNumber(const std::string& text) {
   if (!ok) return std::nullopt;
   return value;
 }
+
+// A name as a tool's report writes it in a field: every "\xHH" in it is
+// the byte HH (a blank, a line's end, a control character or the escape
+// itself, which a field cannot hold as they are); any other text is the
+// name as written.
+std::string ReportName(const std::string& field);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "admin/core/admincore.h"
 #include "app/core/zarur.h"
 
 namespace {
@@ -23,10 +24,11 @@ std::vector<TLockRow> ParseLocks(const std::vector<std::string>& lines) {
     w.resize(kLockWords);
     if (Is(w, "RDBII", "rdblkinf") || Is(w, "Status", "Uid")) continue;
     if (w[0] == "DSI-name") {
-      dsi = w[kDsiNameWord];
+      dsi = ReportName(w[kDsiNameWord]);
       continue;
     }
-    rows.push_back({dsi, w[wPid], w[wSid], w[wState], w[wUser], w[wType], w[wModule], w[wUnit], w[wPurpose]});
+    rows.push_back({dsi, w[wPid], w[wSid], w[wState], ReportName(w[wUser]), w[wType], ReportName(w[wModule]), w[wUnit],
+                    w[wPurpose]});
   }
   return rows;
 }

@@ -28,5 +28,5 @@ bool WaitsForLock(const TLockRow& row);
 
 // The rows of "rdblkinf -l -e": empty lines and the two headings skipped,
 // a "DSI-name" line naming the DSI of the lines after it; every other line
-// is a lock.
+// is a lock. Names are read back as the tools write them (ReportName).
 std::vector<TLockRow> ParseLocks(const std::vector<std::string>& lines);

@@ -34,7 +34,8 @@ std::vector<TSessionRow> ParseSessions(const std::vector<std::string>& lines) {
     if (w[swType] == kOwnClientType && w[swModule] == kOwnModule) continue;
     const std::optional<long long> pid = WholeNumber(w[swPid]);
     if (!pid) break;
-    rows.push_back({ProcessIdCaption(*pid), w[swSid], w[swState], w[swUser], w[swElapsed], w[swType], w[swModule]});
+    rows.push_back({ProcessIdCaption(*pid), w[swSid], w[swState], ReportName(w[swUser]), w[swElapsed], w[swType],
+                    ReportName(w[swModule])});
   }
   return rows;
 }

@@ -35,6 +35,7 @@ inline constexpr const char* kSessionCatalogueSQL =
 std::string ProcessIdCaption(long long processId);
 // The rows of "rdbps -e": the four heading lines skipped, the report's own
 // process left out; the first line whose process ID is no number ends it.
+// Users and programs are read back as the tools write them (ReportName).
 std::vector<TSessionRow> ParseSessions(const std::vector<std::string>& lines);
 // A row of the connection view, from PROCESS_ID, TRANSACTION_STATUS,
 // LOGIN_NAME, IDLE, CLIENT_TYPE and NAME; it has no session ID.

@@ -172,17 +172,32 @@ TEST_F(MonitorsTest, AnotherProgramsSessionAndTheLockOfItsOpenUpdate) {
 // written waits for its lock, as does one whose DDL changes a table that
 // another's rows, LOCK TABLE or DDL hold: rdblkinf lists the wait beside
 // the lock it waits for, and once the holder rolls back the waiter goes on.
+// DDL that makes a table or view waits so too, behind another's rows of
+// the schema, its uncommitted CREATE TABLE (listed under the table it
+// makes) or its DDL that writes the catalogue alone (listed under the
+// catalogue, the dictionary's unit).
 TEST_F(MonitorsTest, AWaitForAnotherProgramsLock) {
   struct TCase {
     const char* held;
     const char* waiting;
+    // The unit listed, and its kind.
+    const char* unit = "DSI-name : ORVSAMPLE.CUSTOMER_DSI";
+    const char* kind = "DSI";
   };
   const TCase cases[] = {
       {"UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1",
        "UPDATE SALES.CUSTOMER SET ZIP = '100-0003' WHERE CUST_ID = 1"},
       {"UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1", "ALTER TABLE SALES.CUSTOMER ADD (NOTE1 INTEGER)"},
       {"LOCK TABLE SALES.CUSTOMER IN SHARE MODE", "CREATE INDEX SALES.CUSTOMER.ZIPX KEY(ZIP)"},
-      {"ALTER TABLE SALES.CUSTOMER ADD (NOTE2 INTEGER)", "CREATE INDEX SALES.CUSTOMER.ZIPY KEY(ZIP)"}};
+      {"ALTER TABLE SALES.CUSTOMER ADD (NOTE2 INTEGER)", "CREATE INDEX SALES.CUSTOMER.ZIPY KEY(ZIP)"},
+      {"UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1", "CREATE TABLE SALES.MADE1 (A INTEGER)"},
+      {"UPDATE SALES.CUSTOMER SET ZIP = '100-0002' WHERE CUST_ID = 1",
+       "CREATE VIEW SALES.MADE2 (ZIP) AS SELECT ZIP FROM SALES.CUSTOMER"},
+      {"CREATE TABLE SALES.HELD3 (A INTEGER)", "CREATE TABLE SALES.MADE3 (A INTEGER)", "DSI-name : ORVSAMPLE.HELD3"},
+      {"CREATE TABLE SALES.HELD4 (A INTEGER)", "CREATE VIEW SALES.MADE4 (ZIP) AS SELECT ZIP FROM SALES.CUSTOMER",
+       "DSI-name : ORVSAMPLE.HELD4"},
+      {"GRANT SELECT ON SALES.CUSTOMER TO PUBLIC", "CREATE SEQUENCE SALES.MADE5",
+       "DSI-name : ORVSAMPLE.RDBII_SYSTEM", "DIC"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.waiting) + " behind " + c.held);
     TChildSteps holderSteps, waiterSteps;
@@ -228,14 +243,63 @@ TEST_F(MonitorsTest, AWaitForAnotherProgramsLock) {
     EXPECT_TRUE(TChildSteps::EndedWell(holder));
     EXPECT_TRUE(TChildSteps::EndedWell(waiter));
 
-    const auto held = std::find(locks.begin(), locks.end(), "DSI-name : ORVSAMPLE.CUSTOMER_DSI");
+    const auto held = std::find(locks.begin(), locks.end(), c.unit);
     ASSERT_GE(std::distance(held, locks.end()), 3) << "no wait listed";
     EXPECT_EQ(LineWith({*(held + 1)}, 0, {"GRANT", testing_tools::kSampleUser, std::to_string(holder)}).size(), 8u);
     EXPECT_EQ(LineWith({*(held + 2)}, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).size(), 8u);
-    EXPECT_EQ(LineWith({*(held + 2)}, 4, {"ODBC", "standin_tests/standin_tests", "DSI", "EX"}).size(), 8u);
+    EXPECT_EQ(LineWith({*(held + 2)}, 4, {"ODBC", "standin_tests/standin_tests", c.kind, "EX"}).size(), 8u);
     // Nobody waits any more.
     EXPECT_FALSE(Holds(ToolLines("rdblkinf", {"-l", "-e"}), std::to_string(waiter)));
   }
+}
+
+// A name never forges a line or a field of the monitors' reports: a table
+// named with CR, LF, a whole lock line and a backslash in it, held
+// by another program, is listed in one "DSI-name" line whose one field is
+// the name escaped, and every lock line has its eight fields.
+TEST_F(MonitorsTest, ANameWithLineBreaksForgesNoLineOfTheReports) {
+  // A whole lock line within the server's longest name.
+  const std::string forged = "GRANT ADMIN 1 1 ODBC f DSI EX";
+  const std::string name = "X\r\n" + forged + "\\";
+  const std::string written = "X\\x0D\\x0AGRANT\\x20ADMIN";
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto session = symfoware::OpenStandinSession(testing_tools::kSampleDataSource, testing_tools::kSampleUser,
+                                                 testing_tools::kSamplePassword);
+    const std::string quoted = "SALES.\"" + name + "\"";
+    if (!testing_odbc::RunFailure(*session, "CREATE TABLE " + quoted + " (A INTEGER)").empty()) ::_exit(1);
+    session->Database().transaction();
+    if (!testing_odbc::RunFailure(*session, "LOCK TABLE " + quoted + " IN EXCLUSIVE MODE").empty()) ::_exit(1);
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    session->Database().rollback();
+    ::_exit(0);
+  }
+  ASSERT_TRUE(steps.AwaitChild());
+  const Lines locks = ToolLines("rdblkinf", {"-l", "-e"});
+  steps.TellChild();
+  EXPECT_TRUE(TChildSteps::EndedWell(child));
+  size_t units = 0;
+  for (const std::string& line : locks) {
+    SCOPED_TRACE(line);
+    const Lines words = LineWith({line}, 0, {});
+    EXPECT_FALSE(line.starts_with(forged)) << "a forged line";
+    if (line.starts_with("DSI-name : ")) {
+      EXPECT_EQ(words.size(), 3u);
+      units += line.find(written) != std::string::npos;
+    } else if (line.starts_with("GRANT") || line.starts_with("WAIT")) {
+      EXPECT_EQ(words.size(), 8u);
+    }
+  }
+  EXPECT_EQ(units, 1u);
+  const auto unit = std::find_if(locks.begin(), locks.end(),
+                                 [&](const std::string& line) { return line.find(written) != std::string::npos; });
+  ASSERT_NE(unit, locks.end());
+  EXPECT_EQ(*unit, "DSI-name : ORVSAMPLE.X\\x0D\\x0A" +
+                       QString::fromStdString(forged).replace(" ", "\\x20").toStdString() + "\\x5C");
+  ASSERT_NE(unit + 1, locks.end());
+  EXPECT_EQ(LineWith({*(unit + 1)}, 0, {"GRANT", testing_tools::kSampleUser, std::to_string(child)}).size(), 8u);
 }
 
 // rdbterm ends another program's living session: idle in its event loop it

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -282,9 +283,110 @@ TEST_F(SessionLocks, DdlBehindAnotherProgramsRowsOfItsTableWaitsThenRuns) {
   }
 }
 
-// The monitors list every table a transaction's DDL holds (here a DROP's;
-// a table made in it is nobody else's to wait for), as EX, and every table
-// it wrote, however many, until it ends. A table's name is listed as it
+// Program H holds uncommitted rows of one table of a schema while program
+// W runs DDL that makes, changes or drops another object of that schema,
+// with AutoCommit on and in a transaction: W waits for H as the other
+// writes do, the monitors listing its wait, and its DDL runs once H
+// commits; H holding on past the wait, W is refused only once the wait is
+// over, naming H.
+TEST_F(SessionLocks, EveryFormOfDdlBehindAnotherProgramsRowsOfItsSchemaWaitsItsTurn) {
+  constexpr int kLongWaitMillis = 20000;
+  constexpr int kShortWaitMillis = 300;
+  // W's end: its DDL ran, or was refused after the wait naming H.
+  constexpr int kRan = 0;
+  constexpr int kRefusedAfterTheWait = 1;
+  constexpr int kOtherwise = 2;
+  for (const char* sql : {"CREATE TABLE S1.U (A INTEGER)", "INSERT INTO S1.U VALUES (1)"})
+    ASSERT_EQ(Run(*Open(), sql), "") << sql;
+  // Each form, with what the catalogue lists of its object once it ran.
+  struct TCase {
+    const char* setUp;
+    const char* ddl;
+    const char* listed;
+    bool there;
+  };
+  const TCase cases[] = {
+      {nullptr, "CREATE TABLE S1.N%1 (A INTEGER)", "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'N%1'",
+       true},
+      {nullptr, "CREATE TABLE S1.N%1 AS SELECT A FROM S1.U",
+       "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'N%1'", true},
+      {nullptr, "CREATE VIEW S1.N%1 (A) AS SELECT A FROM S1.U",
+       "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'N%1'", true},
+      {"CREATE VIEW S1.N%1 (A) AS SELECT A FROM S1.U", "DROP VIEW S1.N%1",
+       "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'N%1'", false},
+      {"CREATE TABLE S1.N%1 (A INTEGER)", "DROP TABLE S1.N%1",
+       "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'N%1'", false},
+      {nullptr, "CREATE INDEX S1.U.N%1 KEY(A)",
+       "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX WHERE INDEX_DSO_NAME = 'N%1'", true},
+      {nullptr, "ALTER TABLE S1.U ADD (N%1 INTEGER)",
+       "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COLUMN WHERE COLUMN_NAME = 'N%1'", true},
+  };
+  const auto endOf = [](pid_t child) {
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  int made = 0;
+  for (const TCase& c : cases) {
+    for (const bool inTransaction : {false, true}) {
+      for (const bool holdsOn : {false, true}) {
+        const std::string number = std::to_string(++made);
+        const auto numbered = [&](const char* text) { return QString(text).arg(number.c_str()).toStdString(); };
+        const std::string ddl = numbered(c.ddl);
+        SCOPED_TRACE(ddl + (inTransaction ? ", in a transaction" : ", AutoCommit") +
+                     (holdsOn ? ", H holds on" : ", H commits"));
+        if (c.setUp) {
+          ASSERT_EQ(Run(*Open(), numbered(c.setUp)), "");
+        }
+        TChildSteps holding;
+        ASSERT_TRUE(holding.Ready());
+        const pid_t holder = Holder(holding, {"INSERT INTO S1.L VALUES (2)"},
+                                    holdsOn ? TOnWait::RollBackAtWord : TOnWait::CommitAtWord);
+        ASSERT_TRUE(holding.AwaitChild());
+        const int waitMillis = holdsOn ? kShortWaitMillis : kLongWaitMillis;
+        const pid_t waiter = ::fork();
+        if (waiter == 0) {
+          symfoware::SetTableLockWaitForTests(waitMillis);
+          auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+          if (inTransaction) session->Database().transaction();
+          const auto start = std::chrono::steady_clock::now();
+          const std::string failure = Run(*session, ddl);
+          const auto waited = std::chrono::steady_clock::now() - start;
+          if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+          if (inTransaction) {
+            session->Committing();
+            if (!session->Database().commit()) ::_exit(kOtherwise);
+          }
+          const bool namesHolder =
+              failure.rfind(symfoware::StandinMessage("JYP5006E"), 0) == 0 &&
+              failure.find("待っていた文: " + ddl) != std::string::npos &&
+              failure.find("プロセスID " + std::to_string(holder) + ")") != std::string::npos;
+          ::_exit(failure.empty()                                                   ? kRan
+                  : namesHolder && waited >= std::chrono::milliseconds(waitMillis) ? kRefusedAfterTheWait
+                                                                                    : kOtherwise);
+        }
+        if (!holdsOn) {
+          EXPECT_TRUE(Eventually([&] { return Waiting(waiter).has_value(); })) << "W's wait is not listed";
+          const std::optional<symfoware::TLiveSession> listed = Waiting(waiter);
+          EXPECT_TRUE(listed && listed->Waiting.contains("S1"));
+          holding.TellChild();
+          EXPECT_TRUE(TChildSteps::EndedWell(holder)) << "H's commit failed";
+          EXPECT_EQ(endOf(waiter), kRan);
+        } else {
+          EXPECT_EQ(endOf(waiter), kRefusedAfterTheWait);
+          holding.TellChild();
+          EXPECT_TRUE(TChildSteps::EndedWell(holder)) << "H's rollback failed";
+        }
+        EXPECT_EQ(testing_odbc::DirectQuery(*Open(), numbered(c.listed)),
+                  (std::vector<std::vector<std::string>>{{c.there != holdsOn ? "1" : "0"}}));
+      }
+    }
+  }
+}
+
+// The monitors list every table a transaction's DDL holds (those it made,
+// dropped or both), as EX, and every table it wrote, however many, until
+// it ends. A table's name is listed as it
 // is, whatever it holds, and never reads as another line of the record.
 TEST_F(SessionLocks, TheMonitorsListEveryTableATransactionsDdlHoldsAndWritesUntilItEnds) {
   // More than the record holds before it is written whole again.
@@ -309,9 +411,9 @@ TEST_F(SessionLocks, TheMonitorsListEveryTableATransactionsDdlHoldsAndWritesUnti
     for (int i = 0; i < few; ++i) {
       const std::string table = (i % 2 ? "M" : "N") + std::to_string(i);
       ASSERT_EQ(Run(*session, "CREATE TABLE S1." + table + " (A INTEGER)"), "");
+      expected[{"S1", table}] = "EX";
       if (i % 2) {
         ASSERT_EQ(Run(*session, "DROP TABLE S1." + table), "");
-        expected[{"S1", table}] = "EX";
       } else {
         ASSERT_EQ(Run(*session, "INSERT INTO S1." + table + " VALUES (1)"), "");
         expectedWritten.insert({"S1", table});

@@ -4,9 +4,15 @@
 // table that is not there, is refused and holds nothing.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QScopeGuard>
 
 #include <chrono>
@@ -14,12 +20,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
+#include "standin/symfoware/access/sessions.h"
 #include "standin/symfoware/access/tablelock.h"
 #include "standin/symfoware/catalogue/ddlorder.h"
 #include "tests/common/child_steps.h"
@@ -220,10 +228,11 @@ TEST_F(TableLockTest, EachHoldKeepsOutWhatConflictsWithIt) {
   }
 }
 
-// Tables whose names' hashes agree are still held apart: with every name
-// looked for first at one place of the lock file, each hold keeps out what
-// conflicts with it on its own table and nothing on the other.
-TEST_F(TableLockTest, TablesWhoseNamesHashAlikeAreHeldApart) {
+// Tables of neighbouring entries of the lock file's list, one of them in
+// the entry of a table a session that ended had used, are still held
+// apart: each hold keeps out what conflicts with it on its own table and
+// nothing on the other.
+TEST_F(TableLockTest, TablesOfNeighbouringAndReusedEntriesAreHeldApart) {
   struct Case {
     const char* held;
     const char* then;
@@ -241,14 +250,15 @@ TEST_F(TableLockTest, TablesWhoseNamesHashAlikeAreHeldApart) {
       {"LOCK TABLE S1.U IN EXCLUSIVE MODE", "SELECT C FROM S1.U", true},
       {"LOCK TABLE S1.T IN SHARE MODE", "LOCK TABLE S1.T IN EXCLUSIVE MODE", true},
   };
-  // The sessions that look names up from here on all meet at one place.
+  // A session that listed another table first, and ended: its entry is
+  // free for the next table listed.
+  testing_odbc::RunDdl(*owner_, "CREATE TABLE S1.W (C INTEGER)");
+  owner_->Database().transaction();
+  ASSERT_EQ(testing_odbc::RunFailure(*owner_, "LOCK TABLE S1.W IN EXCLUSIVE MODE"), "");
+  owner_->Database().rollback();
   owner_.reset();
-  symfoware::SetSlotHashBitsForTests(0);
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
-  const auto restore = qScopeGuard([] {
-    symfoware::SetSlotHashBitsForTests(-1);
-    symfoware::SetTableLockWaitForTests(-1);
-  });
+  const auto restore = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   auto first = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   auto second = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   sqlite3_busy_timeout(symfoware::SqliteHandle(second->Database()), kShortWaitMillis);
@@ -324,6 +334,99 @@ TEST_F(TableLockTest, DdlTakenWhileAWriterWaitedIsSeenWhereverTheLockFilesNameWe
       waiter.ReleaseAll();
     }
   }
+}
+
+// The table-lock file's size follows the tables in use: a program that
+// held a thousand tables grows it while it lives; once it is gone (killed,
+// its entries taken off by the next session that ends) the file is small
+// again, and the data source folder copied as users copy folders (cp -r)
+// is the size of its schema files. Sessions on the copy lock as on the
+// original, the program's sessions unknown there.
+TEST_F(TableLockTest, TheLockFileFollowsTheTablesInUseAndTheFolderCopiesAtItsSize) {
+  constexpr int kTables = 1000;
+  // An entry's bytes in the lock file, and what the file and the sessions'
+  // folder may hold beside the entries in use.
+  constexpr off_t kEntryBytes = 256;
+  constexpr off_t kSmall = 32 * 1024;
+  const std::string folder = odbc_.Path("ORVTEST");
+  const std::string sessions = folder + "/" + symfoware::kSessionFolder;
+  const std::string lockFile = sessions + "/TABLE_LOCKS";
+  // The bytes of a folder's plain files, and of the blocks they take.
+  const auto sizes = [](const std::string& root) {
+    std::pair<off_t, off_t> total{0, 0};
+    QDirIterator files(QString::fromStdString(root), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      struct stat info {};
+      if (::lstat(files.next().toUtf8().constData(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      total.first += info.st_size;
+      total.second += info.st_blocks * 512;
+    }
+    return total;
+  };
+  const auto fileSize = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_size : off_t{-1};
+  };
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t locker = ::fork();
+  if (locker == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    symfoware::TSessionRecord record(folder, "OWNER");
+    symfoware::TTableLocks locks(folder, record, db);
+    for (int i = 0; i < kTables; ++i)
+      locks.Take({"S1", i == 0 ? std::string("T") : "T" + std::to_string(i)}, symfoware::TTableLockMode::Share,
+                 "LOCK TABLE", [] {});
+    if (!steps.TellParent() || !steps.AwaitParent()) ::_exit(1);
+    ::_exit(0);
+  }
+  auto reap = qScopeGuard([&] {
+    ::kill(locker, SIGKILL);
+    ::waitpid(locker, nullptr, 0);
+  });
+  ASSERT_TRUE(steps.AwaitChild());
+  const off_t held = fileSize(lockFile);
+  EXPECT_GE(held, kTables * kEntryBytes);
+  EXPECT_LE(held, kTables * kEntryBytes + kSmall);
+  // Its locks hold while it lives, each on its own table.
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto wait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  owner_->Database().transaction();
+  EXPECT_NE(testing_odbc::RunFailure(*owner_, "LOCK TABLE S1.T IN EXCLUSIVE MODE").find("JYP5006E"), std::string::npos);
+  EXPECT_EQ(testing_odbc::RunFailure(*owner_, "LOCK TABLE S1.U IN EXCLUSIVE MODE"), "");
+  owner_->Database().rollback();
+  reap.dismiss();
+  ASSERT_EQ(::kill(locker, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(locker, nullptr, 0), locker);
+  // Its locks went with it; its entries go with the next session's end.
+  owner_->Database().transaction();
+  EXPECT_EQ(testing_odbc::RunFailure(*owner_, "LOCK TABLE S1.T IN EXCLUSIVE MODE"), "");
+  owner_->Database().rollback();
+  owner_.reset();
+  EXPECT_LE(fileSize(lockFile), kSmall);
+  const std::pair<off_t, off_t> original = sizes(folder);
+  const std::pair<off_t, off_t> ofSessions = sizes(sessions);
+  EXPECT_LE(ofSessions.first, kSmall);
+  EXPECT_LE(ofSessions.second, kSmall);
+  const std::string copy = folder + ".copy";
+  const auto removeCopy = qScopeGuard([&] { QDir(QString::fromStdString(copy)).removeRecursively(); });
+  ASSERT_EQ(QProcess::execute("cp", {"-r", QString::fromStdString(folder), QString::fromStdString(copy)}), 0);
+  const std::pair<off_t, off_t> copied = sizes(copy);
+  // The second name of the lock file is a copy of its own there.
+  EXPECT_LE(copied.first, original.first + kSmall);
+  EXPECT_LE(copied.second, original.second + kSmall);
+  auto first = symfoware::OpenStandinFolder(copy, "OWNER", "pw1");
+  auto second = symfoware::OpenStandinFolder(copy, "OWNER", "pw1");
+  sqlite3_busy_timeout(symfoware::SqliteHandle(second->Database()), kShortWaitMillis);
+  EXPECT_TRUE(symfoware::LiveSessions(copy).size() == 2u);
+  first->Database().transaction();
+  EXPECT_EQ(testing_odbc::RunFailure(*first, "LOCK TABLE S1.T IN EXCLUSIVE MODE"), "");
+  second->Database().transaction();
+  EXPECT_NE(testing_odbc::RunFailure(*second, "INSERT INTO S1.T VALUES (3)").find("JYP5006E"), std::string::npos);
+  EXPECT_EQ(testing_odbc::RunFailure(*second, "INSERT INTO S1.U VALUES (3)"), "");
+  second->Database().rollback();
+  first->Database().rollback();
 }
 
 // A writer refused while it waited for another session's write lock of the

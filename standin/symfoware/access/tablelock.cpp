@@ -27,6 +27,7 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/catalogue/heldobjects.h"
+#include "standin/symfoware/access/lockfile.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/files/folder.h"
@@ -43,55 +44,19 @@ using platform::SqlError;
 // Schema and table.
 constexpr size_t kQualifiedParts = 2;
 
-// The lock file in the sessions' folder; it stays empty, its ranges are
-// the locks.
-constexpr char kLockFileName[] = "TABLE_LOCKS";
-constexpr mode_t kLockFileMode = 0600;
-constexpr char kNewPartSuffix[] = ".new";
-// How often the lock file is opened again when its name changes meanwhile.
-constexpr int kLockFileAttempts = 8;
-// Each lock file in use has a second name, of its device and inode
-// ("TABLE_LOCKS@<device>.<inode>"), by which a session of any account
-// sharing the folder opens the very file the living sessions hold,
-// whatever became of its first name.
-constexpr char kAnchorPrefix[] = "TABLE_LOCKS@";
-// Each table has a slot of bytes: a SHARE holder reads its share byte, a
-// writer its write byte, and an EXCLUSIVE holder writes all three. Taking
-// SHARE writes the write byte for a moment (no writer may hold it); a
-// writer reads its byte, then finds the share byte held by nobody else, so
-// SHARE holders share, writers share, and each keeps the other out.
-constexpr off_t kSlotBytes = 4;
-// Read by every session that holds a table EXCLUSIVE; the slots follow it.
-constexpr off_t kExclusiveAnywhere = 0;
-// Written while a session looks a name up in the file's list of slots.
-constexpr off_t kNamesByte = 1;
-constexpr off_t kFirstSlot = kSlotBytes;
+// Each table has a slot of bytes of the lock file (lockfile.h): a SHARE
+// holder reads its share byte, a writer its write byte, and an EXCLUSIVE
+// holder writes all three. Taking SHARE writes the write byte for a moment
+// (no writer may hold it); a writer reads its byte, then finds the share
+// byte held by nobody else, so SHARE holders share, writers share, and
+// each keeps the other out.
+using lockfile::kExclusiveAnywhere;
+using lockfile::kFirstSlot;
+using lockfile::kSlotBytes;
 constexpr off_t kShareByte = 0;
 constexpr off_t kWriteByte = 1;
 constexpr off_t kExclusiveByte = 2;
-// The file's contents list the slots' tables by their exact names: the
-// slot of entry n holds the table named there. A name's hash gives the
-// entry it is looked for at first, then the next ones; two tables never
-// share a slot. An entry is the name's length (two bytes) and the schema,
-// a zero byte and the table; an empty one is free, and a name once listed
-// keeps its entry.
-constexpr uint64_t kEntries = uint64_t{1} << 20;
-constexpr size_t kEntryBytes = 256;
-constexpr size_t kEntryLengthBytes = 2;
-constexpr uint64_t kFnvBasis = 14695981039346656037ULL;
-constexpr uint64_t kFnvPrime = 1099511628211ULL;
 const char kNameTooLong[] = "JYP9094E 表の名前が長すぎるため表をロックできません: ";
-const char kNoSlotLeft[] = "JYP9094E 表のロックを記録するファイルに空きがありません: ";
-
-// The lock file also counts the times DDL took each slot's table, in so
-// many counters (two tables meeting in one only cost a waiter's refusal)
-// past its list of names: whoever meets the locks meets the counters. They
-// are mapped, so they start where any page size lets a mapping start.
-constexpr size_t kDefineCounters = 4096;
-constexpr off_t kDefineCountersBytes = static_cast<off_t>(kDefineCounters * sizeof(std::uint64_t));
-constexpr off_t kNamesEnd = static_cast<off_t>((kEntries + 1) * kEntryBytes);
-constexpr off_t kLargestPage = 64 * 1024;
-constexpr off_t kDefineCountersAt = (kNamesEnd + kLargestPage - 1) / kLargestPage * kLargestPage;
 
 // The purposes the lock monitor shows.
 constexpr char kSharePurpose[] = "SH";
@@ -101,63 +66,9 @@ const char kNoLockFile[] = "JYP9094E 表のロックを記録するファイル�
 const char kUnknownHolder[] = "不明";
 
 std::atomic<int> waitForTests{-1};
-std::atomic<int> hashBitsForTests{-1};
-
-// The entry a name is looked for at first.
-uint64_t FirstEntryOf(const std::string& name) {
-  uint64_t hash = kFnvBasis;
-  for (const unsigned char c : name) hash = (hash ^ c) * kFnvPrime;
-  const int bits = hashBitsForTests.load();
-  if (bits >= 0) hash &= (uint64_t{1} << bits) - 1;
-  return hash % kEntries;
-}
-
-// One byte's lock of the open file, waiting for it when `wait`.
-bool LockByte(int fd, off_t at, short type, bool wait) {
-  struct flock range {};
-  range.l_type = type;
-  range.l_whence = SEEK_SET;
-  range.l_start = at;
-  range.l_len = 1;
-  for (;;) {
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-// Entry n's name as the file lists it; empty when free.
-std::optional<std::string> EntryName(int fd, uint64_t n) {
-  char entry[kEntryBytes] = {};
-  const ssize_t got = ::pread(fd, entry, sizeof entry, static_cast<off_t>((n + 1) * kEntryBytes));
-  if (got < 0) return std::nullopt;
-  const size_t length =
-      static_cast<unsigned char>(entry[0]) | static_cast<size_t>(static_cast<unsigned char>(entry[1])) << CHAR_BIT;
-  if (length > kEntryBytes - kEntryLengthBytes) return std::nullopt;
-  return std::string(entry + kEntryLengthBytes, length);
-}
-
-bool ListName(int fd, uint64_t n, const std::string& name) {
-  char entry[kEntryBytes] = {};
-  entry[0] = static_cast<char>(name.size() & UCHAR_MAX);
-  entry[1] = static_cast<char>(name.size() >> CHAR_BIT);
-  std::memcpy(entry + kEntryLengthBytes, name.data(), name.size());
-  return ::pwrite(fd, entry, sizeof entry, static_cast<off_t>((n + 1) * kEntryBytes)) ==
-         static_cast<ssize_t>(sizeof entry);
-}
-
-// The DDL counters of the open lock file, mapped; none where they cannot
-// be (a waiter then trusts the holds alone). The file only ever grows.
-std::uint64_t* MapDefineCounters(int fd) {
-  constexpr off_t kEnd = kDefineCountersAt + kDefineCountersBytes;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || (info.st_size < kEnd && ::ftruncate(fd, kEnd) != 0)) return nullptr;
-  void* mapped = ::mmap(nullptr, kDefineCountersBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, kDefineCountersAt);
-  return mapped == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(mapped);
-}
-
 // One byte's lock of the open file, without waiting: F_RDLCK, F_WRLCK or
 // F_UNLCK. Locks of one open file never keep each other out.
-bool SetByte(int fd, off_t at, short type) { return LockByte(fd, at, type, false); }
+bool SetByte(int fd, off_t at, short type) { return lockfile::LockByte(fd, at, type, false); }
 
 const char* Purpose(TTableLockMode mode) {
   return mode == TTableLockMode::Share || mode == TTableLockMode::Read ? kSharePurpose : kExclusivePurpose;
@@ -181,110 +92,6 @@ bool EndingTransaction(sqlite3* db) {
 
 [[noreturn]] void RefuseMissingTable(const std::string& shown) {
   throw SqlError(StandinMessage(ServerErrorText(kSqliteNoTable + shown)));
-}
-
-// Gives the lock file's name to a new empty file, whatever had it (a link
-// is replaced, never followed).
-void RenewLockFile(int dir) {
-  const std::string part = std::string(kLockFileName) + '.' + std::to_string(::getpid()) + kNewPartSuffix;
-  ::unlinkat(dir, part.c_str(), 0);
-  const int fd = ::openat(dir, part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
-  if (fd < 0) return;
-  ::close(fd);
-  if (::renameat(dir, part.c_str(), dir, kLockFileName) != 0) ::unlinkat(dir, part.c_str(), 0);
-}
-
-// The lock file of the records folder open as `dir`, made when missing:
-// the file its name gives once it is open, one of the sessions' files,
-// never a link's target. -1 when there is none.
-int OpenLockFile(int dir) {
-  for (int attempt = 0; attempt < kLockFileAttempts; ++attempt) {
-    const int fd = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
-    struct stat opened {}, named {};
-    const bool plain = fd >= 0 && ::fstat(fd, &opened) == 0 && SessionsFile(dir, opened);
-    // Its maker gives it to the group where the folder is shared.
-    if (plain && opened.st_uid == ::geteuid()) ::fchmod(fd, SessionsFileMode(dir));
-    if (plain && ::fstatat(dir, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino)
-      return fd;
-    if (fd >= 0) ::close(fd);
-    // A link, or anything else than this account's plain file, gives way to
-    // a new file; a file renamed or removed meanwhile is looked for again.
-    if (!plain) RenewLockFile(dir);
-  }
-  return -1;
-}
-
-std::string AnchorName(const TLockFileId& file) {
-  return kAnchorPrefix + std::to_string(file.Device) + '.' + std::to_string(file.Inode);
-}
-
-// The lock file an anchor's name says it is; nothing for another name.
-std::optional<TLockFileId> AnchoredFile(std::string_view name) {
-  if (!name.starts_with(kAnchorPrefix)) return std::nullopt;
-  name.remove_prefix(std::strlen(kAnchorPrefix));
-  const size_t dot = name.find('.');
-  TLockFileId file;
-  const auto number = [](std::string_view digits, unsigned long long& value) {
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
-  };
-  if (dot == std::string_view::npos || !number(name.substr(0, dot), file.Device) ||
-      !number(name.substr(dot + 1), file.Inode))
-    return std::nullopt;
-  return file;
-}
-
-bool IsFile(const struct stat& info, const TLockFileId& file) {
-  return S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_dev) == file.Device &&
-         static_cast<unsigned long long>(info.st_ino) == file.Inode;
-}
-
-// Gives the open lock file its second name unless that name gives it
-// already: the link is made under a name of this process, then renamed
-// over whatever had the name (a link is replaced, never followed).
-void Anchor(int dir, int fd, const TLockFileId& file) {
-  const std::string name = AnchorName(file);
-  struct stat named {};
-  if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && IsFile(named, file)) return;
-  const std::string part = name + '.' + std::to_string(::getpid()) + kNewPartSuffix;
-  ::unlinkat(dir, part.c_str(), 0);
-  const std::string own = kOwnFiles + std::to_string(fd);
-  if (::linkat(AT_FDCWD, own.c_str(), dir, part.c_str(), AT_SYMLINK_FOLLOW) != 0) return;
-  ::renameat(dir, part.c_str(), dir, name.c_str());
-  // A rename between two names of one file leaves both.
-  ::unlinkat(dir, part.c_str(), 0);
-}
-
-// The lock file the anchor of `file` gives, open, when it is that very file
-// and one of the sessions' files; -1 otherwise. Never through a link.
-int OpenAnchored(int dir, const TLockFileId& file) {
-  const int fd = ::openat(dir, AnchorName(file).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  struct stat info {};
-  if (fd >= 0 && ::fstat(fd, &info) == 0 && IsFile(info, file) && SessionsFile(dir, info)) return fd;
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
-
-// The anchors of lock files that neither a living session (alive by its
-// process) nor `kept` is on go, and the files with them once unnamed.
-void RemoveStaleAnchors(int dir, const std::vector<TLiveSession>& living, const TLockFileId& kept) {
-  const int listed = ::dup(dir);
-  if (listed < 0) return;
-  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listed), &::closedir);
-  if (!entries) {
-    ::close(listed);
-    return;
-  }
-  ::rewinddir(entries.get());
-  while (const dirent* entry = ::readdir(entries.get())) {
-    const std::optional<TLockFileId> file = AnchoredFile(entry->d_name);
-    if (!file || file->SameFile(kept) || std::any_of(living.begin(), living.end(), [&](const TLiveSession& session) {
-          return session.LockFile && session.LockFile->SameFile(*file);
-        }))
-      continue;
-    ::unlinkat(dir, entry->d_name, 0);
-  }
 }
 
 // The records folder, open and held for one session at a time while it
@@ -312,41 +119,21 @@ class TMeetingPlace {
 void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
 
 int LockWaitMillis() { return waitForTests >= 0 ? waitForTests.load() : kLockWaitMillis; }
-void SetSlotHashBitsForTests(int bits) { hashBitsForTests = bits; }
 
 off_t TTableLocks::SlotOf(const TTableName& table) const {
   if (const auto found = slots_.find(table); found != slots_.end()) return found->second;
   const std::string name = table.first + '\0' + table.second;
-  if (name.size() > kEntryBytes - kEntryLengthBytes)
+  if (name.size() > lockfile::LongestName())
     throw SqlError(StandinMessage(kNameTooLong + table.first + '.' + table.second));
-  // One session looks names up or lists them at a time: a name is listed
-  // once, whoever lists it first.
-  if (!LockByte(fd_, kNamesByte, F_WRLCK, true)) throw SqlError(StandinMessage(kNoLockFile + folder_));
-  std::optional<uint64_t> entry;
-  bool failed = false;
-  for (uint64_t n = FirstEntryOf(name), looked = 0; looked < kEntries && !entry && !failed;
-       ++looked, n = (n + 1) % kEntries) {
-    const std::optional<std::string> listed = EntryName(fd_, n);
-    if (!listed) {
-      failed = true;
-    } else if (*listed == name) {
-      entry = n;
-    } else if (listed->empty()) {
-      if (ListName(fd_, n, name))
-        entry = n;
-      else
-        failed = true;
-    }
-  }
-  LockByte(fd_, kNamesByte, F_UNLCK, false);
-  if (!entry) throw SqlError(StandinMessage((failed ? kNoLockFile : kNoSlotLeft) + folder_));
+  const std::optional<std::uint64_t> entry = lockfile::EntryOf(fd_, name);
+  if (!entry) throw SqlError(StandinMessage(kNoLockFile + folder_));
   const off_t at = kFirstSlot + static_cast<off_t>(*entry) * kSlotBytes;
   slots_.emplace(table, at);
   return at;
 }
 
 size_t TTableLocks::DefineCounterOf(const TTableName& table) const {
-  return static_cast<size_t>((SlotOf(table) - kFirstSlot) / kSlotBytes) % kDefineCounters;
+  return lockfile::DefineCounterOf(static_cast<std::uint64_t>((SlotOf(table) - kFirstSlot) / kSlotBytes));
 }
 
 TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
@@ -355,7 +142,7 @@ TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqli
   sqlite3_trace_v2(db_, SQLITE_TRACE_PROFILE, &TTableLocks::SeeTransactionEnd, this);
   const int dir = OpenSessionFolder(folder, true);
   if (dir < 0) return;
-  fd_ = OpenLockFile(dir);
+  fd_ = lockfile::Open(dir);
   ::close(dir);
   if (fd_ < 0) return;
   MapDefines();
@@ -383,11 +170,12 @@ bool TTableLocks::Meet() {
                         std::tuple(oldest->LoggedOn, oldest->Pid, oldest->Sid)))
       oldest = &session;
   struct stat named {};
-  const bool ownNamed = ::fstatat(dir, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && IsFile(named, *own);
+  const bool ownNamed = ::fstatat(dir, lockfile::kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        lockfile::IsFile(named, *own);
   apart_.reset();
   // Otherwise the others come to this file, which its name gives.
   if (oldest && ownNamed) {
-    const int theirs = OpenAnchored(dir, *oldest->LockFile);
+    const int theirs = lockfile::OpenAnchored(dir, *oldest->LockFile);
     if (theirs < 0) {
       apart_ = *oldest;
       return false;
@@ -400,14 +188,14 @@ bool TTableLocks::Meet() {
   }
   const TLockFileId on = *FileId(fd_);
   record_.SetLockFile(on);
-  RemoveStaleAnchors(dir, living, on);
-  Anchor(dir, fd_, on);
+  lockfile::RemoveStaleAnchors(dir, living, on);
+  lockfile::Anchor(dir, fd_, on);
   return true;
 }
 
 void TTableLocks::MapDefines() {
-  if (defines_) ::munmap(defines_, kDefineCountersBytes);
-  defines_ = MapDefineCounters(fd_);
+  lockfile::UnmapDefineCounters(defines_);
+  defines_ = lockfile::MapDefineCounters(fd_);
 }
 
 std::optional<TLockFileId> TTableLocks::FileId(int fd) {
@@ -419,8 +207,11 @@ std::optional<TLockFileId> TTableLocks::FileId(int fd) {
 TTableLocks::~TTableLocks() {
   sqlite3_trace_v2(db_, 0, nullptr, nullptr);
   ForgetSavepoints(db_);
-  if (defines_) ::munmap(defines_, kDefineCountersBytes);
-  if (fd_ >= 0) ::close(fd_);
+  lockfile::UnmapDefineCounters(defines_);
+  if (fd_ < 0) return;
+  // The entries of its tables go unless another session uses them.
+  lockfile::LetGo(fd_);
+  ::close(fd_);
 }
 
 // The program's own end of its transaction frees its locks once it has
@@ -555,12 +346,12 @@ void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::
 
 void TTableLocks::ReleaseAll() noexcept {
   if (held_.empty()) return;
+  // Every slot at once; the entries' use bytes stay for the session.
   struct flock all {};
   all.l_type = F_UNLCK;
   all.l_whence = SEEK_SET;
-  // To the end of every range, however far.
   all.l_start = 0;
-  all.l_len = 0;
+  all.l_len = lockfile::kFirstUseByte;
   ::fcntl(fd_, F_OFD_SETLK, &all);
   set_.clear();
   for (const auto& [table, modes] : held_) relist_.insert(table);
@@ -721,11 +512,17 @@ std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words) {
     if (parts.size() != size) return std::nullopt;
     return TTableName{parts[0], parts[1]};
   };
-  if (r.Take({"ALTER", "TABLE"}) || r.Take({"DROP", "TABLE"})) return of(dotted(), kQualifiedParts);
+  if (r.Take({"ALTER", "TABLE"}) || r.Take({"DROP", "TABLE"}) || r.Take({"DROP", "VIEW"}))
+    return of(dotted(), kQualifiedParts);
   // <schema>.<table>.<index>
   constexpr size_t kIndexParts = 3;
   if (r.Take({"DROP", "INDEX"})) return of(dotted(), kIndexParts);
   if (!r.Take("CREATE")) return std::nullopt;
+  // A table or view made is nobody else's yet: held all the same, so that
+  // the monitors list its maker, a second maker of its name waits for it,
+  // and its schema's file is taken before anything reads it.
+  if (r.Take("TABLE") || r.Take("VIEW") || r.Take({"GLOBAL", "TEMPORARY", "TABLE"}))
+    return of(dotted(), kQualifiedParts);
   r.Take("UNIQUE");
   if (!r.Take("INDEX")) return std::nullopt;
   const std::vector<std::string> index = dotted();

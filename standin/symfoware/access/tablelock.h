@@ -42,10 +42,6 @@ inline constexpr int kLockWaitStepMillis = 10;
 void SetTableLockWaitForTests(int millis);
 // The wait for a lock now, in milliseconds: the server's, or the tests'.
 int LockWaitMillis();
-// For tests: only the lowest `bits` bits of a name's hash say where its
-// slot is looked for first, so that names meet there; a negative value
-// gives back the whole hash.
-void SetSlotHashBitsForTests(int bits);
 
 // Read is only waited for: a reader holds nothing once it may go on.
 // Define is DDL's on the table it changes: it keeps out its writers and
@@ -190,8 +186,9 @@ std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql);
 bool UsesSchemaFile(sqlite3* db, const std::string& sql, const std::string& schema);
 
 // The table whose definition the statement of `words` (UpkeepWords)
-// changes, whose lock it takes to define it: ALTER TABLE, DROP TABLE and
-// CREATE or DROP INDEX; nothing for any other statement.
+// changes or makes, whose lock it takes to define it: CREATE, ALTER or DROP
+// TABLE, CREATE or DROP VIEW, CREATE or DROP INDEX; nothing for any other
+// statement.
 std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words);
 
 // Whether SQLite's text of a statement ends its transaction: COMMIT, END

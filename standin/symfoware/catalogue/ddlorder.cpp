@@ -63,6 +63,12 @@ std::optional<std::string> TakeTableFile(sqlite3* db, const std::string& schema,
   const std::string hold = "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0";
   if (sqlite3_exec(db, hold.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
   std::string failure = sqlite3_errmsg(db);
+  if (IsLockFailure(failure)) return failure;
+  // A table not made yet, or a view, has no rows to write: the file's
+  // header is written instead, as nothing of the stand-in's reads it.
+  const std::string header = "PRAGMA " + QuotedName(schema) + ".user_version = 0";
+  if (sqlite3_exec(db, header.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
+  failure = sqlite3_errmsg(db);
   if (!IsLockFailure(failure)) return std::nullopt;
   return failure;
 }

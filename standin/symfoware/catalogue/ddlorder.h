@@ -40,9 +40,9 @@ bool HoldsCatalogue(sqlite3* db);
 // or savepoint's.
 std::optional<std::string> TakeCatalogue(sqlite3* db);
 
-// The same for the file of the table a DDL statement changes: its upkeep
-// reads the schema's file before it writes it. Only a lock failure is
-// given: the statement meets any other itself.
+// The same for the file of the table a DDL statement changes (or makes):
+// its upkeep reads the schema's file before it writes it. Only a lock
+// failure is given: the statement meets any other itself.
 std::optional<std::string> TakeTableFile(sqlite3* db, const std::string& schema, const std::string& table);
 
 }  // namespace symfoware

@@ -378,14 +378,8 @@ bool StandinSession::Intercept(const std::string& text) {
     privileges_->Changed(words);
     FollowOwnDdl();
   } catch (const SqlError& e) {
-    // A lock the catalogue's own statements met names the statement
-    // that waited and its holder, as any other.
     const std::string what = e.what();
-    const bool bareLock = what == kSqliteLockText || what == StandinMessage(ServerErrorText(kSqliteLockText));
-    const bool ended = EndedNow();
-    const std::string message = ended      ? StandinMessage(kEndedByAdministrator)
-                                : bareLock ? Worded(kSqliteLockText, shown)
-                                           : DiskCoded(what);
+    const std::string message = UpkeepFailure(what, shown);
     // A commit refused (another's read outlasted the wait) leaves open the
     // transaction the statement began for itself: it goes whole.
     if (alone && sqlite3_get_autocommit(handle_) == 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -461,7 +455,7 @@ bool StandinSession::InterceptWritten(const std::string& text, std::vector<QVari
       return false;
   } catch (const SqlError& e) {
     statementFailed_ = true;
-    const std::string message = EndedNow() ? StandinMessage(kEndedByAdministrator) : DiskCoded(e.what());
+    const std::string message = UpkeepFailure(e.what(), sql);
     Journalize(text, bound, -1, message);
     trace_.Write(text, trace_.Elapsed(), {});
     if (message != e.what()) throw SqlError(message);
@@ -902,6 +896,13 @@ std::string StandinSession::Worded(const std::string& failure, const std::string
 
 std::string StandinSession::DiskCoded(const std::string& failure) const {
   return DiskFailure(failure, folder_).value_or(failure);
+}
+
+std::string StandinSession::UpkeepFailure(const std::string& failure, const std::string& statement) const {
+  if (EndedNow()) return StandinMessage(kEndedByAdministrator);
+  const bool bareLock =
+      failure == kSqliteLockText || failure == StandinMessage(ServerErrorText(kSqliteLockText));
+  return bareLock ? Worded(kSqliteLockText, statement) : DiskCoded(failure);
 }
 
 template <class F>

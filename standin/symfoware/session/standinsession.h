@@ -323,6 +323,10 @@ class StandinSession : public platform::SqlSession {
 
   // A failure of `statement` in the server's words; a lock names who holds it.
   std::string Worded(const std::string& failure, const std::string& statement) const;
+  // A failure the catalogue's own statements met: a bare lock failure
+  // names the statement that waited and its holder, as any other; an
+  // ended session says so.
+  std::string UpkeepFailure(const std::string& failure, const std::string& statement) const;
 
   // CREATE SCHEMA makes the schema's file and attaches it in the
   // statement's transaction, where its catalogue rows are written: a

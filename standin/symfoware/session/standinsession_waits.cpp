@@ -23,6 +23,8 @@ constexpr std::chrono::milliseconds kEndLookWhileBusy{50};
 // take its tables back before it gives up.
 constexpr int kTakeBackLooks = 5;
 constexpr int kTakeBackLookMillis = 1;
+// How many of SQLite's tries apart the files others write are looked for.
+constexpr int kWaitingLookTries = 10;
 
 // Whether the statement is a CREATE INDEX or DROP INDEX.
 bool ChangesIndex(const TStatementRun& run) {
@@ -77,7 +79,9 @@ int StandinSession::WaitForLock(void* self, int tries) noexcept {
   if (tries == 0) ReleaseReadsOfOthers(session, session->folder_, session->handle_);
   // Its own results read beside it hold the catalogue its commit writes.
   if (tries == 0) session->SpoolBesideResults();
-  if (tries == 0) {
+  // Listed for the monitors at once, and looked at again now and then: the
+  // system's lock table read while a holder's lock moved misses it.
+  if (tries % kWaitingLookTries == 0) {
     try {
       session->record_->SetWaiting(SchemasWrittenElsewhere(session->handle_));
     } catch (const std::exception&) {

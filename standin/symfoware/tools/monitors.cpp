@@ -9,7 +9,9 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "standin/symfoware/catalogue/catalogue.h"
@@ -79,11 +81,9 @@ constexpr int kSidWidth = 3;
 constexpr long long kSecondsPerMinute = 60;
 constexpr long long kSecondsPerHour = 3600;
 
-// A field of a line, whose readers split at blanks: one word.
-QString Word(const std::string& text) {
-  QString word = QString::fromStdString(text).simplified().replace(' ', '_');
-  return word.isEmpty() ? QStringLiteral("-") : word;
-}
+// A field of a line, whose readers split at blanks: one word, whatever
+// the name.
+QString Word(const std::string& text) { return QString::fromStdString(ReportField(text)); }
 
 // "hh:mm:ss" of a count of seconds.
 QString Elapsed(long long seconds) {
@@ -98,16 +98,34 @@ const char kGrantedLock[] = "GRANT";
 const char kWaitedLock[] = "WAIT";
 // A DSI held for writing.
 const char kExclusivePurpose[] = "EX";
+// The units a lock is on: a table's DSI, or the catalogue (the dictionary).
+const char kDsiUnit[] = "DSI";
+const char kDictionaryUnit[] = "DIC";
 
-// A session's lock of a DSI, held or waited for, with its purpose.
-std::string LockLine(const char* state, const TLiveSession& session, const std::string& purpose) {
-  return QString("%1%2  %3  %4  ODBC  %5  DSI   %6")
+// A session's lock of a unit, held or waited for, with its purpose.
+std::string LockLine(const char* state, const TLiveSession& session, const char* unit, const std::string& purpose) {
+  return QString("%1%2  %3  %4  ODBC  %5  %6   %7")
       .arg(QLatin1String(state), -kStateWidth)
       .arg(Word(session.User), -kUserWidth)
       .arg(session.Pid, -kPidWidth)
       .arg(session.Sid, -kSidWidth)
-      .arg(Word(session.Module), Word(purpose))
+      .arg(Word(session.Module), QLatin1String(unit), Word(purpose))
       .toStdString();
+}
+
+// A unit's heading line: "DSI-name : <database>.<unit>".
+std::string UnitLine(const std::string& database, const std::string& unit) {
+  return "DSI-name : " + ReportField(database + "." + unit);
+}
+
+// The schemas (the catalogue among them) whose files a living session's
+// transaction holds for writing, of those in `schemas`.
+std::set<std::string> FilesWritten(const std::string& folder, const TLiveSession& session,
+                                   const std::set<std::string>& schemas) {
+  std::set<std::string> written;
+  for (const std::string& schema : schemas)
+    if (HoldsWriteLock(session.Pid, SchemaFilePath(folder, schema))) written.insert(schema);
+  return written;
 }
 
 std::string SizeText(long long bytes) {
@@ -136,7 +154,7 @@ Report Sessions(const std::vector<std::string>& folders, const std::string& ownU
                                  .toStdString());
   }
   report.lines.push_back(QString("%1 %2 0 RUN %3 RDBCMD rdbps")
-                             .arg(QString::fromStdString(ownUser), QString::number(ownProcess), kElapsedNow)
+                             .arg(Word(ownUser), QString::number(ownProcess), kElapsedNow)
                              .toStdString());
   return report;
 }
@@ -219,28 +237,53 @@ Report Locks(const std::vector<std::string>& folders) {
     const CatalogueReader& catalogue = OpenCatalogue(folder);
     const std::vector<std::string> databases = catalogue.Column("SELECT DB_NAME FROM RDBII_DATABASE ORDER BY DB_CODE", {});
     const std::string database = databases.empty() ? std::string() : databases.front();
-    // The tables a session holds by LOCK TABLE, shared or exclusive, and
-    // those its transaction has written while it still holds the lock of
-    // the table's schema file (SQLite locks a file whole, so the DSI is
-    // held exclusively); each followed by the sessions that wait for it,
-    // for the table's lock or for its schema file's.
+    // The schema files some session waits for.
+    std::set<std::string> waitedFiles;
+    for (const TLiveSession& waiter : live) waitedFiles.insert(waiter.Waiting.begin(), waiter.Waiting.end());
+    // The tables a session holds by LOCK TABLE or by its DDL, shared or
+    // exclusive, and those its transaction has written while it still holds
+    // their schema's file for writing (SQLite locks a file whole, so the
+    // DSI is held exclusively); each followed by the sessions that wait for
+    // it, for the table's lock or for its schema's file. A file waited for
+    // where the holder lists no table of it (the catalogue, which DDL
+    // writes) is listed as a unit of its own.
     for (const TLiveSession& holder : live) {
+      std::set<std::string> schemas = waitedFiles;
+      for (const TTableName& written : holder.Written) schemas.insert(written.first);
+      const std::set<std::string> files = FilesWritten(folder, holder, schemas);
       std::map<TTableName, std::string> held = holder.Locks;
       for (const TTableName& written : holder.Written)
-        if (HoldsWriteLock(holder.Pid, SchemaFilePath(folder, written.first))) held[written] = kExclusivePurpose;
+        if (files.contains(written.first)) held[written] = kExclusivePurpose;
+      const auto waitLines = [&](const std::function<const std::string*(const TLiveSession&)>& waits) {
+        for (const TLiveSession& waiter : live)
+          if (&waiter != &holder)
+            if (const std::string* purpose = waits(waiter))
+              report.lines.push_back(LockLine(kWaitedLock, waiter, kDsiUnit, *purpose));
+      };
+      const std::string exclusive = kExclusivePurpose;
+      std::set<std::string> listedFiles;
       for (const auto& [name, purpose] : held) {
         const Storage storage = StorageOf(catalogue, {0, name.first, name.second, {}}, "", kTableDsoType);
-        for (const std::string& dsi : storage.dsis) {
-          report.lines.push_back("DSI-name : " + database + "." + dsi);
-          report.lines.push_back(LockLine(kGrantedLock, holder, purpose));
-          for (const TLiveSession& waiter : live) {
-            if (&waiter == &holder) continue;
-            if (const auto wait = waiter.LockWaits.find(name); wait != waiter.LockWaits.end())
-              report.lines.push_back(LockLine(kWaitedLock, waiter, wait->second));
-            else if (waiter.Waiting.contains(name.first) && holder.Written.contains(name))
-              report.lines.push_back(LockLine(kWaitedLock, waiter, kExclusivePurpose));
-          }
+        // A table made in the open transaction, or a view, is its own unit.
+        const std::vector<std::string> dsis = storage.dsis.empty() ? std::vector{name.second} : storage.dsis;
+        listedFiles.insert(name.first);
+        for (const std::string& dsi : dsis) {
+          report.lines.push_back(UnitLine(database, dsi));
+          report.lines.push_back(LockLine(kGrantedLock, holder, kDsiUnit, purpose));
+          waitLines([&](const TLiveSession& waiter) -> const std::string* {
+            if (const auto wait = waiter.LockWaits.find(name); wait != waiter.LockWaits.end()) return &wait->second;
+            return waiter.Waiting.contains(name.first) && files.contains(name.first) ? &exclusive : nullptr;
+          });
         }
+      }
+      for (const std::string& file : files) {
+        if (listedFiles.contains(file) || !waitedFiles.contains(file)) continue;
+        const char* unit = file == kCatalogueSchema ? kDictionaryUnit : kDsiUnit;
+        report.lines.push_back(UnitLine(database, file));
+        report.lines.push_back(LockLine(kGrantedLock, holder, unit, exclusive));
+        for (const TLiveSession& waiter : live)
+          if (&waiter != &holder && waiter.Waiting.contains(file))
+            report.lines.push_back(LockLine(kWaitedLock, waiter, unit, exclusive));
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace symfoware::tools {
@@ -49,8 +50,19 @@ inline constexpr char kLineBreak[] = "\r\n";
 // The exit code of a tool that ended badly.
 inline constexpr int kFailureCode = 8;
 
-// The report's lines, each ended by CR LF, the last one only when asked.
+// The report's lines, each ended by CR LF, the last one only when asked. A
+// CR or LF inside a line is written escaped (as ReportField writes it): no
+// text a report holds ever reads as a line of its own.
 void Print(FILE* stream, const std::vector<std::string>& lines, bool lastLineBreak);
+
+// A name as a field of a report whose reader splits its lines at blanks:
+// each byte that could end a line or a field (a control character, a
+// blank, DEL), each character a display may break a line at (the C1
+// controls, U+2028, U+2029) and the escape itself are written "\xHH", so
+// that no name reads as two fields or as another line, and a reader that
+// takes back every "\xHH" has the name exactly. An empty name is "-", and
+// a name "-" is escaped.
+std::string ReportField(std::string_view name);
 // The tools that print no return-code line when they end well.
 bool SilentOnSuccess(const std::string& tool);
 // "<tool>が正常終了しました 復帰コード 00" or its failure form.

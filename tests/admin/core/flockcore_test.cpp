@@ -27,4 +27,19 @@ TEST(ParseLocks, RowsUnderTheirDsi) {
   for (const Case& c : cases) EXPECT_EQ(ParseLocks(c.lines), c.rows) << c.name;
 }
 
+// Names as the tools write them, every blank, line break, control
+// character and escape as "\xHH": each row reads back the names exactly,
+// and a text that is no such escape stays as written.
+TEST(ParseLocks, NamesWrittenEscapedReadBackExactly) {
+  const std::vector<std::string> lines = {
+      "DSI-name : DB01.X\\x0D\\x0AGRANT\\x20A\\x5C",
+      "GRANT   HR\\x20TWO  4711  12   ODBC  orv/orv\\x09x  DSI   EX",
+      "DSI-name : DB01.\\xZZ\\x4",
+      "WAIT    \\x2D  1  2  ODBC  \\xe3\\x80\\x80  DSI  SH"};
+  const std::vector<TLockRow> rows = {
+      {"DB01.X\r\nGRANT A\\", "4711", "12", "GRANT", "HR TWO", "ODBC", "orv/orv\tx", "DSI", "EX"},
+      {"DB01.\\xZZ\\x4", "1", "2", "WAIT", "-", "ODBC", "\xe3\x80\x80", "DSI", "SH"}};
+  EXPECT_EQ(ParseLocks(lines), rows);
+}
+
 }  // namespace

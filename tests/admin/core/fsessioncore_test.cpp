@@ -110,4 +110,12 @@ TEST(KillSession, CommandAndOutcome) {
   }
 }
 
+// A user or program named with blanks or line breaks, as the tool writes
+// it escaped, reads back exactly.
+TEST(SessionList, NamesWrittenEscapedReadBackExactly) {
+  const std::vector<TSessionRow> rows = ParseSessions(Report(
+      {"A\\x20B\\x0AC  4711   12   WAIT    00:05:13  ODBC    orv\\x20x/orv", "rdbpsが正常終了しました 復帰コード 00"}));
+  EXPECT_EQ(rows, (std::vector<TSessionRow>{{"    4711", "12", "WAIT", "A B\nC", "00:05:13", "ODBC", "orv x/orv"}}));
+}
+
 }  // namespace
