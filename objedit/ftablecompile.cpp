@@ -229,6 +229,16 @@ std::optional<std::string> TConnectionCompilePort::ReadBaseDso() {
   return base;
 }
 
+std::optional<std::vector<std::string>> TConnectionCompilePort::OwnStorageDrops(const std::string& separator,
+                                                                                 std::string& reason) {
+  try {
+    return ::OwnStorageDrops(window_, schema_, table_, separator, reason);
+  } catch (const std::exception& e) {
+    reason = e.what();
+    return std::nullopt;
+  }
+}
+
 bool TConnectionCompilePort::RunStatement(const std::string& statement) {
   try {
     RunInOneTransaction(window_, [&] { window_.ExecSQL(statement); });

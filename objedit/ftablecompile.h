@@ -37,6 +37,7 @@ class TConnectionCompilePort : public TTableCompilePort {
   // The report of the table; "定義情報を読み込めませんでした。" when it
   // cannot be read or names no base DSO.
   std::optional<std::string> ReadBaseDso() override;
+  std::optional<std::vector<std::string>> OwnStorageDrops(const std::string& separator, std::string& reason) override;
   // In a transaction of its own; a failure shows its message and the
   // statement.
   bool RunStatement(const std::string& statement) override;

@@ -54,21 +54,26 @@ constexpr const char* kRebuildLost = "テーブルも退避テーブルも見つ
 constexpr const char* kCopyGone =
     "退避テーブルが見つかりません。テーブルは再作成前の状態ではなく、データがないか列が異なります。";
 constexpr const char* kMovedOn = "次のテーブルは、再作成が途中で止まった後に変更されています。";
-constexpr const char* kKeepYes =
-    "はい: 何も削除しません。今のテーブルをそのまま残し、再作成前のデータは退避テーブルに残して、再作成の記録を終えます。";
-constexpr const char* kKeepWorkNo = "いいえ: 今のテーブルの列とデータを ";
+constexpr const char* kKeepBothNo =
+    "いいえ: 何も削除しません。今のテーブルをそのまま残し、再作成前のデータは退避テーブルにだけ残します。次のものは作り直し"
+    "ません。退避テーブルは、削除するまで接続のたびに確認します。";
+constexpr const char* kLostByKeeping = "作り直さないもの: ";
+constexpr const char* kRemakeYes =
+    "はい: テーブルを再作成前の定義で作り直し、退避テーブルのデータ、オブジェクトと権限を戻してから退避テーブルを削除します。";
+constexpr const char* kKeepWorkYes = "はい: 今のテーブルの列とデータを ";
 constexpr const char* kKeepWorkNoEnd =
     " として残し、テーブルを再作成前の定義で作り直して退避テーブルのデータ、オブジェクトと権限を戻します。";
 constexpr const char* kGoesWithTable = "テーブルと共に削除されるもの: ";
-constexpr const char* kMergeNo =
-    "いいえ: 今のテーブルのデータを両方にある列で退避テーブルに入れ、テーブルを再作成前の定義で作り直して退避テーブルのデータ、"
+constexpr const char* kMergeYes =
+    "はい: 今のテーブルのデータを両方にある列で退避テーブルに入れ、テーブルを再作成前の定義で作り直して退避テーブルのデータ、"
     "オブジェクトと権限を戻します。";
 constexpr const char* kNotMerged = "今のテーブルのデータを退避テーブルに入れられなかったため、何も削除していません。";
 constexpr const char* kLaterCancel = "キャンセル: 何もしません。次の接続時とテーブルを開く時にもう一度確認します。";
 constexpr const char* kKeptMark = "_KEPT_";
 constexpr const char* kNotKept = "今のテーブルを残せなかったため、何も削除していません。";
 constexpr const char* kKeepQuestion = "再作成の記録を終えますか？（いいえ: 後で行います）";
-constexpr const char* kKept = "テーブルと退避テーブルをそのまま残しました。";
+constexpr const char* kKept =
+    "テーブルと退避テーブルをそのまま残しました。退避テーブルは、削除するまで接続のたびに確認します。";
 constexpr const char* kSetAside = "次の再作成の記録は、利用者のものでないか orv の記録ではないため、実行せずに名前を変えました。";
 constexpr const char* kNotSetAside = "（名前を変えられませんでした）";
 constexpr const char* kRenamedTo = " → ";
@@ -196,10 +201,10 @@ bool Rewrite(const TFound& f) {
   return error == 0;
 }
 
-// The record ends; the tables kept beside its way back are named once more,
-// as nothing names them after it. False when it stays (the user was told).
-bool Forget(TovConnectionWindow& window, const TFound& f) {
-  // A copy kept past its record is a table like any other: its mark goes
+// The copy's mark and its definitions in the data source go: the table is
+// free for every program. False when they stay (the user was told).
+bool Unmark(TovConnectionWindow& window, const TFound& f) {
+  // A copy kept past its mark is a table like any other: its mark goes
   // first, or no program could change the table again. A mark that stays
   // keeps its record, which the next logon offers again.
   const TRebuildRecord& r = f.Record;
@@ -210,6 +215,13 @@ bool Forget(TovConnectionWindow& window, const TFound& f) {
   if (!r.Copy.empty() && TableStands(window, r.Schema, CatalogueCopyName(DefinitionsTableName(r.Copy))) &&
       !TConnectionCompilePort(window, r.Schema, r.Table).RunStatement(DefinitionsDropStatement(r.Schema, r.Copy)))
     return false;
+  return true;
+}
+
+// The record ends; the tables kept beside its way back are named once more,
+// as nothing names them after it. False when it stays (the user was told).
+bool Forget(TovConnectionWindow& window, const TFound& f) {
+  if (!Unmark(window, f)) return false;
   if (const int error = RemoveRebuildRecord(f.Path)) {
     MsgBox(std::string(kCannotKeepRecord) + f.Path + kRecoverLineBreak + std::strerror(error), MB_ICONERROR);
     return false;
@@ -221,7 +233,7 @@ bool Forget(TovConnectionWindow& window, const TFound& f) {
 
 TWayBackPlan PlanOf(const TFound& f) {
   const TRebuildRecord& r = f.Record;
-  TWayBackPlan plan{r.Schema, r.Table, r.Separator, r.Copy, r.Saved, TrustedWayBack(r), f.Path};
+  TWayBackPlan plan{r.Schema, r.Table, r.Separator, r.Copy, r.Saved, TrustedWayBack(r), f.Path, false};
   if (f.State.TableExists) AddWayBackDrop(plan);
   return plan;
 }
@@ -422,36 +434,56 @@ void MergeAndGoBack(TovConnectionWindow& window, TFound& f) {
   if (!merged) MsgBox(std::string(kNotMerged) + kRecoverLineBreak + reason + kRecoverLineBreak + Described(f), MB_ICONERROR);
 }
 
+// What a table made again from its record has and the table as it stands
+// lacks: the dependents, the storage and the grants the rebuild took down.
+std::vector<std::string> LostByKeeping(const TFound& f) {
+  std::vector<std::string> lost;
+  for (const TRebuildObject& o : f.Record.Objects) lost.push_back(o.Schema + "." + o.Name);
+  for (const std::string& text :
+       WayBackTexts({TWayBackStep::TKind::Storage, f.State.StorageMissing, {}, std::nullopt}, f.Record.Separator))
+    if (text.starts_with("CREATE DSO ")) lost.push_back(text);
+  for (const std::string& grant : GrantsTaken(f.Record)) lost.push_back(grant);
+  return lost;
+}
+
 // A table that changed after its rebuild stopped: nothing is dropped
-// unasked. Yes keeps the table as it is and the old rows in the copy; no
-// takes the way back, with the rows written since put in the copy first
-// where they are all that changed, else with the standing table kept
-// under a new name, naming what goes with the table; cancel leaves it for
-// later.
+// unasked. Yes takes the way back (as yes does in every rebuild question),
+// with the rows written since put in the copy first where they are all
+// that changed, else with the standing table kept under a new name, naming
+// what goes with the table; no keeps the table as it is and the old rows
+// in the copy, naming all that is not made again, the copy then named at
+// every later logon until the user deletes it; cancel leaves it for later.
 void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   const TTableChange change = ChangeSinceRebuild(f.Record, f.State);
   const bool rowsAlone = RowsAlone(change);
   std::string text = kMovedOn + std::string(kRecoverLineBreak) + Described(f);
   for (const std::string& line : ChangeLines(change)) text += kRecoverLineBreak + line;
   const std::string keep = f.State.TableExists ? KeptTableName(window, f.Record) : std::string();
-  std::string question = text + UnmadeEnds(f.Record) + kRecoverLineBreak + kKeepYes;
-  if (!keep.empty() && rowsAlone) {
-    question += kRecoverLineBreak + std::string(kMergeNo);
-  } else if (!keep.empty()) {
-    question += kRecoverLineBreak + std::string(kKeepWorkNo) + f.Record.Schema + "." + keep + kKeepWorkNoEnd;
+  std::string question = text + UnmadeEnds(f.Record);
+  if (keep.empty()) {
+    question += kRecoverLineBreak + std::string(kRemakeYes);
+  } else if (rowsAlone) {
+    question += kRecoverLineBreak + std::string(kMergeYes);
+  } else {
+    question += kRecoverLineBreak + std::string(kKeepWorkYes) + f.Record.Schema + "." + keep + kKeepWorkNoEnd;
     if (!change.Foreign.empty()) question += kRecoverLineBreak + std::string(kGoesWithTable) + Listed(change.Foreign);
   }
-  question += kRecoverLineBreak + std::string(keep.empty() ? kLaterNo : kLaterCancel) + kRecoverLineBreak +
-              (keep.empty() ? kKeepQuestion : kLaterChoice);
-  const int answer =
-      MsgBox(question, (keep.empty() ? MB_YESNO : MB_YESNOCANCEL) | MB_ICONWARNING | (keep.empty() ? MB_DEFBUTTON2 : MB_DEFBUTTON3));
-  if (answer == IDNO && !keep.empty()) {
-    rowsAlone ? MergeAndGoBack(window, f) : KeepAndGoBack(window, f, keep);
+  question += kRecoverLineBreak + std::string(kKeepBothNo);
+  if (const std::vector<std::string> lost = LostByKeeping(f); !lost.empty())
+    question += kRecoverLineBreak + std::string(kLostByKeeping) + Listed(lost);
+  question += kRecoverLineBreak + std::string(kLaterCancel) + kRecoverLineBreak + kLaterChoice;
+  const int answer = MsgBox(question, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+  if (answer == IDYES) {
+    if (keep.empty())
+      Undo(window, f);
+    else
+      rowsAlone ? MergeAndGoBack(window, f) : KeepAndGoBack(window, f, keep);
     return;
   }
-  if (answer != IDYES) return;
-  Forget(window, f);
-  MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
+  if (answer != IDNO) return;
+  // The record stays, naming the copy at every later logon; the table is
+  // free for every program.
+  if (Unmark(window, f)) MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
 }
 
 // A port whose way back only makes dependents on the table as it stands:
@@ -492,9 +524,6 @@ std::string RecordedTableComment(const std::vector<TWayBackStep>& steps) {
 bool RemakeStorage(TovConnectionWindow& window, const TFound& f) {
   const TRebuildRecord& r = f.Record;
   TMakeAgainPort port(window, r.Schema, r.Table);
-  // The report reads the table as committed: the storage the server made.
-  const std::optional<std::string> base = port.ReadBaseDso();
-  if (!base) return false;
   const std::string table = QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table);
   const std::string aside = KeptTableName(window, r);
   std::string reason;
@@ -512,7 +541,10 @@ bool RemakeStorage(TovConnectionWindow& window, const TFound& f) {
         std::vector<std::string> columns;
         for (const TStoredColumn& column : ReadStoredColumns(window, r.Schema, r.Table)) columns.push_back(column.Name);
         const std::optional<long long> rows = port.CountRows(table);
-        if (!definition || columns.empty() || !rows) return false;
+        // The storage the catalogue records as the table's own goes, by
+        // identity, never a name another table's storage may bear.
+        const std::optional<std::vector<std::string>> drops = port.OwnStorageDrops(r.Separator, why);
+        if (!definition || columns.empty() || !rows || !drops) return false;
         definition->Name = aside;
         definition->Comment.clear();
         TTableDdlContext context;
@@ -522,8 +554,7 @@ bool RemakeStorage(TovConnectionWindow& window, const TFound& f) {
         BuildTableCreateDDL(*definition, context, list);
         for (const std::vector<std::string>& part :
              {RowsBackStatement(r.Schema, aside, QuoteIdent(r.Table), columns, r.Separator),
-              std::vector<std::string>{"DELETE FROM " + table, r.Separator, "DROP DSI " + QuoteIdent(*base) + " CASCADE",
-                                       r.Separator, "DROP DSO " + QuoteIdent(*base) + " CASCADE", r.Separator},
+              std::vector<std::string>{"DELETE FROM " + table, r.Separator}, *drops,
               f.State.StorageMissing, RowsBackStatement(r.Schema, r.Table, QuoteIdent(aside), columns, r.Separator),
               std::vector<std::string>{"DROP TABLE " + QuoteIdent(r.Schema) + "." + QuoteIdent(aside), r.Separator}})
           list.insert(list.end(), part.begin(), part.end());
@@ -548,7 +579,7 @@ bool MakeMissingAgain(TovConnectionWindow& window, TFound& f) {
     Rewrite(f);
     return false;
   }
-  TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, KeptSteps(all, 0, &from), f.Path};
+  TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, KeptSteps(all, 0, &from), f.Path, false};
   // The table's own comment came with its CREATE: put back where the
   // settle left the table without one.
   const std::string comment = RecordedTableComment(all);
@@ -731,9 +762,12 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
   // server reads it.
   question += kRecoverLineBreak + std::string(kStatementsLabel);
   for (const TFound& f : unfinished)
-    for (const TWayBackStep& step : PlanOf(f).Steps)
+    for (const TWayBackStep& step : PlanOf(f).Steps) {
+      if (step.Kind == TWayBackStep::TKind::Storage)
+        question += kRecoverLineBreak + OwnStorageDropText(f.Record.Schema, f.Record.Table);
       if (step.Kind != TWayBackStep::TKind::Drop)
         for (const std::string& text : WayBackTexts(step, f.Record.Separator)) question += kRecoverLineBreak + text;
+    }
   question += kRecoverLineBreak + std::string(kUndoQuestion);
   if (MsgBox(question, kUndoFlags) != IDYES) return;
   // The table may have changed while the question stood: each way back

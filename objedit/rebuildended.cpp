@@ -35,6 +35,7 @@ constexpr const char* kLostWithRecord =
     "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため、ここでは作り直しません。"
     "そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。記録がなければ、そのプログラムの定義の保存先から"
     "作り直して下さい。";
+constexpr const char* kDefinitionsRefused = "データソースに残された再作成の定義は、次の理由で実行しません。";
 constexpr const char* kMadeFromData =
     "制約、インデックス、ビュー、トリガ、権限、注釈と格納構造は、そのプログラムがデータソースに残した再作成の定義から作り直します。";
 constexpr const char* kNotSettled = "データと退避テーブルは、そのまま残しました。テーブルを開く時にもう一度確認します。";
@@ -270,7 +271,7 @@ TWayBackStep NamedStep(TWayBackStep::TKind kind, std::vector<std::string> statem
 // copy's rows on the columns both hold and what hung on it.
 TWayBackPlan SettlePlan(TovConnectionWindow& window, const std::string& schema, const std::string& table,
                         const TRebuildRecord& r, bool finish) {
-  TWayBackPlan plan{schema, table, r.Separator, r.Copy, {}, {}, {}};
+  TWayBackPlan plan{schema, table, r.Separator, r.Copy, {}, {}, {}, true};
   const std::vector<TWayBackStep> steps = TrustedWayBack(r);
   if (!finish) {
     plan.Steps = steps;
@@ -362,8 +363,10 @@ void SettleFromDefinitions(TovConnectionWindow& window, const std::string& schem
   const TWayBackPlan finish = SettlePlan(window, schema, table, r, true);
   const auto listed = [&](const char* label, const TWayBackPlan& plan) {
     std::string text = label;
-    for (const TWayBackStep& step : plan.Steps)
+    for (const TWayBackStep& step : plan.Steps) {
+      if (step.Kind == TWayBackStep::TKind::Storage) text += kLineBreak + OwnStorageDropText(schema, table);
       for (const std::string& line : WayBackTexts(step, plan.Separator)) text += kLineBreak + line;
+    }
     return text + kLineBreak + "DROP TABLE " + QuoteIdent(schema) + "." + QuoteIdent(mark.Copy);
   };
   const std::string question = EndedHead(window, schema, table, mark) + kLineBreak + kMadeFromData + kLineBreak +
@@ -384,7 +387,8 @@ void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, 
     SettleCompletedRebuild(window, schema, table, mark);
     return;
   }
-  if (const std::optional<TRebuildRecord> kept = ReadRebuildDefinitions(window, schema, table, mark)) {
+  std::string refused;
+  if (const std::optional<TRebuildRecord> kept = ReadRebuildDefinitions(window, schema, table, mark, &refused)) {
     SettleFromDefinitions(window, schema, table, mark, *kept);
     return;
   }
@@ -393,8 +397,10 @@ void SettleEndedRebuild(TovConnectionWindow& window, const std::string& schema, 
   if (putBack.empty()) return;
   const std::vector<std::string> finish = FinishStatements(window, schema, table, mark.Copy);
   const std::string drop = "DROP TABLE " + qualifiedCopy;
-  std::string question =
-      EndedHead(window, schema, table, mark) + kLineBreak + kLostWithRecord + kLineBreak + kEndedYes;
+  std::string question = EndedHead(window, schema, table, mark) + kLineBreak;
+  // Definitions that are there but not taken are named with why.
+  if (!refused.empty()) question += kDefinitionsRefused + std::string(kLineBreak) + refused + kLineBreak;
+  question += kLostWithRecord + std::string(kLineBreak) + kEndedYes;
   if (!finish.empty()) question += kLineBreak + std::string(kEndedFinish);
   question += kLineBreak + std::string(finish.empty() ? kEndedNo : kEndedCancel) + kLineBreak +
               Listed(kEndedYesStatements, putBack, drop);

@@ -41,7 +41,6 @@ constexpr std::chrono::milliseconds kLockRetryWait{20};
 constexpr const char* kLockLost = "再作成のロックファイルが消されたか置き換えられ、取り直せませんでした: ";
 constexpr const char* kLockTakenElsewhere = "別のプログラムがロックを持っています。";
 constexpr const char* kUnknownFailure = "原因不明のエラーが発生しました。";
-constexpr const char* kReportUnread = "定義情報を読み込めませんでした。";
 constexpr const char* kRowsAreIn = "データはテーブル %s に戻しました。";
 constexpr const char* kSavedCopyNote =
     "退避テーブル %s が残っている間だけ実行し、件数を確かめてから退避テーブルを削除して下さい。";
@@ -60,13 +59,17 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& lines)
   to.insert(to.end(), lines.begin(), lines.end());
 }
 
-// The drop of the storage the server made for the table, before `storage`.
-std::vector<std::string> BaseStorageDrop(const std::string& base, const std::string& separator,
-                                         const std::vector<std::string>& storage) {
-  std::vector<std::string> list{"DROP DSI " + QuoteIdent(base) + " CASCADE", separator,
-                                "DROP DSO " + QuoteIdent(base) + " CASCADE", separator};
-  Append(list, storage);
-  return list;
+// A CREATE TABLE text without its "ON <space>" line: the table's own
+// storage that follows places it, so the server gives it none to drop.
+std::vector<std::string> PlacedByStorage(const std::vector<std::string>& create) {
+  std::vector<std::string> lines;
+  bool closed = false;
+  for (const std::string& line : create) {
+    closed = closed || line == ")";
+    if (closed && line.starts_with("ON ") && !line.starts_with("ON COMMIT ")) continue;
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 // A dependent's statements end in a separator, whatever its writer left.
@@ -325,6 +328,17 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
       return false;
     }
     if (!keeper.HoldLockOrSay(port)) return false;
+    // The storage dropped is the one the catalogue records as the table's
+    // own, whatever name the report gives: found again the same under the
+    // stage's lock, or the stage does not run.
+    std::string storageWhy;
+    const std::optional<std::vector<std::string>> drops = port.OwnStorageDrops(c.Separator, storageWhy);
+    if (!drops) {
+      port.ShowError(storageWhy);
+      return false;
+    }
+    std::vector<std::string> second = *drops;
+    Append(second, *stages.Second);
     // The second stage drops the storage with whatever rows are in it: it
     // begins only on the table as the first stage left it, judged under
     // the table's lock in its own transaction, and commits only when the
@@ -332,6 +346,8 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
     const std::string table = QuotedQualified(c.Schema, c.Name);
     const std::string copy = QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL));
     const auto asLeft = [&] {
+      std::string why;
+      if (port.OwnStorageDrops(c.Separator, why) != drops) throw EStageRefused(why.empty() ? kStorageMoved : why);
       if (!c.KeepData) return;
       const std::optional<long long> rows = port.CountRows(table);
       TTableChange change = ChangeFromLeft(keeper.Left(), c.NewColumns, port.Inventory(c.Name), rows);
@@ -344,7 +360,7 @@ bool RunStages(const TTableCompile& c, const std::vector<std::string>& list, TTa
       std::string reason;
       if (written && !port.RunQuietly(c.TakeIn, c.Separator, reason)) throw EStageRefused(kTableFilledMeanwhile);
     };
-    if (!port.RunStage(BaseStorageDrop(*base, c.Separator, *stages.Second), false, asLeft, [&] {
+    if (!port.RunStage(second, false, asLeft, [&] {
                if (c.KeepData && !c.Restore.empty()) {
                  const std::optional<long long> rows = port.CountRows(table);
                  const std::optional<long long> kept = port.CountRows(copy);
@@ -562,16 +578,22 @@ std::vector<std::string> TableCompileStatements(const TTableCompile& c) {
 
 std::vector<std::string> SavedDefinitions(const TTableCompile& c) {
   // The way back as a script: what stands in the table's place dropped,
-  // the table, its storage after the drop of what the server made for it
-  // (named after the table), the rows by column names, then what hangs on it.
+  // the table placed by its own storage (the server then makes none that
+  // a script would have to drop by a name), the rows by column names, then
+  // what hangs on it.
   const std::string table = QuotedQualified(c.Schema, c.Name);
   std::vector<std::string> lines{kSavedCommentPrefix + Substituted(kSavedWayBackHead, table)};
   if (c.KeepData)
     lines.push_back(kSavedCommentPrefix + Substituted(kSavedCopyNote, QualifiedCopy(c.Schema, CopyTableName(c.CopyDDL))));
   BuildTableDropDDL(c.Schema, c.Name, true, c.Separator, lines);
-  for (const TWayBackStep& step : WayBackSteps(c, false))
-    Append(lines, step.Kind == TWayBackStep::TKind::Storage ? BaseStorageDrop(c.Name, c.Separator, step.Statements)
-                                                           : EndedStatements(step.Statements, c.Separator));
+  const std::vector<TWayBackStep> steps = WayBackSteps(c, false);
+  const bool ownStorage = std::any_of(steps.begin(), steps.end(),
+                                      [](const TWayBackStep& step) { return step.Kind == TWayBackStep::TKind::Storage; });
+  for (const TWayBackStep& step : steps)
+    Append(lines, EndedStatements(step.Kind == TWayBackStep::TKind::Create && ownStorage
+                                      ? PlacedByStorage(step.Statements)
+                                      : step.Statements,
+                                  c.Separator));
   for (const TIndexComment& ic : c.IndexComments)
     lines.push_back(kSavedCommentPrefix + c.Schema + "." + ic.Index + kIndexCommentSuffix + ": " + ic.Comment);
   return lines;
@@ -585,7 +607,7 @@ std::vector<std::string> RowsBackStatement(const std::string& schema, const std:
 
 TWayBackPlan WayBackPlan(const TTableCompile& c, bool built) {
   return {c.Schema, c.Name, c.Separator, c.KeepData ? CopyTableName(c.CopyDDL) : std::string(), c.SavedAt,
-          WayBackSteps(c, built), c.RecordAt};
+          WayBackSteps(c, built), c.RecordAt, false};
 }
 
 void AddWayBackDrop(TWayBackPlan& plan) {
@@ -661,32 +683,27 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
   // The drop and the CREATE: the table stands with both or with neither.
   size_t first = 0;
   while (first < count && (plan.Steps[first].Kind == TKind::Drop || plan.Steps[first].Kind == TKind::Create)) ++first;
-  // The server's storage is made from its report, which another program
-  // reads: the table is committed before it, and held again after it.
-  size_t storage = first;
-  while (storage < count && plan.Steps[storage].Kind != TKind::Storage) ++storage;
   bool refused = false;
   std::string heldElsewhere;
   std::optional<size_t> failedAt;
-  std::optional<std::string> base;
-  std::string reportWhy;
   std::optional<long long> rows;
   std::optional<TCopyDrop> dropped;
   std::string dropWhy;
   const auto runStep = [&](const TWayBackStep& step, std::string& stepReason) {
     if (step.Kind != TKind::Storage) return port.RunQuietly(step.Statements, plan.Separator, stepReason);
-    if (!base) {
-      stepReason = reportWhy.empty() ? std::string(kReportUnread) : reportWhy;
-      return false;
-    }
     // The server's own storage goes with the rows in it: only while the
-    // table is still empty.
+    // table is still empty. What is dropped is what the catalogue records
+    // as the table's own, read in this hold, never a name another table's
+    // storage may bear.
     const std::optional<long long> filled = port.CountRows(table);
     if (!filled || *filled != 0) {
       stepReason = kTableFilledMeanwhile;
       return false;
     }
-    return port.RunQuietly(BaseStorageDrop(*base, plan.Separator, step.Statements), plan.Separator, stepReason);
+    std::optional<std::vector<std::string>> list = port.OwnStorageDrops(plan.Separator, stepReason);
+    if (!list) return false;
+    Append(*list, step.Statements);
+    return port.RunQuietly(*list, plan.Separator, stepReason);
   };
   // Steps [from, to) in the open hold: one the table cannot stand without
   // ends it rolled back; any other that fails is undone alone, named, and
@@ -703,7 +720,9 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
     dropWhy.clear();
     for (size_t i = from; i < to; ++i) {
       const TWayBackStep& step = plan.Steps[i];
-      if (i < first) {
+      // Nor the rows: a hold that would leave the table without them
+      // (emptier than before it) is rolled back whole.
+      if (i < first || step.Kind == TKind::Rows) {
         if (!port.RunQuietly(step.Statements, plan.Separator, why)) {
           failedAt = i;
           return false;
@@ -713,6 +732,16 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
       }
       // Nor a grant without its object.
       if (step.Needs && !made[*step.Needs]) continue;
+      // A whole way back stands with every step or with none.
+      if (plan.Whole) {
+        made[i] = StepRan([&](std::string& inner) { return runStep(step, inner); }, whys[i]);
+        if (!made[i]) {
+          failedAt = i;
+          why = whys[i];
+          return false;
+        }
+        continue;
+      }
       // Whatever a step raises is its failure: the way back goes on.
       made[i] = port.RunUndoable(
           [&](std::string& stepReason) {
@@ -733,8 +762,12 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
           return *dropped == TCopyDrop::Dropped;
         },
         dropWhy);
-    if (dropped == TCopyDrop::Failed && IsLockWait(dropWhy)) {
+    if (dropped == TCopyDrop::Failed && (plan.Whole || IsLockWait(dropWhy))) {
       why = dropWhy;
+      return false;
+    }
+    if (plan.Whole && dropped == TCopyDrop::Uncounted) {
+      why = kRowsUncounted;
       return false;
     }
     return true;
@@ -757,33 +790,23 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
                                           refused = true;
                                           return false;
                                         }
-                                        return runSteps(0, storage, why);
+                                        return runSteps(0, count, why);
                                       },
                                       reason);
   if (refused && !heldElsewhere.empty()) port.ShowError(heldElsewhere);
   if (refused) return TTableCompileOutcome::Refused;
-  if (!tableMade) std::fill(made.begin(), made.end(), false);
-  std::string laterReason;
-  if (tableMade && storage < count) {
-    // A report that raises is one that cannot be read: the storage is
-    // named, the rest made.
-    StepRan(
-        [&](std::string&) {
-          base = port.ReadBaseDso();
-          return base.has_value();
-        },
-        reportWhy);
-    // Nothing stood to roll back but what this hold made: its steps and
-    // the copy's drop are named as not made.
-    if (!RunHeldInTurn(port, table, HeldTables(plan, port),
-                       [&](std::string& why) { return runSteps(storage, count, why); }, laterReason)) {
-      std::fill(made.begin() + static_cast<std::ptrdiff_t>(storage), made.end(), false);
-      for (size_t i = storage; i < count; ++i)
-        if (whys[i].empty()) whys[i] = laterReason;
-      dropped.reset();
-    }
+  if (!tableMade && plan.Whole) {
+    // Nothing of it stands: the step that failed is named with its reason.
+    std::string message = kWholeNotRun;
+    if (failedAt && *failedAt < count) message += kLineBreak + plan.Steps[*failedAt].Item;
+    if (!reason.empty()) message += kLineBreak + reason;
+    port.ShowError(message);
+    return TTableCompileOutcome::Refused;
   }
-  if (!tableMade) dropped.reset();
+  if (!tableMade) {
+    std::fill(made.begin(), made.end(), false);
+    dropped.reset();
+  }
   bool rowsBack = plan.Copy.empty();
   std::vector<std::string> missing, madeBack, reasons;
   for (size_t i = 0; i < count; ++i) {

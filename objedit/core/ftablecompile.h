@@ -190,6 +190,9 @@ struct TWayBackPlan {
   std::string SavedAt;
   std::vector<TWayBackStep> Steps;
   std::string RecordAt;  // this way back's own record; empty: none
+  // Every step or none: a step that fails rolls the whole hold back (a
+  // settle by another program, which ends the rebuild or changes nothing).
+  bool Whole = false;
 };
 TWayBackPlan WayBackPlan(const TTableCompile& compile, bool built);
 // The drop of what stands in the table's place, put before the steps.
@@ -247,6 +250,11 @@ class TTableCompilePort : public THeldRunPort {
   // The base DSO the server made for the table; none when the report could
   // not be read (the port has said so).
   virtual std::optional<std::string> ReadBaseDso() = 0;
+  // The drops of the storage the catalogue records as the table's own
+  // (rebuildcheck's OwnStorageDrops), read in the open transaction when
+  // there is one; none, with why, when they cannot be told by identity.
+  virtual std::optional<std::vector<std::string>> OwnStorageDrops(const std::string& separator,
+                                                                  std::string& reason) = 0;
   // Runs one statement outside the stages; false when it failed (the port
   // has shown the error and the statement).
   virtual bool RunStatement(const std::string& statement) = 0;
@@ -287,6 +295,7 @@ enum class TTableCompileOutcome {
 };
 
 inline constexpr const char* kWayBackFailed = "テーブルを元に戻せませんでした。";
+inline constexpr const char* kWholeNotRun = "次の文が失敗したため、すべて取り消しました。テーブルと退避テーブルは変わっていません。";
 inline constexpr const char* kRowsLeftIn = "データは %s に残っています。";
 inline constexpr const char* kNotMadeBack = "次のものは元に戻せませんでした。";
 inline constexpr const char* kSavedIn = "定義の保存先: %s";

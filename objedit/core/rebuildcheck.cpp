@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -130,6 +131,9 @@ constexpr const char* kControlInName = "記録の名前に制御文字が含ま�
 constexpr const char* kNotACopyName = "退避テーブルの名前がこのテーブルの退避テーブルの名前ではありません: ";
 constexpr const char* kCopyOtherTable = "退避テーブルの列が再作成前の列と一致しません: ";
 constexpr const char* kNotAWayBack = "記録に再作成を元に戻す文ではない文があります: ";
+constexpr const char* kNotBoundToMark = "再作成の定義が、印の表、退避テーブルまたはそれを作った利用者と合いません: ";
+constexpr const char* kOutsideSchema =
+    "記録に、表とそのスキーマの従属オブジェクト以外に及ぶ文、またはスキーマ名のない名前があります: ";
 constexpr const char* kCopyStamp = "_[0-9]{10}";
 constexpr char kIdentQuote = '"';
 
@@ -416,6 +420,102 @@ bool WayBackStatement(const TRebuildRecord& r, TWayBackStep::TKind kind, const s
   return false;
 }
 
+// The names a trigger's body gives the rows it fires for ("REFERENCING
+// NEW AS N OLD AS O"), in capitals.
+std::vector<std::string> CorrelationNames(const std::string& head) {
+  static const QRegularExpression kCorrelation(QStringLiteral("\\b(?:NEW|OLD)(?:\\s+(?:ROW|TABLE))?\\s+AS\\s+([A-Z0-9_]+)"));
+  std::vector<std::string> names;
+  const QString masked = QString::fromStdString(KeywordCase(Unquoted(head)));
+  for (QRegularExpressionMatchIterator it = kCorrelation.globalMatch(masked); it.hasNext();)
+    names.push_back(it.next().captured(1).toStdString());
+  return names;
+}
+
+// Whether every object a statement of a record kept in the data source
+// names is in the table's schema and written with it: such a record may
+// be settled by a user whose own schema is another, where a name without
+// its schema would be that user's. Views read, and triggers write, only
+// what the schema holds; storage is the table's, its DSIs and scopes of
+// the record's own DSOs and DSIs.
+bool InTableSchema(const TRebuildRecord& r, const std::string& head, std::vector<std::string>& dsos,
+                   std::vector<std::string>& dsis) {
+  const auto inSchema = [&](const std::vector<std::string>& chain, size_t size) {
+    return chain.size() == size && chain[0] == r.Schema;
+  };
+  const auto isTable = [&](const std::vector<std::string>& chain) {
+    return chain.size() >= 2 && chain[0] == r.Schema && chain[1] == r.Table;
+  };
+  if (const std::optional<std::vector<std::string>> dso = Named(head, "CREATE DSO ")) {
+    if (dso->size() != 1) return false;
+    dsos.push_back(dso->front());
+    return isTable(ChainAfter(head, {" FROM ", " INDEX ON "}));
+  }
+  if (const std::optional<std::vector<std::string>> dsi = Named(head, "CREATE DSI ")) {
+    const std::vector<std::string> of = ChainAfter(head, {" DSO "});
+    if (dsi->size() != 1 || of.size() != 1 || std::find(dsos.begin(), dsos.end(), of.front()) == dsos.end())
+      return false;
+    dsis.push_back(dsi->front());
+    return true;
+  }
+  if (Named(head, "CREATE SCOPE ")) {
+    size_t at = KeywordCase(Unquoted(head)).find(" DSI(");
+    if (at == std::string::npos) return false;
+    at += std::string(" DSI(").size();
+    for (;;) {
+      const std::vector<std::string> chain = NameChain(head, at);
+      if (chain.size() != 1 || std::find(dsis.begin(), dsis.end(), chain.front()) == dsis.end()) return false;
+      while (at < head.size() && head[at] == ' ') ++at;
+      if (at >= head.size() || head[at] != ',') return true;
+      ++at;
+    }
+  }
+  if (const std::optional<std::vector<std::string>> table = Named(head, "CREATE TABLE ")) return isTable(*table);
+  if (const std::optional<std::vector<std::string>> table = Named(head, "CREATE GLOBAL TEMPORARY TABLE "))
+    return isTable(*table);
+  if (const std::optional<std::vector<std::string>> table = Named(head, "ALTER TABLE ")) return isTable(*table);
+  if (const std::optional<std::vector<std::string>> index = Named(head, "CREATE INDEX ")) return index->size() == 3 && isTable(*index);
+  if (const std::optional<std::vector<std::string>> view = Named(head, "CREATE VIEW ")) {
+    const std::vector<std::vector<std::string>> sources = ViewSources(head);
+    return inSchema(*view, 2) && std::all_of(sources.begin(), sources.end(), [&](const std::vector<std::string>& chain) {
+             return inSchema(chain, 2);
+           });
+  }
+  if (const std::optional<std::vector<std::string>> trigger = Named(head, "CREATE TRIGGER ")) {
+    if (!inSchema(*trigger, 2) || !isTable(ChainAfter(head, {" ON "}))) return false;
+    // What its body writes or reads: each table it names in the schema,
+    // each column by a row's name or such a table.
+    static const QRegularExpression kObject(
+        QStringLiteral("\\b(?:INTO|UPDATE|FROM|JOIN)\\s+"));
+    const std::string masked = KeywordCase(Unquoted(head));
+    const QString query = QString::fromStdString(masked);
+    const size_t body = masked.find(" ON ");
+    for (QRegularExpressionMatchIterator it = kObject.globalMatch(query); it.hasNext();) {
+      size_t at = QString(query.left(it.next().capturedEnd())).toStdString().size();
+      if (at < body) continue;
+      if (!inSchema(NameChain(head, at), 2)) return false;
+    }
+    const std::vector<std::string> rows = CorrelationNames(head);
+    static const QRegularExpression kDotted(QStringLiteral("(?<![A-Z0-9_\"])[A-Z_\"][A-Z0-9_\"]*\\s*\\."));
+    for (QRegularExpressionMatchIterator it = kDotted.globalMatch(query); it.hasNext();) {
+      const QRegularExpressionMatch match = it.next();
+      size_t at = QString(query.left(match.capturedStart())).toStdString().size();
+      if (at < body) continue;
+      const std::vector<std::string> chain = NameChain(head, at);
+      if (chain.size() >= 2 && chain[0] != r.Schema &&
+          std::find(rows.begin(), rows.end(), chain[0]) == rows.end())
+        return false;
+    }
+    return true;
+  }
+  if (Named(head, "GRANT ")) {
+    const std::vector<std::string> chain = ChainAfter(head, {" ON TABLE ", " ON TRIGGER "});
+    return inSchema(chain, 2);
+  }
+  if (Named(head, "COMMENT ")) return true;
+  // The rows back, made here from the record's names.
+  return Named(head, "INSERT INTO ").has_value();
+}
+
 // A copy is a base table: a view's comment is no mark.
 constexpr const char* kMarksSql =
     "SELECT TRIM(T.TABLE_NAME), M.COMMENT_VALUE, TRIM(T.TABLE_OWNER), T.TABLE_CODE FROM RDBII_SYSTEM.RDBII_COMMENT M, "
@@ -448,6 +548,16 @@ constexpr const char* kColumnCodesSql =
 constexpr const char* kStorageSql =
     "SELECT TRIM(DSO_NAME), TRIM(NAME), TYPE FROM RDBII_SYSTEM.RDBII_DSI_STATUS WHERE TRIM(SCHEMA_NAME) = :SCHEMA AND "
     "TRIM(TABLE_NAME) = :TABLE WITH OPTION LOCK_MODE(NO LOCK)";
+// Every table structure of the schema that bears a name of one of the
+// table's own: its DSO, its DSI and the table it is of.
+constexpr const char* kSharedStorageSql =
+    "SELECT TRIM(D.DSO_NAME), TRIM(D.NAME), TRIM(D.TABLE_NAME) FROM RDBII_SYSTEM.RDBII_DSI_STATUS D WHERE "
+    "TRIM(D.SCHEMA_NAME) = :SCHEMA AND D.TYPE = 'T' AND (TRIM(D.DSO_NAME) IN (SELECT TRIM(O.DSO_NAME) FROM "
+    "RDBII_SYSTEM.RDBII_DSI_STATUS O WHERE TRIM(O.SCHEMA_NAME) = :OWN_SCHEMA AND TRIM(O.TABLE_NAME) = :TABLE AND "
+    "O.TYPE = 'T') OR TRIM(D.NAME) IN (SELECT TRIM(O.NAME) FROM RDBII_SYSTEM.RDBII_DSI_STATUS O WHERE "
+    "TRIM(O.SCHEMA_NAME) = :NAME_SCHEMA AND TRIM(O.TABLE_NAME) = :NAME_TABLE AND O.TYPE = 'T')) WITH OPTION "
+    "LOCK_MODE(NO LOCK)";
+constexpr const char* kOwnStorageNote = " -- カタログが表のものとする格納構造だけ: ";
 constexpr const char* kConstraintsSql =
     "SELECT CONSTRAINT_CODE, CONSTRAINT_TYPE FROM RDBII_SYSTEM.RDBII_CONSTRAINT WHERE TABLE_CODE = :TABLE_CODE WITH "
     "OPTION LOCK_MODE(NO LOCK)";
@@ -723,7 +833,7 @@ TTableChange ChangeSinceRebuild(const TRebuildRecord& r, const TRebuildFinding& 
   return before.None() || oldShape ? before : left;
 }
 
-std::string RecordProblem(const TRebuildRecord& r) {
+std::string RecordProblem(const TRebuildRecord& r, bool kept) {
   std::vector<std::string> names{r.DataSource, r.User, r.Schema, r.Table, r.Copy, r.Saved, r.Separator};
   for (const TRebuildObject& o : r.Objects) names.insert(names.end(), {o.Kind, o.Schema, o.Name});
   names.insert(names.end(), r.OldColumns.begin(), r.OldColumns.end());
@@ -743,12 +853,17 @@ std::string RecordProblem(const TRebuildRecord& r) {
     if (step.Kind == TWayBackStep::TKind::Kept)
       for (const std::string& text : WayBackTexts(step, r.Separator))
         if (const std::optional<std::vector<std::string>> object = MadeObject(text)) made.push_back(*object);
+  std::vector<std::string> dsos, dsis;
   for (const TWayBackStep& step : r.WayBack)
     for (const std::string& text : WayBackTexts(step, r.Separator))
-      if (!WayBackStatement(r, step.Kind, text, made)) return kNotAWayBack + text;
+      if (!WayBackStatement(r, step.Kind, text, made) || (kept && !InTableSchema(r, text, dsos, dsis)))
+        return (kept ? kOutsideSchema : kNotAWayBack) + text;
   const TWayBackStep storage{TWayBackStep::TKind::Storage, r.NewStorage, {}, std::nullopt};
+  dsos.clear();
+  dsis.clear();
   for (const std::string& text : WayBackTexts(storage, r.Separator))
-    if (!WayBackStatement(r, storage.Kind, text, made)) return kNotAWayBack + text;
+    if (!WayBackStatement(r, storage.Kind, text, made) || (kept && !InTableSchema(r, text, dsos, dsis)))
+      return (kept ? kOutsideSchema : kNotAWayBack) + text;
   return {};
 }
 
@@ -1032,7 +1147,8 @@ std::vector<TRebuildMark> ReadRebuildMarks(TovConnectionWindow& window, const st
 }
 
 std::optional<TRebuildRecord> ReadRebuildDefinitions(TovConnectionWindow& window, const std::string& schema,
-                                                     const std::string& table, const TRebuildMark& mark) {
+                                                     const std::string& table, const TRebuildMark& mark,
+                                                     std::string* refused) {
   const std::string copy = QuoteIdent(mark.Copy);
   std::vector<std::string> parts;
   try {
@@ -1052,10 +1168,53 @@ std::optional<TRebuildRecord> ReadRebuildDefinitions(TovConnectionWindow& window
   }
   const std::optional<std::string> text = DefinitionsText(parts);
   std::optional<TRebuildRecord> record = text ? RebuildRecordFromText(*text) : std::nullopt;
-  if (!record || record->Schema != schema || record->Table != table || CatalogueCopyName(record->Copy) != mark.Copy ||
-      !RecordProblem(*record).empty())
+  if (!record) return std::nullopt;
+  // Bound to its mark: the table and copy the mark names, made by the
+  // user the record names; and nothing outside the table's schema.
+  std::string problem;
+  if (record->Schema != schema || record->Table != table || CatalogueCopyName(record->Copy) != mark.Copy ||
+      UpperCase(record->User) != mark.Owner)
+    problem = kNotBoundToMark + schema + "." + mark.Copy;
+  else
+    problem = RecordProblem(*record, true);
+  if (problem.empty()) return record;
+  if (refused) *refused = problem;
+  return std::nullopt;
+}
+
+std::string OwnStorageDropText(const std::string& schema, const std::string& table) {
+  return "DROP DSI / DROP DSO ... CASCADE" + std::string(kOwnStorageNote) + QuoteIdent(schema) + "." + QuoteIdent(table);
+}
+
+std::optional<std::vector<std::string>> OwnStorageDrops(TovConnectionWindow& window, const std::string& schema,
+                                                        const std::string& table, const std::string& separator,
+                                                        std::string& problem) {
+  std::vector<std::string> dsos, dsis;
+  std::vector<std::string> shared;
+  GuardRead(window, [&] {
+    for (const std::string& row : GuardRows(window, kSharedStorageSql, {schema, schema, table, schema, table})) {
+      const QStringList fields = QString::fromStdString(row).split(QChar(kBasisFieldSeparator));
+      if (fields.size() != 3) continue;
+      const std::string dso = fields[0].toStdString(), dsi = fields[1].toStdString();
+      if (fields[2].toStdString() != table) {
+        shared.push_back(dso == dsi ? dso : dso + " / " + dsi);
+        continue;
+      }
+      if (std::find(dsis.begin(), dsis.end(), dsi) == dsis.end()) dsis.push_back(dsi);
+      if (std::find(dsos.begin(), dsos.end(), dso) == dsos.end()) dsos.push_back(dso);
+    }
+  });
+  if (!shared.empty()) {
+    problem = kStorageShared;
+    for (size_t i = 0; i < shared.size(); ++i) problem += (i > 0 ? ", " : "") + schema + "." + shared[i];
     return std::nullopt;
-  return record;
+  }
+  std::vector<std::string> drops;
+  for (const std::string& dsi : dsis)
+    drops.insert(drops.end(), {"DROP DSI " + QuoteIdent(schema) + "." + QuoteIdent(dsi) + " CASCADE", separator});
+  for (const std::string& dso : dsos)
+    drops.insert(drops.end(), {"DROP DSO " + QuoteIdent(schema) + "." + QuoteIdent(dso) + " CASCADE", separator});
+  return drops;
 }
 
 std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std::string& schema,

@@ -91,7 +91,12 @@ TTableChange ChangeSinceRebuild(const TRebuildRecord& record, const TRebuildFind
 // name holding a control character, a copy that is not a copy name orv
 // gives the table, or a way back step holding a statement of a kind the
 // rebuild does not write for that table, its dependents and storage.
-std::string RecordProblem(const TRebuildRecord& record);
+// `kept`: a record kept in the data source, which a user of another
+// schema may settle: every statement names each object with its schema,
+// and names nothing outside the table and what depends on it in the
+// table's schema (views reading, triggers writing the schema alone;
+// storage of the table, DSIs and scopes of its own DSOs).
+std::string RecordProblem(const TRebuildRecord& record, bool kept = false);
 // Why the copy found is not the rebuild's (empty when it is or is gone): a
 // table of that name whose columns are not the table's as they were.
 std::string CopyProblem(const TRebuildRecord& record, const TRebuildFinding& found);
@@ -181,13 +186,30 @@ bool MayAlterTable(TovConnectionWindow& window, const std::string& schema, const
 // The definitions the rebuild of `mark` kept beside its copy, when they
 // are there as it made them (owned by the copy's maker and granted to no
 // one) and hold only what a rebuild of the table writes; none otherwise.
+// `refused`, when given, gets why definitions that are there are not
+// taken (not bound to the mark, or reaching outside the table's schema).
 std::optional<TRebuildRecord> ReadRebuildDefinitions(TovConnectionWindow& window, const std::string& schema,
-                                                     const std::string& table, const TRebuildMark& mark);
+                                                     const std::string& table, const TRebuildMark& mark,
+                                                     std::string* refused = nullptr);
 // A way back's kept steps (indexes, grants, dependents) in their order,
 // each needing the step of `steps` it needs there, counted from `offset`;
 // `from`, when given, gets the index in `steps` of each.
 std::vector<TWayBackStep> KeptSteps(const std::vector<TWayBackStep>& steps, size_t offset,
                                     std::vector<size_t>* from = nullptr);
+// The drops of the storage the catalogue records as the table's own: each
+// of its DSIs, then its DSO, named with the schema, each followed by
+// `separator`; read in the open transaction when there is one. None, with
+// `problem` said, when a structure of one of those names is another
+// table's too: a drop by name would take that one with it.
+std::optional<std::vector<std::string>> OwnStorageDrops(TovConnectionWindow& window, const std::string& schema,
+                                                        const std::string& table, const std::string& separator,
+                                                        std::string& problem);
+// How a question lists those drops, which are read in the hold that runs
+// them: "DROP DSI/DSO" of the storage the catalogue records as the table's.
+std::string OwnStorageDropText(const std::string& schema, const std::string& table);
+inline constexpr const char* kStorageShared =
+    "次の格納構造の名前は別の表の格納構造にも使われているため、削除しませんでした: ";
+
 // None when there is no such table; read in the open transaction when
 // there is one.
 std::optional<TTableBasis> ReadTableBasis(TovConnectionWindow& window, const std::string& schema,

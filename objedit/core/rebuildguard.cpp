@@ -32,7 +32,6 @@ constexpr const char* kBasisCodeLine = "テーブルが作り直されていま�
 constexpr const char* kBasisColumnsLine = "列の名前、型、順序のいずれかが変わっています。";
 constexpr const char* kBasisColumnCodesLine = "列が削除されて作り直されています。";
 constexpr const char* kBasisDependentsLine = "インデックス、ビュー、トリガ、権限または注釈が変わっています。";
-constexpr const char* kBasisStorageLine = "格納構造が変わっています。";
 constexpr const char* kBasisConstraintsLine = "制約が変わっています。";
 constexpr const char* kBasisReferencingKeysLine = "このテーブルを参照する他のテーブルの外部キーが変わっています。";
 constexpr const char* kBasisGoneLine = "テーブルがありません。";
@@ -163,7 +162,7 @@ std::vector<std::string> BasisChange(const TTableBasis& then, const std::optiona
   if (now->Inventory.Columns != then.Inventory.Columns) lines.push_back(kBasisColumnsLine);
   if (now->ColumnCodes != then.ColumnCodes) lines.push_back(kBasisColumnCodesLine);
   if (now->Inventory.Dependents != then.Inventory.Dependents) lines.push_back(kBasisDependentsLine);
-  if (now->Storage != then.Storage) lines.push_back(kBasisStorageLine);
+  if (now->Storage != then.Storage) lines.push_back(kStorageMoved);
   if (now->Constraints != then.Constraints) lines.push_back(kBasisConstraintsLine);
   if (now->ReferencingKeys != then.ReferencingKeys) lines.push_back(kBasisReferencingKeysLine);
   return lines;

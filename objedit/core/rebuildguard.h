@@ -13,6 +13,8 @@
 
 #include "objedit/core/rebuildrecord.h"
 
+// What a basis read again says of storage that is not as it was.
+inline constexpr const char* kStorageMoved = "格納構造が変わっています。";
 // The labels a box about a rebuild's mark names its copy and its mark by.
 inline constexpr const char* kMarkedCopyLabel = "退避テーブル: ";
 inline constexpr const char* kMarkLabel = "印: ";

@@ -220,8 +220,10 @@ TEST_F(TableCompileTest, AMovedColumnRebuildsTheTableWithItsRowsStorageIndexAndG
   while (at < journal.size() && journal[at].starts_with("INSERT INTO " + definitions)) ++at;
   EXPECT_GT(at, 6u);
   ASSERT_GE(journal.size(), at + 3);
-  EXPECT_EQ(journal[at], "DROP DSI T CASCADE");
-  EXPECT_EQ(journal[at + 1], "DROP DSO T CASCADE");
+  // The storage the server gave the new table, by the catalogue's name
+  // for it, with the schema.
+  EXPECT_EQ(journal[at], "DROP DSI S1.T CASCADE");
+  EXPECT_EQ(journal[at + 1], "DROP DSO S1.T CASCADE");
   EXPECT_EQ(journal[at + 2].substr(0, 13), "CREATE DSO D1");
   // The copy goes with them.
   EXPECT_EQ(journal[journal.size() - 2].substr(0, 16), "DROP TABLE S1.T_");
@@ -492,8 +494,8 @@ TEST_F(TableCompileFailureTest, EveryFailureLeavesTheTableAsBeforeOrAfter) {
       {"^INSERT INTO S1\\.T_", false},
       {"^DROP TABLE S1\\.T CASCADE", false},
       {"^CREATE TABLE S1\\.T\\s", true},
-      {"^DROP DSI T ", true},
-      {"^DROP DSO T ", true},
+      {"^DROP DSI S1\\.T ", true},
+      {"^DROP DSO S1\\.T ", true},
       {"^CREATE DSO D1", true},
       {"^CREATE DSI D1A", true},
       {"^CREATE (INDEX S1\\.T\\.IX|DSO IX)", true},

@@ -165,7 +165,7 @@ TEST_F(TableRebuildTest, EveryFailingStatementLeavesTheRowsInTheTableAndNamesWha
       {"^INSERT INTO S1\\.T_", ""},
       {"^DROP TABLE S1\\.T CASCADE", ""},
       {"^CREATE TABLE S1\\.T\\s*\\(\\s*C1\\s+CHAR\\(4\\) NOT NULL,\\s*C3", ""},
-      {"^DROP DSI T ", "CREATE DSO D1"},
+      {"^DROP DSI S1\\.T ", "CREATE DSO D1"},
       {"^CREATE DSO D1", "CREATE DSO D1"},
       {"^CREATE DSI D1A", "CREATE DSO D1"},
       {"^CREATE DSO IX", "CREATE DSO IX"},

@@ -502,7 +502,7 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
     for (const std::string& part : Lines{"再作成を終えずに終了しています", c.written ? "テーブル: S1.T 1 件" : "テーブル: S1.T 0 件",
                                          "退避テーブル: S1." + copy + " 3 件",
                                          "印: orv rebuild: S1.T | orv ADMIN@", "DROP TABLE S1." + copy,
-                                         "いいえで実行する文:\r\nCREATE DSO D1 FROM S1.T",
+                                         "いいえで実行する文:\r\n" + OwnStorageDropText("S1", "T") + "\r\nCREATE DSO D1 FROM S1.T",
                                          "INSERT INTO S1.T (C1, C2, C3, NM) SELECT C1, C2, C3, NM FROM S1." + copy,
                                          "データソースに残した再作成の定義から作り直します"})
       EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
@@ -708,50 +708,45 @@ TEST_F(TableRecoveryTest, ARebuildOfAnotherMachineIsSettledOnlyWhenTheUserSaysIt
 }
 
 // A table changed after its rebuild stopped, kept as it stands on the
-// user's yes while the server refuses every write (its disk full): the
-// copy's mark cannot go, so the record stays and the next logon asks
-// again. Once that yes ends it, S1.T opens editable in A's and B's
-// programs, and is deleted.
+// user's no while the server refuses every write (its disk full): the
+// copy's mark cannot go, so the next logon asks again. Once that no takes
+// the mark off, S1.T opens editable in B's program, and is deleted; A's
+// record stays, naming the copy that holds the rows of before.
 TEST_F(TableRecoveryTest, AMarkThatCannotGoKeepsItsRecord) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
   window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
   Disconnect(*window);
   symfoware::FailStatementsMatching("COMMENT OFF$", "JYP9999E injected");
-  window = RelogonAnswering(IDYES);
+  window = RelogonAnswering(IDNO);
   symfoware::ClearStatementFailures();
   EXPECT_EQ(BoxesWith("COMMENT OFF"), 1u) << ::testing::PrintToString(Boxes());
   EXPECT_EQ(Records().size(), 1u);
   Disconnect(*window);
-  window = RelogonAnswering(IDYES);
+  window = RelogonAnswering(IDNO);
   EXPECT_EQ(BoxesWith("再作成が途中で止まった後に変更されています"), 1u) << ::testing::PrintToString(Boxes());
-  EXPECT_EQ(Records(), Lines{});
+  EXPECT_EQ(Records().size(), 1u);
   Disconnect(*window);
   const std::string own = AppOption.TempDir;
   const std::string other = env.Path("other");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
   ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
-  for (const std::string& folder : {own, other + "/"}) {
-    SCOPED_TRACE(folder);
-    AppOption.TempDir = folder;
-    window = Relogon();
-    env.Dialogs().messages.clear();
-    TfrmTable* editor = Open(*window);
-    ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(editor->grdColumn->isEnabled());
-    EXPECT_EQ(Boxes(), Lines{});
-    editor->Discard();
-    if (folder != own) {
-      env.Dialogs().QueueMessage(IDYES, {true});
-      symfoware::ClearStatementJournal();
-      SelectTables(*window, {"T"});
-      window->Action("actDelete")->trigger();
-      DropUnusedAnswers();
-      EXPECT_TRUE(DropTableRan());
-      EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'T'"), Lines{"0"});
-    }
-    Disconnect(*window);
-  }
+  AppOption.TempDir = other + "/";
+  window = Relogon();
+  env.Dialogs().messages.clear();
+  TfrmTable* editor = Open(*window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->grdColumn->isEnabled());
+  EXPECT_EQ(Boxes(), Lines{});
+  editor->Discard();
+  env.Dialogs().QueueMessage(IDYES, {true});
+  symfoware::ClearStatementJournal();
+  SelectTables(*window, {"T"});
+  window->Action("actDelete")->trigger();
+  DropUnusedAnswers();
+  EXPECT_TRUE(DropTableRan());
+  EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE TABLE_NAME = 'T'"), Lines{"0"});
+  Disconnect(*window);
   AppOption.TempDir = own;
 }
 

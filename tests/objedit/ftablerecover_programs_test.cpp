@@ -11,6 +11,7 @@
 #include "app/core/ovlogonhook.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/objedit/tablerecover_fixture.h"
+#include "tests/objedit/threeprograms_fixture.h"
 
 namespace testing_objedit {
 namespace {
@@ -170,7 +171,7 @@ TEST_F(TableRecoveryTest, ARowAnotherProgramWritesBetweenTheStagesIsTakenIn) {
 }
 
 // A is killed between its stages and B writes a row in the empty table:
-// A's next logon finds the table changed by rows alone and offers, on no,
+// A's next logon finds the table changed by rows alone and offers, on yes,
 // to put them in the copy and go back. Every row of before and B's row are
 // in the table, with everything that hung on it, and S1.T opens editable.
 TEST_F(TableRecoveryTest, ARowWrittenAfterAKilledRebuildComesBackWithTheWayBack) {
@@ -178,11 +179,11 @@ TEST_F(TableRecoveryTest, ARowWrittenAfterAKilledRebuildComesBackWithTheWayBack)
   TfrmObject* window = StrandBetweenStages(before);
   window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)");
   Disconnect(*window);
-  window = RelogonAnswering(IDNO);
+  window = RelogonAnswering(IDYES);
   const Lines boxes = Boxes();
   ASSERT_FALSE(boxes.empty());
   for (const std::string part : {"再作成が途中で止まった後に変更されています", "再作成の後に入ったデータ: 1 件",
-                                 "いいえ: 今のテーブルのデータを両方にある列で退避テーブルに入れ"})
+                                 "はい: 今のテーブルのデータを両方にある列で退避テーブルに入れ"})
     EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
   TSchemaState expected = before;
   expected.Rows.push_back("C1=W|C2=7|C3=8|NM=NULL|");
@@ -237,7 +238,7 @@ TEST_F(TableRecoveryTest, ARowAnotherProgramCommitsDuringAWayBackIsNeverLost) {
       // The catalogue read again after the yes, its dependents last.
       {"the logon's yes", TWhere::LogonYes, nthRead("SELECT TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER", 2)},
       // The table kept beside, its rows compared with the table's.
-      {"the no that keeps the table beside", TWhere::KeptBeside, nthRead("SELECT SUM(CASE WHEN D > 0", 2)},
+      {"the yes that keeps the table beside", TWhere::KeptBeside, nthRead("SELECT SUM(CASE WHEN D > 0", 2)},
       // The table counted once the second stage failed.
       {"the compile's own way back", TWhere::CompileGoesBack,
        nthRead("SELECT COUNT(*) FROM S1.T", 1, "CREATE TRIGGER")}};
@@ -251,7 +252,7 @@ TEST_F(TableRecoveryTest, ARowAnotherProgramCommitsDuringAWayBackIsNeverLost) {
     else
       CopyFolder(whole, Folder());
     if (c.where == TWhere::KeptBeside) {
-      // The user's own row since: the logon asks, and the no keeps it beside.
+      // The user's own row since: the logon asks, and the yes keeps it beside.
       window = Relogon();
       window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('U', 5, 5)");
       Disconnect(*window);
@@ -292,7 +293,9 @@ TEST_F(TableRecoveryTest, ARowAnotherProgramCommitsDuringAWayBackIsNeverLost) {
       RunCompile(*window);
       symfoware::ClearStatementFailures();
     } else {
-      env.Dialogs().QueueMessage(c.where == TWhere::LogonYes ? IDYES : IDNO);
+      // Yes goes back, whether the table stands as the rebuild left it or
+      // is kept beside.
+      env.Dialogs().QueueMessage(IDYES);
       for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
       window = Relogon();
       DropUnusedAnswers();
@@ -504,7 +507,7 @@ TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
     const pid_t child = ::fork();
     if (child == 0) {
       qApp->installEventFilter(new TNoPainting);
-      env.Dialogs().QueueMessage(IDNO);  // keep the table beside
+      env.Dialogs().QueueMessage(IDYES);  // keep the table beside and go back
       symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
         if (e.Error.empty() && c.kill(e)) ::kill(::getpid(), SIGKILL);
       });
@@ -637,8 +640,7 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
       // logon's.
       if (c.times != 0) symfoware::ClearStatementFailures();
       env.Dialogs().messages.clear();
-      env.Dialogs().QueueMessage(IDNO);
-      for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+      for (int i = 0; i < 4; ++i) env.Dialogs().QueueMessage(IDYES);
       window = Relogon();
       DropUnusedAnswers();
       symfoware::ClearStatementFailures();
@@ -847,77 +849,6 @@ TEST_F(TableRecoveryTest, AStorageNotMadeBackIsNamedAtEveryLaterQuestion) {
 namespace testing_objedit {
 namespace {
 
-class ThreeProgramsTest : public TableRecoveryTest {
- protected:
-  // S1.T with everything and 20,000 rows more, kept in `saved`; the schema
-  // as it stands then.
-  TSchemaState ReadyManyRows(const std::string& saved) {
-    TfrmObject* window = LogonWithEverything();
-    QSqlQuery fill(window->Module().Connection.Session().Database());
-    EXPECT_TRUE(fill.exec(QString("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
-                                  "INSERT INTO S1.T (C1, C2, C3, NM) SELECT printf('%04X', I), I, I * 2, 'x' || I FROM N")
-                              .arg(kManyRows)))
-        << fill.lastError().text().toStdString();
-    const TSchemaState before = Snapshot(*window);
-    Disconnect(*window);
-    CopyFolder(Folder(), saved);
-    return before;
-  }
-  // C: a program of its own writes one row in S1.T and ends.
-  bool WriteInAnotherProgram() {
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-      qApp->installEventFilter(new TNoPainting);
-      TfrmObject* window = Relogon();
-      try {
-        window->ExecSQL(kWrittenRow);
-      } catch (const std::exception&) {
-        ::_exit(1);
-      }
-      ::_exit(kCompiledWhole);
-    }
-    return writer > 0 && TChildSteps::EndedWell(writer);
-  }
-  // Every row of before and C's, and everything that hung on S1.T.
-  static TSchemaState WithWrittenRow(TSchemaState state) {
-    state.Rows.push_back(kWrittenCells);
-    std::sort(state.Rows.begin(), state.Rows.end());
-    state.ViewRows.push_back("W");
-    std::sort(state.ViewRows.begin(), state.ViewRows.end());
-    return state;
-  }
-  static TSchemaState Sorted(TSchemaState state) {
-    std::sort(state.Rows.begin(), state.Rows.end());
-    std::sort(state.ViewRows.begin(), state.ViewRows.end());
-    return state;
-  }
-  // S1.T opens editable, with no box, in the program of the work folder
-  // `folder`.
-  void ExpectEditable(const std::string& folder, const std::string& what) {
-    const std::string own = AppOption.TempDir;
-    AppOption.TempDir = folder;
-    env.Dialogs().messages.clear();
-    TfrmObject* window = Relogon();
-    TfrmTable* editor = Open(*window);
-    EXPECT_NE(editor, nullptr) << what;
-    if (editor) {
-      EXPECT_TRUE(editor->grdColumn->isEnabled()) << what;
-      editor->Discard();
-    }
-    EXPECT_EQ(Boxes(), Lines{}) << what;
-    Disconnect(*window);
-    AppOption.TempDir = own;
-  }
-  std::string OtherFolder() {
-    const std::string other = env.Path("other");
-    EXPECT_TRUE(QDir().mkpath(QString::fromStdString(other)));
-    EXPECT_EQ(::chmod(other.c_str(), 0700), 0);
-    return other + "/";
-  }
-  static constexpr const char* kWrittenRow = "INSERT INTO S1.T (C1, C2, C3) VALUES ('W', 7, 8)";
-  static constexpr const char* kWrittenCells = "C1=W|C2=7|C3=8|NM=NULL|";
-};
-
 // A, rebuilding S1.T of 20,000 rows and everything, is killed between its
 // stages; C, a program of its own, writes a row in the empty S1.T; B, the
 // same user in another work folder, opens S1.T and settles the rebuild
@@ -991,7 +922,7 @@ TEST_F(ThreeProgramsTest, ARebuildSettledByAnotherProgramBringsBackEveryRowAndDe
 // C, a program of its own, writes a row in S1.T while A's rebuild of it
 // stands at one of three points: A alive and held between its stages (A
 // then completes), A killed between its stages (A's next logon puts C's
-// row in the copy and goes back, on no), A killed at its copy's drop after
+// row in the copy and goes back, on yes), A killed at its copy's drop after
 // its second stage (A's next logon drops the copy, on yes). Each time every
 // row and C's, and everything that hung on S1.T, stand; no record is left;
 // S1.T opens editable in A's program and in B's, of another work folder.
@@ -1007,7 +938,7 @@ TEST_F(ThreeProgramsTest, ARowAnotherProgramWritesDuringARebuildIsKeptAtEveryPoi
     int answer;  // A's next logon's
   };
   const std::vector<Case> cases{{"held between the stages", TPoint::HeldBetweenStages, IDCANCEL},
-                                {"killed between the stages", TPoint::KilledBetweenStages, IDNO},
+                                {"killed between the stages", TPoint::KilledBetweenStages, IDYES},
                                 {"killed at the copy's drop", TPoint::KilledAtTheCopysDrop, IDYES}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -219,10 +219,11 @@ TEST_F(TableRecoveryTest, AReportCutShortDropsNothingOrBringsEverythingBack) {
     }
 }
 
-// Left for later, the table gets rows and a column of the user's; the yes
-// to every question at the editor's open drops nothing: the later rows and
-// column stay in the table, the rows of before in the copy, and the user
-// is told what changed and where each is.
+// Left for later, the table gets rows and a column of the user's; the no
+// that keeps both tables at the editor's open drops nothing: the later
+// rows and column stay in the table, the rows of before in the copy, the
+// user is told what changed and where each is, and the record stays to
+// name the copy at later logons.
 TEST_F(TableRecoveryTest, ATableChangedAfterItsRebuildStoppedLosesNothing) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
@@ -233,7 +234,8 @@ TEST_F(TableRecoveryTest, ATableChangedAfterItsRebuildStoppedLosesNothing) {
                                       "INSERT INTO S1.T (C1, C2, C3) VALUES ('N3', 3, 3)", "ALTER TABLE S1.T\r\nADD(LATER INTEGER)"})
     window->ExecSQL(sql);
   env.Dialogs().messages.clear();
-  for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
+  env.Dialogs().QueueMessage(IDNO);
+  for (int i = 0; i < 2; ++i) env.Dialogs().QueueMessage(IDYES);
   TfrmTable* editor = Open(*window);
   ASSERT_NE(editor, nullptr);
   editor->Discard();
@@ -248,7 +250,7 @@ TEST_F(TableRecoveryTest, ATableChangedAfterItsRebuildStoppedLosesNothing) {
   for (const std::string& part : Lines{"テーブル: S1.T 3 件", "退避テーブル: S1." + copy + " 3 件"})
     EXPECT_TRUE(Contains(boxes[1], part)) << part << "\n" << boxes[1];
   EXPECT_NE(env.Dialogs().messages[1].flags & MB_ICONINFORMATION, 0u);
-  EXPECT_EQ(Records(), Lines{});
+  EXPECT_EQ(Records().size(), 1u);
 }
 
 // A way back killed after its rows came back, left for later: the question
@@ -308,7 +310,7 @@ TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
     for (const std::string& sql : c.work) window->ExecSQL(sql);
     env.Dialogs().messages.clear();
     const bool keepBeside = c.query.empty() && !c.work.empty();
-    env.Dialogs().QueueMessage(keepBeside ? IDNO : IDYES);
+    env.Dialogs().QueueMessage(keepBeside ? IDYES : IDNO);
     for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
     TfrmTable* editor = Open(*window);
     ASSERT_NE(editor, nullptr);

@@ -31,6 +31,9 @@ const char kNoSuchDso[] = "JYP9013E DSOが存在しません: ";
 const char kDsiExists[] = "JYP9014E 同じ名前のDSIが既に定義されています: ";
 const char kNoSuchDsi[] = "JYP9015E DSIが存在しません: ";
 const char kScopeExists[] = "JYP9016E 同じ名前のスコープが既に定義されています: ";
+// Between a table's name and its code in the name of the storage the
+// server gives it when another structure bears the table's name.
+const char kBaseNameJoint[] = "_";
 // Lists kept in one text column (cluster keys, divide columns).
 const char kListSeparator = '\n';
 
@@ -58,6 +61,17 @@ bool CatalogueUpkeep::Storage(const std::string& sql, const std::vector<Token>& 
     if (const auto* drop = std::get_if<TDropStorage>(&*statement)) kept = DropStorage(*drop);
   });
   return kept;
+}
+
+bool CatalogueUpkeep::StructureNamed(const QString& name) {
+  return Exists(db_, "SELECT 1 FROM " + Qualified("STANDIN_DSO") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
+                         Qualified("RDBII_DSI_STATUS") + " WHERE DSO_NAME = ? OR NAME = ? UNION ALL SELECT 1 FROM " +
+                         Qualified("RDBII_INDEX") + " WHERE INDEX_DSO_NAME = ?",
+                {name, name, name, name});
+}
+
+QString CatalogueUpkeep::BaseStorageName(const Found& table) {
+  return StructureNamed(table.name) ? table.name + kBaseNameJoint + QString::number(table.code) : table.name;
 }
 
 CatalogueUpkeep::Found CatalogueUpkeep::DsoTable(const TCreateDso& dso) {
@@ -174,14 +188,17 @@ bool CatalogueUpkeep::DropStorage(const TDropStorage& drop) {
                : Exists(db_, "SELECT 1 FROM " + Qualified("RDBII_DSI_STATUS") + " WHERE NAME = ?" + ofSchema,
                         {name, schema, schema});
   if (!kept) {
-    // A table of the server's own storage: its DSO and DSI bear its name.
+    // A table of the server's own storage: its DSO and DSI bear its name,
+    // or its name and code (BaseStorageName); its DSI dropped, its DSO goes
+    // with it.
     const bool defaultStorage =
         Exists(db_,
                "SELECT 1 FROM " + Qualified("RDBII_TABLE") + " T WHERE T.TABLE_TYPE <> 'VW' AND T.DB_CODE = ? AND "
-               "T.TABLE_NAME = ? AND (? = '' OR T.SCHEMA_NAME = ?) AND NOT EXISTS (SELECT 1 FROM " +
+               "(T.TABLE_NAME = ? OR T.TABLE_NAME || ? || T.TABLE_CODE = ?) AND (? = '' OR T.SCHEMA_NAME = ?) AND "
+               "NOT EXISTS (SELECT 1 FROM " +
                    Qualified("RDBII_DSI_STATUS") +
                    " D WHERE D.SCHEMA_NAME = T.SCHEMA_NAME AND D.TABLE_NAME = T.TABLE_NAME AND D.TYPE = ?)",
-               {dbCode_, name, schema, schema, kTableDsoType});
+               {dbCode_, name, QString(kBaseNameJoint), name, schema, schema, kTableDsoType});
     if (defaultStorage) return true;
     if (drop.dso) return false;
     throw SqlError(StandinMessage(kNoSuchDsi + drop.name.name));

@@ -142,13 +142,16 @@ void CatalogueUpkeep::WriteClauses(const Found& table, const TTableClauses& clau
   if (clauses.comments) WriteComments(*clauses.comments, table);
   if (clauses.constraints) HoldConstraints(WriteConstraints(clauses.constraints->constraints, table));
   // The server gives a table placed ON a space a base DSO and DSI of
-  // its name, which a compile drops before it makes the table's own.
-  if (on)
+  // its name, which a compile drops before it makes the table's own; of
+  // its name and code when another structure bears its name, so that no
+  // drop by name takes another table's storage with it.
+  if (on) {
+    const QString base = BaseStorageName(table);
     Run(db_,
-        "INSERT INTO " + Qualified("RDBII_DSI_STATUS") +
-            " SELECT DB_CODE, DB_NAME, SCHEMA_NAME, TABLE_NAME, TABLE_NAME, TABLE_NAME, 1, ? FROM " +
+        "INSERT INTO " + Qualified("RDBII_DSI_STATUS") + " SELECT DB_CODE, DB_NAME, SCHEMA_NAME, TABLE_NAME, ?, ?, 1, ? FROM " +
             Qualified("RDBII_TABLE") + " WHERE TABLE_CODE = ?",
-        {QString::fromLatin1(kTableDsoType), table.code});
+        {base, base, QString::fromLatin1(kTableDsoType), table.code});
+  }
 }
 
 bool CatalogueUpkeep::CreateTableFrom(const TTableFromQuery& table) {

@@ -276,6 +276,13 @@ class CatalogueUpkeep {
   // Runs `change` whole or not at all.
   void Atomically(const std::function<void()>& change);
   void CreateDso(const TCreateDso& dso);
+  // Whether a structure (DSO or DSI of a table or an index) bears the name.
+  bool StructureNamed(const QString& name);
+  // The name of the base DSO and DSI the server gives a table placed ON a
+  // space: the table's own, or the table's with "_" and its code when
+  // another structure bears it already (structure names are the data
+  // source's, one structure each).
+  QString BaseStorageName(const Found& table);
   // The table a DSO or index is made for; SqlError where it is not there.
   Found DsoTable(const TCreateDso& dso);
   // The table a DSO or index may be made for, its definition read on

@@ -283,16 +283,15 @@ TEST(TableCompile, TheWayBackBuildsTheTableWithItsRowsFirstThenEachKeptThingOnIt
   EXPECT_EQ(plain[1].Kind, TKind::Kept);
 
   // What is saved before the drop is the way back as a script that runs as
-  // it stands: what stands in the table's place dropped, the table, the
-  // storage after the drop of the server's own, the rows, all it keeps.
+  // it stands: what stands in the table's place dropped, the table placed
+  // by its own storage (no ON line: the server then makes none that would
+  // have to be dropped by a name), the storage, the rows, all it keeps.
   Lines saved{"-- テーブル S1.T を再作成前の状態に戻す文です。",
               "-- 退避テーブル S1.T_0123153045 が残っている間だけ実行し、件数を確かめてから退避テーブルを削除して下さい。",
               "DROP TABLE S1.T CASCADE", kStatementEnd};
-  for (const TWayBackStep& step : WayBackSteps(Rebuild(), false)) {
-    if (step.Kind == TKind::Storage)
-      saved.insert(saved.end(), {"DROP DSI T CASCADE", kStatementEnd, "DROP DSO T CASCADE", kStatementEnd});
-    saved.insert(saved.end(), step.Statements.begin(), step.Statements.end());
-  }
+  for (const TWayBackStep& step : WayBackSteps(Rebuild(), false))
+    for (const std::string& line : step.Statements)
+      if (line != "ON DBS1") saved.push_back(line);
   EXPECT_EQ(SavedDefinitions(Rebuild()), saved);
   // The rows go back by the names of the columns they had.
   TTableCompile named = Rebuild();
@@ -432,6 +431,11 @@ class RecordingPort : public TTableCompilePort {
       return std::nullopt;
     }
     return "T";
+  }
+  // The table's own storage as the catalogue records it: the server's,
+  // named after the table.
+  std::optional<std::vector<std::string>> OwnStorageDrops(const std::string& separator, std::string&) override {
+    return std::vector<std::string>{"DROP DSI T CASCADE", separator, "DROP DSO T CASCADE", separator};
   }
   bool RunStatement(const std::string& statement) override {
     if (Fails(statement)) {
@@ -616,7 +620,9 @@ TEST(TableCompile, SourcePageRowsStayInTheCopy) {
 // time, with the rows kept: a failure in the first stage is rolled back
 // with the table as it was; a later one goes back, the rows coming back
 // right after the table and its storage, past whatever fails again, and
-// one message names exactly what could not be made back.
+// one message names exactly what could not be made back. The way back
+// reads no report: the storage it drops is the table's own by the
+// catalogue.
 TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
   const TTableCompile c = Rebuild();
   const Lines list = TableCompileStatements(c);
@@ -659,9 +665,9 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
       // What fails again is named; the restore of the edited rows has no
       // place on the way back.
       std::string missing;
-      if (always && (failing == "rdbprt" || failing.rfind("DROP DS", 0) == 0 || failing.rfind("CREATE DSO", 0) == 0))
+      if (always && (failing.rfind("DROP DS", 0) == 0 || failing.rfind("CREATE DSO", 0) == 0))
         missing = "CREATE DSO D1";
-      else if (always && failing.rfind("INSERT INTO S1.T (", 0) != 0)
+      else if (always && failing != "rdbprt" && failing.rfind("INSERT INTO S1.T (", 0) != 0)
         missing = failing;
       if (failing == "CREATE VIEW S1.V AS SELECT C1 FROM S1.T" && always) missing += "\r\nGRANT SELECT ON TABLE S1.V TO U2";
       // The copy goes only once everything stands again.
@@ -673,10 +679,8 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
         EXPECT_EQ(port.Infos()[0].rfind(std::string("info: ") + kWentBack, 0), 0u) << what;
         EXPECT_NE(port.Infos()[0].find("データ: 3 件"), std::string::npos) << what;
       } else {
-        // A report that cannot be read is named as the storage's reason;
-        // the message ends saying where the rows are.
-        const std::string named = failing == "rdbprt" ? "CREATE DSO D1: 定義情報を読み込めませんでした。" : missing;
-        EXPECT_EQ(port.Errors(), Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + named +
+        // The message ends saying where the rows are.
+        EXPECT_EQ(port.Errors(), Lines{std::string("error: 次のものは元に戻せませんでした。\r\n") + missing +
                                        "\r\nデータはテーブル S1.T に戻しました。\r\nデータ: 3 件\r\n退避テーブル "
                                        "S1.T_0123153045 と再作成の記録は、元に戻せなかったものがあるため残しました。"})
             << what;
@@ -685,9 +689,9 @@ TEST(TableCompile, EveryFailureEndsWithTheTableAsBeforeOrBackWithItsRows) {
 }
 
 // A way back holds the table from its judgement to the copy's drop: the
-// drop and the CREATE under one hold, committed for the report another
-// program reads, then the storage, the rows, every dependent and the
-// copy's drop under a second; nothing in a transaction of its own.
+// drop, the CREATE, the storage (the table's own found by the catalogue,
+// no report read), the rows, every dependent and the copy's drop under
+// one hold; nothing in a transaction of its own.
 TEST(TableCompile, AWayBackHoldsTheTableFromItsJudgementToTheCopysDrop) {
   TTableCompile c = Rebuild();
   RecordingPort port;
@@ -698,11 +702,10 @@ TEST(TableCompile, AWayBackHoldsTheTableFromItsJudgementToTheCopysDrop) {
   ASSERT_NE(failed, port.events.end()) << ::testing::PrintToString(port.events);
   const Lines after(failed + 1, port.events.end());
   const auto at = [&](const std::string& e) { return std::find(after.begin(), after.end(), e) - after.begin(); };
-  EXPECT_EQ(std::count(after.begin(), after.end(), "held"), 2) << ::testing::PrintToString(after);
-  const auto second = std::find(std::find(after.begin(), after.end(), "held") + 1, after.end(), "held") - after.begin();
+  EXPECT_EQ(std::count(after.begin(), after.end(), "held"), 1) << ::testing::PrintToString(after);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "rdbprt"), 0) << ::testing::PrintToString(after);
   EXPECT_LT(at("held"), at("DROP TABLE S1.T CASCADE"));
-  EXPECT_LT(at("rdbprt"), second);
-  EXPECT_LT(second, at("INSERT INTO S1.T SELECT * FROM S1.T_0123153045"));
+  EXPECT_LT(at("DROP DSO T CASCADE"), at("INSERT INTO S1.T SELECT * FROM S1.T_0123153045"));
   EXPECT_LT(at("CREATE VIEW S1.V AS SELECT C1 FROM S1.T"), at("DROP TABLE S1.T_0123153045"));
   EXPECT_LT(at("DROP TABLE S1.T_0123153045"), static_cast<std::ptrdiff_t>(after.size()));
   EXPECT_EQ(port.Errors(), Lines{});

@@ -1,0 +1,302 @@
+// A rebuild settled by another program while a third writes the table: the
+// settle holds the table from its judgement to its last statement, so it
+// ends with every row once and every definition back, or changes nothing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "tests/objedit/threeprograms_fixture.h"
+
+namespace testing_objedit {
+namespace {
+
+// C's rows: "W" and a number, a count of 7 (the trigger fires past 100).
+constexpr int kMostWrites = 999;
+constexpr std::chrono::seconds kWriterBound{60};
+
+class SettleBesideAWriterTest : public ThreeProgramsTest {
+ protected:
+  ~SettleBesideAWriterTest() override {
+    if (writer_ > 0) {
+      ::kill(writer_, SIGKILL);
+      TChildSteps::EndedWell(writer_);
+    }
+    for (int fd : {said_[0], said_[1], stop_[0], stop_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  static std::string Key(int n) {
+    char key[8];
+    std::snprintf(key, sizeof key, "W%03d", n);
+    return key;
+  }
+  // C: a program of its own, of the work folder `folder`, writes a row in
+  // S1.T every `every` until told to stop, saying each row it committed.
+  bool StartWriter(const std::string& folder, std::chrono::milliseconds every) {
+    if (::pipe(said_) != 0 || ::pipe(stop_) != 0) return false;
+    writer_ = ::fork();
+    if (writer_ == 0) {
+      qApp->installEventFilter(new TNoPainting);
+      ::close(said_[0]);
+      ::close(stop_[1]);
+      AppOption.TempDir = folder;
+      TfrmObject* window = Relogon();
+      pollfd stop{stop_[0], POLLIN, 0};
+      for (int n = 0; n < kMostWrites && ::poll(&stop, 1, static_cast<int>(every.count())) == 0; ++n) {
+        try {
+          window->ExecSQL("INSERT INTO S1.T (C1, C2, C3) VALUES ('" + Key(n) + "', 7, " + std::to_string(n) + ")");
+        } catch (const std::exception&) {
+          // Refused (a wait that ran out): not committed, not said.
+          continue;
+        }
+        if (::write(said_[1], &n, sizeof n) != sizeof n) ::_exit(1);
+      }
+      ::_exit(kCompiledWhole);
+    }
+    ::close(said_[1]);
+    ::close(stop_[0]);
+    said_[1] = stop_[0] = -1;
+    return writer_ > 0;
+  }
+  // Waits (within the bound) until C has said `more` rows more.
+  bool AwaitWrites(size_t more) {
+    const size_t target = written_.size() + more;
+    const auto until = std::chrono::steady_clock::now() + kWriterBound;
+    while (written_.size() < target && std::chrono::steady_clock::now() < until) {
+      pollfd said{said_[0], POLLIN, 0};
+      if (::poll(&said, 1, static_cast<int>(kLookEvery.count())) <= 0) continue;
+      int n = 0;
+      if (::read(said_[0], &n, sizeof n) != sizeof n) return false;
+      written_.push_back(n);
+    }
+    return written_.size() >= target;
+  }
+  // Stops C and reads every row it said; whether it ended well.
+  bool StopWriter() {
+    const bool told = ::write(stop_[1], "x", 1) == 1;
+    int n = 0;
+    while (::read(said_[0], &n, sizeof n) == sizeof n) written_.push_back(n);
+    const bool ended = TChildSteps::EndedWell(writer_);
+    writer_ = -1;
+    for (int* fd : {&said_[0], &stop_[1]}) {
+      ::close(*fd);
+      *fd = -1;
+    }
+    return told && ended;
+  }
+  // The schema as before with every row C committed, each once.
+  TSchemaState WithWrites(TSchemaState state) const {
+    for (const int n : written_) {
+      state.Rows.push_back("C1=" + Key(n) + "|C2=7|C3=" + std::to_string(n) + "|NM=NULL|");
+      state.ViewRows.push_back(Key(n));
+    }
+    return Sorted(state);
+  }
+
+  std::vector<int> written_;
+  pid_t writer_ = -1;
+  int said_[2] = {-1, -1};
+  int stop_[2] = {-1, -1};
+};
+
+// A, rebuilding S1.T of 20,000 rows and everything, is killed between its
+// stages; C writes a row every 30 ms or every 500 ms from before B opens
+// S1.T until after B's settle; B answers either way. B's settle holds the
+// table to its last statement: it ends with every row of before and each
+// of C's once, all 8 dependents (index, views V and W with the grant on V,
+// trigger, grants to a user and a role, comments, storage), no copy, mark
+// or definitions; B's and C's later starts open S1.T editable, asking
+// nothing; then A returns: its record ends unasked, and no stale copy is
+// left.
+TEST_F(SettleBesideAWriterTest, ASettleBesideAWriterEndsWithEveryRowOnceAndEveryDefinition) {
+  const std::string saved = env.Path("saved");
+  const TSchemaState before = ReadyManyRows(saved);
+  ASSERT_EQ(before.Rows.size(), static_cast<size_t>(kManyRows) + 3);
+  const std::string own = AppOption.TempDir;
+  const std::string other = OtherFolder();
+  const std::string writerFolder = env.Path("writer") + "/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(writerFolder)));
+  ASSERT_EQ(::chmod(writerFolder.c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds every;
+    int answer;
+    const char* note;
+  };
+  constexpr const char* kBack = "テーブルを作り直し、退避テーブルのデータを戻しました。データ: ";
+  constexpr const char* kFinished = "退避テーブルのデータを今のテーブルに入れ、再作成を終えました。データ: ";
+  for (const Case& c : {Case{"every 30 ms, put back", std::chrono::milliseconds(30), IDYES, kBack},
+                        Case{"every 30 ms, finished", std::chrono::milliseconds(30), IDNO, kFinished},
+                        Case{"every 500 ms, put back", std::chrono::milliseconds(500), IDYES, kBack},
+                        Case{"every 500 ms, finished", std::chrono::milliseconds(500), IDNO, kFinished}}) {
+    SCOPED_TRACE(c.what);
+    written_.clear();
+    AppOption.TempDir = own;
+    CopyFolder(saved, Folder());
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }));
+    ASSERT_EQ(Records().size(), 1u);
+    ASSERT_TRUE(StartWriter(writerFolder, c.every));
+    ASSERT_TRUE(AwaitWrites(1));
+    // B settles while C writes.
+    AppOption.TempDir = other;
+    TfrmObject* window = Relogon();
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(c.answer);
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    const Lines boxes = Boxes();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->grdColumn->isEnabled());
+    editor->Discard();
+    // C's writes after the settle land in the table too.
+    EXPECT_TRUE(AwaitWrites(2));
+    ASSERT_TRUE(StopWriter());
+    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(Contains(boxes[0], "データソースに残した再作成の定義から作り直します")) << boxes[0];
+    EXPECT_EQ(boxes[1].rfind(c.note, 0), 0u) << boxes[1];
+    const TSchemaState settled = WithWrites(before);
+    EXPECT_EQ(Sorted(Snapshot(*window)), settled);
+    Disconnect(*window);
+    ExpectEditable(other, std::string(c.what) + ": B");
+    ExpectEditable(writerFolder, std::string(c.what) + ": C");
+    // A returns: nothing is asked, nothing is left.
+    AppOption.TempDir = own;
+    window = RelogonAnswering(IDYES);
+    EXPECT_EQ(Boxes(), Lines{});
+    EXPECT_EQ(Records(), Lines{});
+    EXPECT_EQ(Sorted(Snapshot(*window)), settled);
+    Disconnect(*window);
+    ExpectEditable(own, std::string(c.what) + ": A");
+  }
+}
+
+// S1.Q has storage of its own whose DSO bears the name T, the name of
+// S1.T, whose own storage is D1: the server names the storage it gives
+// S1.T anew by its code. A rebuild of S1.T, completed, gone back at the
+// next logon, or settled by another program either way, drops and makes
+// only S1.T's storage: S1.Q's stands as it was, and S1.T ends with D1.
+TEST_F(TableRecoveryTest, ARebuildDropsOnlyTheTablesOwnStorage) {
+  TfrmObject* window = LogonWithEverything();
+  for (const char* sql : {"CREATE TABLE S1.Q (K INTEGER) ON DBSPACE1", "DROP DSI Q CASCADE", "DROP DSO Q CASCADE",
+                          "CREATE DSO T FROM S1.Q TYPE SEQUENTIAL(PAGESIZE(4))",
+                          "CREATE DSI T DSO T ALLOCATE DATA ON DBSPACE1 SIZE 1M", "INSERT INTO S1.Q VALUES (1)"})
+    window->ExecSQL(sql);
+  const std::string storageOfQ =
+      "SELECT DSO_NAME || ' ' || NAME FROM RDBII_SYSTEM.RDBII_DSI_STATUS WHERE TABLE_NAME = 'Q' ORDER BY 1";
+  const Lines q = Column(*window, storageOfQ);
+  ASSERT_EQ(q, Lines{"T T"});
+  const TSchemaState before = Snapshot(*window);
+  Disconnect(*window);
+  const std::string saved = env.Path("saved");
+  CopyFolder(Folder(), saved);
+  const std::string own = AppOption.TempDir;
+  const std::string other = env.Path("other") + "/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  enum class TEnd { Completed, WentBack, PutBackByAnother, FinishedByAnother };
+  struct Case {
+    const char* what;
+    TEnd end;
+  };
+  for (const Case& c : {Case{"completed", TEnd::Completed}, Case{"gone back at the next logon", TEnd::WentBack},
+                        Case{"put back by another program", TEnd::PutBackByAnother},
+                        Case{"finished by another program", TEnd::FinishedByAnother}}) {
+    SCOPED_TRACE(c.what);
+    AppOption.TempDir = own;
+    CopyFolder(saved, Folder());
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    if (c.end == TEnd::Completed) {
+      ASSERT_FALSE(CompileInChild(Never()));
+    } else {
+      ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }));
+    }
+    env.Dialogs().messages.clear();
+    if (c.end == TEnd::WentBack) {
+      window = RelogonAnswering(IDYES);
+    } else {
+      AppOption.TempDir = other;
+      window = Relogon();
+      if (c.end != TEnd::Completed) {
+        env.Dialogs().QueueMessage(c.end == TEnd::PutBackByAnother ? IDYES : IDNO);
+        TfrmTable* editor = Open(*window);
+        DropUnusedAnswers();
+        ASSERT_NE(editor, nullptr);
+        editor->Discard();
+      }
+    }
+    EXPECT_EQ(Column(*window, storageOfQ), q) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Column(*window, "SELECT K FROM S1.Q"), Lines{"1"});
+    const TSchemaState after = Snapshot(*window);
+    EXPECT_EQ(after.Storage, before.Storage) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(after.Copies, Lines{});
+    EXPECT_EQ(after.Rows, before.Rows);
+    Disconnect(*window);
+  }
+}
+
+// A is killed as its second stage begins and C writes a row in the empty
+// S1.T; A's next logon asks. Yes, as in every rebuild question, makes the
+// table again as it was with every row and C's; no keeps S1.T as it stands
+// and the old rows in the copy, its question naming everything that is
+// then not made again (the index, the views, the trigger, the storage and
+// the grants); the copy is named at every later logon, S1.T is free for
+// every program meanwhile; once the user drops the copy, the record ends
+// when the user declines to make what is missing again.
+TEST_F(ThreeProgramsTest, KeepingBothTablesNamesAllItLosesAndTheCopyUntilItIsRemoved) {
+  TfrmObject* window = LogonWithEverything();
+  const TSchemaState before = Snapshot(*window);
+  Disconnect(*window);
+  const std::string saved = env.Path("saved");
+  CopyFolder(Folder(), saved);
+  const std::string other = OtherFolder();
+  const std::string own = AppOption.TempDir;
+  for (const int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    AppOption.TempDir = own;
+    CopyFolder(saved, Folder());
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }));
+    ASSERT_TRUE(WriteInAnotherProgram());
+    window = RelogonAnswering(answer);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string part :
+         {"はい: 今のテーブルのデータを両方にある列で退避テーブルに入れ", "いいえ: 何も削除しません", "S1.IX", "S1.V",
+          "S1.W", "S1.TR", "CREATE DSO D1", "GRANT SELECT ON TABLE S1.T TO U2 WITH GRANT OPTION",
+          "GRANT INSERT ON TABLE S1.T TO ROLE R1", "GRANT SELECT ON TABLE S1.V TO U2",
+          "GRANT SELECT ON TABLE S1.W TO ROLE R1"})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    if (answer == IDYES) {
+      EXPECT_EQ(Sorted(Snapshot(*window)), WithWrittenRow(before)) << ::testing::PrintToString(boxes);
+      EXPECT_EQ(Records(), Lines{});
+      Disconnect(*window);
+      continue;
+    }
+    const std::string copy = CopyOf(*window);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(Snapshot(*window).Rows, Lines{kWrittenCells});
+    EXPECT_EQ(Column(*window, "SELECT COUNT(*) FROM S1." + copy), Lines{"3"});
+    Disconnect(*window);
+    ExpectEditable(other, "B, the copy kept");
+    // Every later logon names the copy, until the user drops it.
+    window = RelogonAnswering(IDCANCEL);
+    EXPECT_EQ(BoxesWith("退避テーブル: S1." + copy), 1u) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Records().size(), 1u);
+    window->ExecSQL("DROP TABLE S1." + copy);
+    Disconnect(*window);
+    // Asked then whether to make what is missing; no ends the record.
+    window = RelogonAnswering(IDNO);
+    EXPECT_EQ(Records(), Lines{}) << ::testing::PrintToString(Boxes());
+    Disconnect(*window);
+  }
+}
+
+}  // namespace
+}  // namespace testing_objedit
