@@ -72,6 +72,8 @@ constexpr const char* kLaterCancel = "キャンセル: 何もしません。次�
 constexpr const char* kKeptMark = "_KEPT_";
 constexpr const char* kNotKept = "今のテーブルを残せなかったため、何も削除していません。";
 constexpr const char* kKeepQuestion = "再作成の記録を終えますか？（いいえ: 後で行います）";
+constexpr const char* kDefinitionsGone =
+    "再作成の定義が削除されているため、別のプログラムはこの再作成を定義から作り直せません: ";
 constexpr const char* kKept =
     "テーブルと退避テーブルをそのまま残しました。退避テーブルは、削除するまで接続のたびに確認します。";
 constexpr const char* kSetAside = "次の再作成の記録は、利用者のものでないか orv の記録ではないため、実行せずに名前を変えました。";
@@ -99,6 +101,9 @@ struct TFound {
   TRebuildRecord Record;
   TRebuildFinding State;
   TRebuildLock Lock;
+  // The definitions kept beside the copy were dropped by a user: no other
+  // program can settle the rebuild from them.
+  bool DefinitionsGone = false;
 };
 
 // The records whose running rebuild this program has named already.
@@ -158,6 +163,8 @@ std::string Described(const TFound& f) {
   if (const std::vector<std::string> unmade = UnmadeItems(r); !unmade.empty())
     text += kRecoverLineBreak + std::string(kUnmadeLabel) + Listed(unmade);
   if (!r.Saved.empty()) text += kRecoverLineBreak + std::string(kSavedLabel) + r.Saved;
+  if (f.DefinitionsGone)
+    text += kRecoverLineBreak + std::string(kDefinitionsGone) + Qualified(r, DefinitionsTableName(r.Copy));
   return text;
 }
 
@@ -474,6 +481,8 @@ void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   question += kRecoverLineBreak + std::string(kLaterCancel) + kRecoverLineBreak + kLaterChoice;
   const int answer = MsgBox(question, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
   if (answer == IDYES) {
+    // The copy kept on an earlier no goes with the way back.
+    std::erase(f.Record.Kept, CatalogueCopyName(f.Record.Copy));
     if (keep.empty())
       Undo(window, f);
     else
@@ -481,8 +490,13 @@ void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
     return;
   }
   if (answer != IDNO) return;
-  // The record stays, naming the copy at every later logon; the table is
-  // free for every program.
+  // The record stays, naming the copy among the tables kept at every later
+  // logon; the table is free for every program.
+  const std::string copy = CatalogueCopyName(f.Record.Copy);
+  if (std::find(f.Record.Kept.begin(), f.Record.Kept.end(), copy) == f.Record.Kept.end()) {
+    f.Record.Kept.push_back(copy);
+    if (!Rewrite(f)) return;
+  }
   if (Unmark(window, f)) MsgBox(kKept + std::string(kRecoverLineBreak) + Described(f), MB_ICONINFORMATION);
 }
 
@@ -694,6 +708,12 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     if (std::erase_if(f.Record.Kept, [&](const std::string& kept) { return !TableStands(window, f.Record.Schema, kept); }) > 0)
       Rewrite(f);
     f.State = FindRebuildState(window, f.Record);
+    // A copy that stands with its mark has its definitions beside it from
+    // the first stage on, unless the user kept it as a table of its own.
+    const std::string copy = CatalogueCopyName(f.Record.Copy);
+    f.DefinitionsGone = f.Record.Stage != TRebuildStage::Begun && !f.Record.Remote && f.State.CopyExists &&
+                        std::find(f.Record.Kept.begin(), f.Record.Kept.end(), copy) == f.Record.Kept.end() &&
+                        !TableStands(window, f.Record.Schema, CatalogueCopyName(DefinitionsTableName(f.Record.Copy)));
     if (const std::string wrong = CopyProblem(f.Record, f.State); !wrong.empty()) {
       refused.push_back(SetAside(path, wrong));
       continue;

@@ -821,8 +821,9 @@ TTableCompileOutcome RunWayBack(const TWayBackPlan& plan, TTableCompilePort& por
       else missing.push_back(failed && !reason.empty() ? step.Item + kReasonSeparator + reason : step.Item);
       continue;
     }
-    // Without the table nothing else was tried: named without a reason.
-    const std::string why = tableMade ? whys[i] : std::string();
+    // Without the table nothing else was tried: named without a reason,
+    // but for the rows, whose failure rolled the table back.
+    const std::string why = tableMade ? whys[i] : failed ? reason : std::string();
     if (step.Kind == TKind::Rows) {
       rowsBack = made[i];
       // The rows are not named among the objects: their reason is.

@@ -584,10 +584,14 @@ TEST_F(TableCompileFailureTest, AFailedWayBackKeepsEveryRowInTheCopyAndSaysSo) {
                                 after.Copies[0] + " ORDER BY 1"),
             before.Rows);
   ASSERT_FALSE(Boxes().empty());
-  // The rows' statement is named with the server's reason.
+  // The rows' statement is named with the server's reason; the hold that
+  // could not bring them back is rolled back whole, its steps named.
   const std::string copy = "S1." + after.Copies[0];
-  EXPECT_EQ(Boxes().back(), "テーブルを元に戻せませんでした。データは " + copy + " に残っています。\r\nINSERT INTO S1.T (C1, "
-                            "C2, C3) SELECT C1, C2, C3 FROM " + copy + ": JYP9999E injected");
+  EXPECT_EQ(Boxes().back().rfind("テーブルを元に戻せませんでした。データは " + copy + " に残っています。\r\nINSERT INTO S1.T (C1, "
+                                 "C2, C3) SELECT C1, C2, C3 FROM " + copy + ": JYP9999E injected\r\n次のものは元に戻せませんでした。",
+                                 0),
+            0u)
+      << Boxes().back();
 }
 
 // The definition report failing as the compile starts, in each way the

@@ -498,8 +498,10 @@ TEST_F(TableRecoveryTest, KeptTablesAreNamedAtEveryLaterQuestion) {
   const std::vector<Case> cases{
       {"before the keeping commits",
        [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("INSERT INTO S1.T_KEPT_"); }, 0},
+      // One hold makes the table again and its storage: killed there, it
+      // leaves nothing kept.
       {"after the table was made again",
-       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }, 1},
+       [](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -699,11 +701,8 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
 // write in the table's schema: it waits its turn in a window that names
 // that program; Esc stops the wait and nothing goes back (the next logon
 // puts every row back), and a commit of the other program lets it finish.
-// The same once the other program writes the catalogue (uncommitted DDL)
-// only after the way back made the table again: the wait is met in a
-// statement of the hold of the storage, rows and dependents, not in the
-// hold itself; that hold is rolled back whole and run again after the
-// commit.
+// (The way back is one hold from its judgement to its last step: no other
+// program writes between the table made again and its storage.)
 TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
   constexpr const char* kWaitWindow = "WaitTurnDialog";
   constexpr const char* kWaitStopped = "待つのをやめました";
@@ -712,18 +711,13 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
     bool stop;  // Esc in the wait window; otherwise the other program commits
     // What the other program writes, uncommitted.
     const char* write = "INSERT INTO S1.L VALUES (1)";
-    // Whether it writes once the way back made the table again (and
-    // committed it), not before the logon.
-    bool later = false;
   };
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
   window->ExecSQL("CREATE TABLE S1.L (A INTEGER)");
   Disconnect(*window);
   const TKeptFolder stranded = KeepFolder("stranded");
-  for (const Case& c : {Case{"Esc stops the wait", true}, Case{"the other program commits", false},
-                        Case{"the other program's DDL once the table stands again, committed", false,
-                             "CREATE SEQUENCE S1.QW", true}}) {
+  for (const Case& c : {Case{"Esc stops the wait", true}, Case{"the other program commits", false}}) {
     SCOPED_TRACE(c.what);
     PutBack(stranded);
     TChildSteps steps;
@@ -731,7 +725,6 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
     const pid_t holder = ::fork();
     if (holder == 0) {
       auto session = symfoware::OpenStandinSession(kDataSource, "ADMIN", "secret");
-      if (c.later && !steps.AwaitParent()) ::_exit(4);
       QSqlQuery write(session->Database());
       const std::string text = session->Rewrite(c.write);
       std::vector<QVariant> none;
@@ -744,21 +737,11 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
       ::_exit(session->Database().commit() ? kCompiledWhole : 3);
     }
     ASSERT_GT(holder, 0);
-    bool written = false;
-    if (!c.later) {
-      ASSERT_TRUE(steps.AwaitChild());
-      written = true;
-    }
+    ASSERT_TRUE(steps.AwaitChild());
     // Where the way back first met the wait.
     std::string waitedIn;
-    bool madeAgain = false;
     symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
       if (waitedIn.empty() && Contains(e.Error, "JYP5006E")) waitedIn = e.Statement;
-      // The first read after the CREATE that made the table again comes
-      // once that hold committed.
-      if (written || !c.later) return;
-      if (e.Statement.starts_with("CREATE TABLE S1.T")) madeAgain = true;
-      else if (madeAgain) written = steps.TellChild() && steps.AwaitChild();
     });
     std::string waitText;
     QTimer look;
@@ -776,7 +759,6 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
     window = Relogon();
     look.stop();
     symfoware::SetJournalHook({});
-    EXPECT_TRUE(written);
     // The hold keeps the table alone: the wait is met in a statement
     // after it, the first to use the schema's file.
     EXPECT_FALSE(waitedIn.empty());
@@ -789,7 +771,6 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
     EXPECT_TRUE(TChildSteps::EndedWell(holder));
     // The other program's table goes: the state compared is S1.T's.
     window->ExecSQL("DROP TABLE S1.L");
-    if (c.later) window->ExecSQL("DROP SEQUENCE S1.QW");
     if (c.stop) {
       EXPECT_EQ(BoxesWith(kWaitStopped), 1u) << boxes;
       EXPECT_EQ(Records().size(), 1u);

@@ -12,7 +12,11 @@
 #include <cstdio>
 #include <thread>
 
+#include <QSysInfo>
+
+#include "objedit/core/rebuildguard.h"
 #include "tests/objedit/threeprograms_fixture.h"
+#include "tests/standin/session_script.h"
 
 namespace testing_objedit {
 namespace {
@@ -296,6 +300,101 @@ TEST_F(ThreeProgramsTest, KeepingBothTablesNamesAllItLosesAndTheCopyUntilItIsRem
     EXPECT_EQ(Records(), Lines{}) << ::testing::PrintToString(Boxes());
     Disconnect(*window);
   }
+}
+
+// U2, who may create only in a schema of its own, forges in it what a
+// rebuild of U2.T leaves: the table, a copy named as a rebuild names it
+// with a mark naming an ended program of this machine, and definitions
+// beside it in the format the program writes, whose statements reach out:
+// storage named as S1.T's, a view in the administrator's schema, a grant
+// on S1.T, a trigger on U2.T writing S1.T, a grant by a name without its
+// schema. The administrator opens U2.T and answers either way: whatever
+// runs, nothing outside U2 changes; definitions that reach out are not
+// run, and the question says why.
+TEST_F(TableRecoveryTest, AForgedRecordChangesNothingOutsideTheForgersSchema) {
+  TfrmObject* window = LogonWithEverything();
+  auto forger = symfoware::OpenStandinSession(kDataSource, "U2", "pw");
+  testing_odbc::RunDdl(*forger, "CREATE SCHEMA U2");
+  Disconnect(*window);
+  const std::string saved = env.Path("saved");
+  CopyFolder(Folder(), saved);
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_TRUE(TChildSteps::EndedWell(ended));
+  const std::string copy = "T_1216000000";
+  const std::string mark = RebuildMarkPrefix("U2", "T") + "orv U2@" + QSysInfo::machineHostName().toStdString() +
+                           " pid " + std::to_string(ended) + " | " + kMarkFirstStage;
+  using TKind = TWayBackStep::TKind;
+  struct Case {
+    const char* what;
+    TRebuildObject object;  // the dependent it names; none when its kind is empty
+    TWayBackStep step;
+    bool refused;  // the definitions are not taken
+  };
+  const std::vector<Case> cases{
+      {"storage named as S1.T's", {}, {TKind::Storage, {"CREATE DSO D1 FROM U2.T TYPE SEQUENTIAL(PAGESIZE(4))", ";"}, "", std::nullopt}, false},
+      {"a view in the administrator's schema", {kRebuildView, "ADMIN", "X"},
+       {TKind::Kept, {"CREATE VIEW ADMIN.X AS SELECT C1 FROM U2.T", ";"}, "", std::nullopt}, true},
+      {"a grant on S1.T", {}, {TKind::Kept, {"GRANT SELECT ON TABLE S1.T TO U2", ";"}, "", std::nullopt}, true},
+      {"a trigger writing S1.T", {kRebuildTrigger, "U2", "TR"},
+       {TKind::Kept,
+        {"CREATE TRIGGER U2.TR AFTER INSERT ON U2.T FOR EACH ROW", "INSERT INTO S1.T (C1, C2, C3) VALUES ('X', 1, 1);", ";"},
+        "",
+        std::nullopt},
+       true},
+      {"a grant without its schema", {}, {TKind::Kept, {"GRANT SELECT ON TABLE T TO U2", ";"}, "", std::nullopt}, true},
+  };
+  for (const Case& c : cases)
+    for (const int answer : {IDYES, IDNO}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == IDYES ? ", yes" : ", no"));
+      CopyFolder(saved, Folder());
+      forger = symfoware::OpenStandinSession(kDataSource, "U2", "pw");
+      TRebuildRecord r;
+      r.DataSource = kDataSource;
+      r.User = "U2";
+      r.Schema = "U2";
+      r.Table = "T";
+      r.Copy = copy;
+      r.OldColumns = r.NewColumns = {"C1", "C2"};
+      r.Separator = ";";
+      r.Stage = TRebuildStage::FirstCommitting;
+      r.TableCode = "1";
+      if (!c.object.Kind.empty()) r.Objects.push_back(c.object);
+      r.WayBack = {{TKind::Create, {"CREATE TABLE U2.T (C1 CHAR(4) NOT NULL, C2 INTEGER, PRIMARY KEY(C1))", ";"}, "", std::nullopt},
+                   {TKind::Rows, {"INSERT INTO U2.T SELECT * FROM U2." + copy, ";"}, "", std::nullopt}, c.step};
+      if (c.step.Kind == TKind::Storage) r.NewStorage = c.step.Statements;
+      for (const std::string& sql :
+           Lines{"CREATE TABLE U2.T (C1 CHAR(4) NOT NULL, C2 INTEGER, PRIMARY KEY(C1))",
+                 "CREATE TABLE U2." + copy + " (C1 CHAR(4) NOT NULL, C2 INTEGER)", "INSERT INTO U2." + copy + " VALUES ('A', 1)",
+                 RebuildMarkStatement("U2", copy, mark)})
+        testing_odbc::RunDdl(*forger, sql);
+      std::vector<std::string> definitions = DefinitionsStatements("U2", copy, RebuildRecordText(r), ";");
+      for (const std::string& sql : definitions)
+        if (sql != ";") testing_odbc::RunDdl(*forger, sql);
+      forger.reset();
+      window = Relogon();
+      const TSchemaState before = Snapshot(*window);
+      const Lines views = Column(*window, "SELECT SCHEMA_NAME || '.' || TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE "
+                                          "SCHEMA_NAME <> 'U2' ORDER BY 1");
+      env.Dialogs().messages.clear();
+      env.Dialogs().QueueMessage(answer);
+      const TOpenArgs args{"U2", "T", kTableKind, 0, 0, ""};
+      TfrmTable* editor = qobject_cast<TfrmTable*>(TovObjectEditor::CreateEditor<TfrmTable>(*window, args));
+      DropUnusedAnswers();
+      if (editor) editor->Discard();
+      const Lines boxes = Boxes();
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_TRUE(Contains(boxes[0], "再作成を終えずに終了しています")) << boxes[0];
+      EXPECT_EQ(Contains(boxes[0], "データソースに残された再作成の定義は、次の理由で実行しません"), c.refused) << boxes[0];
+      EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
+      EXPECT_EQ(Column(*window, "SELECT SCHEMA_NAME || '.' || TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE "
+                                "SCHEMA_NAME <> 'U2' ORDER BY 1"),
+                views);
+      EXPECT_EQ(Column(*window, "SELECT TRIG_NAME FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE TRIG_NAME = 'TR' AND "
+                                "TRIG_SCHEMA_NAME = 'U2'"),
+                Lines{});
+      Disconnect(*window);
+    }
 }
 
 }  // namespace
