@@ -204,7 +204,15 @@ constexpr const char* kStepSavepoint = "ORV_WAYBACK_STEP";
 bool TConnectionCompilePort::RunUndoable(const std::function<bool(std::string& reason)>& step, std::string& reason) {
   window_.ExecSQL(std::string("SAVEPOINT ") + kStepSavepoint);
   const bool ran = step(reason);
-  if (!ran) window_.ExecSQL(std::string("ROLLBACK TO SAVEPOINT ") + kStepSavepoint);
+  if (!ran) {
+    // A failure the server rolled the whole transaction back for (a full
+    // disk) ends the hold, named by the step's own reason.
+    try {
+      window_.ExecSQL(std::string("ROLLBACK TO SAVEPOINT ") + kStepSavepoint);
+    } catch (const std::exception&) {
+      throw std::runtime_error(reason);
+    }
+  }
   window_.ExecSQL(std::string("RELEASE SAVEPOINT ") + kStepSavepoint);
   return ran;
 }

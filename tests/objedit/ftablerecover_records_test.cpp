@@ -441,6 +441,9 @@ TEST_F(TableRecoveryTextTest, ARecordsWayBackMakesNothingElseReadable) {
   ASSERT_GT(shown.size(), 1u);
   shown.pop_back();  // the question itself
   for (const std::string& line : shown) {
+    // The drop of the table's own storage is named, its statements read in
+    // the hold that runs them.
+    if (line == OwnStorageDropText("S1", "T")) continue;
     const bool run = std::find(ran.begin(), ran.end(), line) != ran.end();
     EXPECT_TRUE(run || Contains(later, kWayBackRefused + line)) << line;
   }

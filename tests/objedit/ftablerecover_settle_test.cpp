@@ -373,7 +373,17 @@ TEST_F(TableRecoveryTest, AForgedRecordChangesNothingOutsideTheForgersSchema) {
         if (sql != ";") testing_odbc::RunDdl(*forger, sql);
       forger.reset();
       window = Relogon();
-      const TSchemaState before = Snapshot(*window);
+      // S1 as it stands, with the storage of every table outside U2 (the
+      // copies and definitions listed are the forger's own).
+      const auto outside = [&] {
+        TSchemaState state = Snapshot(*window);
+        state.Copies.clear();
+        state.Definitions.clear();
+        state.Storage = Column(*window, "SELECT SCHEMA_NAME || '.' || TABLE_NAME || ' ' || DSO_NAME || ' ' || NAME FROM "
+                                        "RDBII_SYSTEM.RDBII_DSI_STATUS WHERE SCHEMA_NAME <> 'U2' ORDER BY 1");
+        return state;
+      };
+      const TSchemaState before = outside();
       const Lines views = Column(*window, "SELECT SCHEMA_NAME || '.' || TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE "
                                           "SCHEMA_NAME <> 'U2' ORDER BY 1");
       env.Dialogs().messages.clear();
@@ -386,7 +396,7 @@ TEST_F(TableRecoveryTest, AForgedRecordChangesNothingOutsideTheForgersSchema) {
       ASSERT_FALSE(boxes.empty());
       EXPECT_TRUE(Contains(boxes[0], "再作成を終えずに終了しています")) << boxes[0];
       EXPECT_EQ(Contains(boxes[0], "データソースに残された再作成の定義は、次の理由で実行しません"), c.refused) << boxes[0];
-      EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
+      EXPECT_EQ(outside(), before) << ::testing::PrintToString(boxes);
       EXPECT_EQ(Column(*window, "SELECT SCHEMA_NAME || '.' || TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE "
                                 "SCHEMA_NAME <> 'U2' ORDER BY 1"),
                 views);

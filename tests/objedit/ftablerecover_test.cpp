@@ -310,7 +310,8 @@ TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
     for (const std::string& sql : c.work) window->ExecSQL(sql);
     env.Dialogs().messages.clear();
     const bool keepBeside = c.query.empty() && !c.work.empty();
-    env.Dialogs().QueueMessage(keepBeside ? IDYES : IDNO);
+    // Yes goes back (keeping the user's table beside it); no keeps both.
+    env.Dialogs().QueueMessage(c.work.empty() || keepBeside ? IDYES : IDNO);
     for (int i = 0; i < 3; ++i) env.Dialogs().QueueMessage(IDYES);
     TfrmTable* editor = Open(*window);
     ASSERT_NE(editor, nullptr);
@@ -350,10 +351,10 @@ TEST_F(TableRecoveryTest, AWayBackStoppedAfterItsRowsKeepsWhatTheUserDidSince) {
   }
 }
 
-// A way back whose definition report cannot write its control file (its
+// A way back whose definition report could not write its control file (its
 // place taken by a folder, as a read-only work folder does): the way back
-// goes on past the storage step, brings every row and dependent back, and
-// ends naming the step, why, and where the rows are.
+// reads no report (the storage it drops is the table's own by the
+// catalogue), and brings every row, dependent and the storage back.
 TEST_F(TableRecoveryTest, AWayBackGoesOnPastAReportThatCannotWriteItsControlFile) {
   TfrmObject* window = LogonWithEverything();
   const TSchemaState before = Snapshot(*window);
@@ -369,28 +370,15 @@ TEST_F(TableRecoveryTest, AWayBackGoesOnPastAReportThatCannotWriteItsControlFile
   Compile(*editor);
   symfoware::SetJournalHook({});
   ::rmdir(control.c_str());
-  // The way back's closing box (the editor's reload names the report's
-  // failure on its own after it).
+  // The way back's closing box names what it made back, the rows counted.
   const Lines boxes = Boxes();
   const auto closing = std::find_if(boxes.begin(), boxes.end(),
-                                    [](const std::string& box) { return box.starts_with("次のものは元に戻せませんでした。"); });
+                                    [](const std::string& box) { return box.starts_with(kWentBack); });
   ASSERT_NE(closing, boxes.end()) << ::testing::PrintToString(boxes);
-  for (const std::string part : {"CREATE DSO D1", "T.rdbprt", "データはテーブル S1.T に戻しました。", "データ: 3 件"})
+  for (const std::string part : {"CREATE DSO D1", "データ: 3 件"})
     EXPECT_TRUE(Contains(*closing, part)) << part << "\n" << *closing;
-  const TSchemaState after = Snapshot(*window);
-  EXPECT_EQ(after.Rows, before.Rows);
-  EXPECT_EQ(after.Views, before.Views);
-  EXPECT_EQ(after.Triggers, before.Triggers);
-  EXPECT_EQ(after.Indexes, before.Indexes);
-  // The storage was not made back: the copy stays with its record, named.
-  ASSERT_EQ(after.Copies.size(), 1u);
-  EXPECT_TRUE(Contains(*closing, "退避テーブル S1." + after.Copies[0] + " と再作成の記録は")) << *closing;
-  EXPECT_EQ(Records().size(), 1u);
-  Lines grants = after.Grants;
-  std::erase_if(grants, [&](const std::string& g) {
-    return g.starts_with(after.Copies[0] + " ") || g.starts_with(after.Copies[0] + kDefinitionsSuffix + " ");
-  });
-  EXPECT_EQ(grants, before.Grants);
+  EXPECT_EQ(Snapshot(*window), before);
+  EXPECT_EQ(Records(), Lines{});
   editor->SetChanged(false);
   editor->Discard();
 }
