@@ -260,9 +260,15 @@ TEST_F(StandinConnectionTest, ConnectsTheDataModuleAndLabelsItInUpperCase) {
   exec.SetSQL("CREATE TABLE S1.T (A CHAR(4) NOT NULL, B NUMERIC(7,2))");
   exec.ExecSQL();
   module.Connection.RollbackTrans();
+  // The rollback took the schema with its table.
+  module.qryGeneral.SetSQL("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = 'S1'");
+  module.qryGeneral.Open();
+  EXPECT_EQ(module.qryGeneral.AsString(size_t{0}), "0");
   module.Connection.BeginTrans();
-  exec.SetSQL("CREATE TABLE S1.T (A CHAR(4) NOT NULL, B NUMERIC(7,2))");
-  exec.ExecSQL();
+  for (const char* sql : {"CREATE SCHEMA S1", "CREATE TABLE S1.T (A CHAR(4) NOT NULL, B NUMERIC(7,2))"}) {
+    exec.SetSQL(sql);
+    exec.ExecSQL();
+  }
   exec.SetSQL("INSERT INTO S1.T VALUES ('ab', 1.5)");
   exec.ExecSQL();
   module.Connection.CommitTrans();
