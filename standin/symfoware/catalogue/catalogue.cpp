@@ -531,7 +531,7 @@ class ObjectDescriber {
 
   // The columns an ALTER TABLE ... ADD gave a listed table.
   void DescribeAddedColumns(const QString& table) {
-    if (const long long code = TableCode(table)) DescribeColumns(code, table, true);
+    if (const long long code = TableCode(table)) DescribeColumns(code, table, Columns::Added);
   }
 
  private:
@@ -595,14 +595,19 @@ class ObjectDescriber {
     for (const char* privilege : isView ? ViewPrivileges() : TablePrivileges())
       privileges.push_back({owner_, owner_, dbCode_, schema_.code, code, kTableOrView, privilege, kGrantable});
     InsertRows("RDBII_PRIVILEGES", privileges);
-    DescribeColumns(code, table);
+    DescribeColumns(code, table, isView ? Columns::OfView : Columns::OfTable);
     if (isView) DescribeUsage(code, table);
     return code;
   }
 
+  // Whose columns DescribeColumns lists: a new table's with its keys, a new
+  // view's (which has none), or those ALTER added to a listed table.
+  enum class Columns { OfTable, OfView, Added };
+
   // Columns already listed keep their rows; the key is described only with
   // the table (columns added later never join it).
-  void DescribeColumns(long long tableCode, const QString& table, bool added = false) {
+  void DescribeColumns(long long tableCode, const QString& table, Columns of) {
+    const bool added = of == Columns::Added;
     // SQLite's pragma functions are named in the main database, which holds
     // no table: a bare name is looked up in every attached schema first, at
     // a cost that grows with their objects, and would find a user's table.
@@ -636,8 +641,9 @@ class ObjectDescriber {
       if (pk > 0) keys.push_back({pk, name});
     }
     InsertRows("RDBII_COLUMN", columns);
-    // Constraints belong to the table as created: added columns never join one.
-    if (added) return;
+    // Constraints belong to the table as created: added columns never join
+    // one, and a view has none.
+    if (of != Columns::OfTable) return;
     if (!keys.empty()) {
       std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.position < b.position; });
       std::vector<QString> names;
@@ -647,9 +653,12 @@ class ObjectDescriber {
     // UNIQUE constraints as the table's statement writes them; where it
     // cannot be read, SQLite's automatic indexes of origin "u".
     // Read once a table, not kept: a statement naming a schema's own
-    // table list is compiled again with every change of the schema.
+    // table list is compiled again with every change of the schema. The
+    // list has no key: read from its end, where SQLite has just added the
+    // table's row, it is not read whole for each new table.
     SqliteStatement made(SqliteHandle(pass_.Database()),
-                         ("SELECT sql FROM " + Quoted(SqliteSchema()) + ".sqlite_master WHERE type = 'table' AND name = ?")
+                         ("SELECT sql FROM " + Quoted(SqliteSchema()) +
+                          ".sqlite_master WHERE type = 'table' AND name = ? ORDER BY rowid DESC LIMIT 1")
                              .toStdString());
     if (made.Ok()) made.Bind(1, SqliteName(table).toStdString());
     if (const std::optional<std::vector<std::vector<std::string>>> written =
