@@ -13,7 +13,7 @@
 // beside sqlite3 committing each at its default durability; UPDATEs and
 // DELETEs of other values, of integers and strings and of decimals,
 // INSERTs of negative decimals wider than a double into an integer column,
-// INSERTs each of a shape of its own, and
+// INSERTs each laid out otherwise, INSERTs each of a column list of its own, and
 // 300 tables for each 1,000 statements made, each given a row with a
 // decimal and an index, then all dropped, in one transaction; and SELECTS one-row SELECTs,
 // by the integer key and by a decimal one (the price each row has alone),
@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -62,6 +63,7 @@ constexpr int kFirstNewId = kTableRows + 1;
 constexpr double kMemoryGoalKb = 64;
 constexpr char kSeparator[] = ";";
 constexpr int kDecimalBase = 10;
+constexpr int kDaysInJanuary = 31;
 // Digits after a decimal's that make it wider than a double holds.
 constexpr char kWideTail[] = "00000000000001";
 // The digits a negative wide number's first digit after its point is one
@@ -106,6 +108,46 @@ std::string MadeTableLine(int tables, int i, bool anchor) {
       return anchor ? "CREATE INDEX B." + name + "_B ON " + name + " (B)"
                     : "CREATE INDEX B." + name + "." + name + "_B KEY(B)";
   }
+}
+
+// The columns an INSERT of a shape of its own names, in an order of its
+// own, with a value of each for row `i` (`anchor`: as sqlite3 reads it).
+struct TOwnShapeColumn {
+  const char* name;
+  std::string (*value)(int i, bool anchor);
+};
+const TOwnShapeColumn kOwnShapeColumns[] = {
+    {"ID", [](int i, bool) { return std::to_string(kFirstNewId + i); }},
+    {"QTY", [](int i, bool) { return std::to_string(i % kTableRows); }},
+    {"PRICE", [](int i, bool) { return Price(i); }},
+    {"RATE", [](int i, bool) { return Price(i + 1); }},
+    {"CODE", [](int i, bool) { return "'c" + std::to_string(i % kTableRows) + "'"; }},
+    {"NAME", [](int i, bool) { return "'own " + std::to_string(i) + "'"; }},
+    {"JNAME", [](int i, bool) { return "'j " + std::to_string(i) + "'"; }},
+    {"NOTE", [](int i, bool) { return "'n " + std::to_string(i) + "'"; }},
+    {"DAY", [](int i, bool anchor) {
+       const int day = i % kDaysInJanuary + 1;
+       return std::string(anchor ? "" : "DATE ") + "'2024-01-" + (day < kDecimalBase ? "0" : "") +
+              std::to_string(day) + "'";
+     }},
+};
+
+// Statement `i` of the script of a shape each: the columns in the `i`th
+// order of all of them (its digits in the factorial base): another order
+// for each statement up to the factorial of the columns.
+std::string OwnShapeLine(int i, bool anchor) {
+  std::vector<const TOwnShapeColumn*> left;
+  for (const TOwnShapeColumn& column : kOwnShapeColumns) left.push_back(&column);
+  std::string columns, values;
+  for (int order = i; !left.empty();) {
+    const auto at = static_cast<size_t>(order) % left.size();
+    order /= static_cast<int>(left.size());
+    const std::string comma = columns.empty() ? "" : ", ";
+    columns += comma + left[at]->name;
+    values += comma + left[at]->value(i, anchor);
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return "INSERT INTO B.ITEMS (" + columns + ") VALUES (" + values + ")";
 }
 
 // Whether the script named `name` runs: BENCH_SCRIPTS, when set, is part
@@ -410,9 +452,9 @@ int main(int argc, char** argv) {
          return "INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (" + id + ", -." + std::to_string(i % kNonZeroDigits + 1) +
                 std::to_string(i % kDecimalBase) + kWideTail + ", 'neg " + id + "')";
        }},
-      // Blanks are part of a shape: each statement's are its number's
-      // digits, one more blank than each between its words.
-      {"INSERTs each of a shape of its own", statements,
+      // One shape laid out otherwise each time: each statement's blanks
+      // are its number's digits, one more blank than each between its words.
+      {"INSERTs each laid out otherwise", statements,
        [](int i) {
          const std::string id = std::to_string(kFirstNewId + i);
          std::string text;
@@ -423,6 +465,9 @@ int main(int argc, char** argv) {
          }
          return text + id + ", " + std::to_string(i % kTableRows) + ", 'own " + id + "')";
        }},
+      // A column list of its own each time, laid out otherwise too.
+      {"INSERTs each of a shape of its own", statements, [](int i) { return OwnShapeLine(i, false); },
+       [](int i) { return OwnShapeLine(i, true); }},
       // Each table made, given a row and an index, all of them dropped
       // after: the checks of the tables met so far stay with the session.
       {"tables made, given rows and indexes, then dropped", MadeTables(statements) * kStepsOfMadeTable,

@@ -80,6 +80,44 @@ TEST_F(Statements, AStatementOfAShapeSeenBeforeIsAnsweredByItsOwnValues) {
 
 namespace {
 
+// Statements of one shape laid out otherwise (other blanks, tabs, line
+// breaks between the same words) are one shape: from the second on they
+// run on its kept decision and statement, each with its own values and
+// refusal, and the journal keeps each as written.
+TEST_F(Statements, AStatementLaidOutOtherwiseRunsOnTheKeptShapeWithItsOwnValues) {
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.L (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(4))"), "");
+  struct TCase {
+    const char* sql;
+    bool served;          // by the kept shape
+    const char* refusal;  // the start of its message; "" when it runs
+  };
+  const TCase cases[] = {
+      {"INSERT INTO SALES.L (K, N) VALUES (1, 'a')", false, ""},
+      {"INSERT  INTO SALES.L\n(K,\tN) VALUES (2,   'b')", true, ""},
+      {"INSERT\tINTO SALES.L  (K,  N)\r\nVALUES (3, 'c')", true, ""},
+      {"INSERT INTO   SALES.L (K, N)   VALUES (4, 'toolong')", true, "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.L (K, N) VALUES\n  (1, 'd')", true, "[Symfoware Stand-in] JYP"},
+      {"INSERT INTO SALES.L (K,N) VALUES (5,'e')", false, ""},  // words glued otherwise: another shape
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
+    const TAnswer answer = AnswerOf(*session_, c.sql, TRunBy::Unbound);
+    EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + (c.served ? 1 : 0)) << "served by the kept shape";
+    EXPECT_EQ(answer.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << answer.error;
+    EXPECT_EQ(answer.error.empty(), std::string_view(c.refusal).empty()) << answer.error;
+    const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back().Statement, c.sql);
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K, N FROM SALES.L ORDER BY K"),
+            (Rows{{"1", "a"}, {"2", "b"}, {"3", "c"}, {"5", "e"}}));
+}
+
+}  // namespace
+
+namespace {
+
 // An INSERT run through the statement kept for its shape is answered as
 // the same INSERT run by Qt's query as written: the same refusal, word for
 // word, and the same values kept, whatever bytes its strings hold.

@@ -253,6 +253,33 @@ size_t PieceEnd(std::string_view literal, size_t at) {
   return mark == std::string_view::npos ? literal.size() : mark;
 }
 
+// Whether two statements, holes at `holesA` and `holesB`, are written
+// alike but for their holes.
+bool SameOutsideHoles(std::string_view a, const std::vector<std::pair<size_t, size_t>>& holesA, std::string_view b,
+                      const std::vector<std::pair<size_t, size_t>>& holesB) {
+  if (holesA.size() != holesB.size()) return false;
+  size_t fromA = 0, fromB = 0;
+  for (size_t k = 0; k < holesA.size(); ++k) {
+    if (a.substr(fromA, holesA[k].first - fromA) != b.substr(fromB, holesB[k].first - fromB)) return false;
+    fromA = holesA[k].second;
+    fromB = holesB[k].second;
+  }
+  return a.substr(fromA) == b.substr(fromB);
+}
+
+bool IsBlankByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Appends `sql` from `from` to `to`, a token at most and the gap before
+// it, to a shape's key: a gap of blanks alone, whatever they are, is one
+// blank, so a statement laid out otherwise is of the same shape (no pass
+// reads blanks); a gap with a comment is kept as written.
+void AppendKeyText(std::string& key, const std::string& sql, size_t from, size_t to) {
+  size_t gapEnd = from;
+  while (gapEnd < to && IsBlankByte(sql[gapEnd])) ++gapEnd;
+  if (gapEnd > from) key += ' ';
+  key.append(sql, gapEnd, to - gapEnd);
+}
+
 void AppendNumber(std::string& to, size_t number) {
   std::array<char, std::numeric_limits<size_t>::digits10 + 1> digits;
   to.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr);
@@ -361,9 +388,13 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   size_t at = tokens.front().begin;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const std::optional<THole> hole = HoleAt(sql, tokens, i);
-    if (!hole) continue;
+    if (!hole) {
+      AppendKeyText(shape.key, sql, at, tokens[i].end);
+      at = tokens[i].end;
+      continue;
+    }
     const size_t end = tokens[i + hole->tokens - 1].end;
-    shape.key.append(sql, at, tokens[i].begin - at);
+    AppendKeyText(shape.key, sql, at, tokens[i].begin);
     shape.holesAt += ' ';
     shape.holesAt += hole->kind;
     if (hole->kind == kDecimalHole || hole->kind == kWideHole) {
@@ -380,7 +411,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     run = decide(sql);
     return;
   }
-  shape.key.append(sql, at, std::string::npos);
+  AppendKeyText(shape.key, sql, at, sql.size());
   shape.key += '\0';
   shape.key += shape.holesAt;
 
@@ -425,13 +456,15 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
       if (kept.reusable) {
         // The first statement's run, rebuilt, is the run it was given; or
         // this one's, where the first's wide number was written in another
-        // form than the stand-in's.
+        // form than the stand-in's or the first was laid out otherwise
+        // (the kept run keeps this one's blanks).
         TShape firstShape;
         firstShape.prefix = std::string_view(first->sql).substr(0, first->prefix);
         firstShape.holes = std::move(first->holes);
         std::vector<std::pair<size_t, size_t>> holesAt;
         TStatementRun rebuilt;
-        if (WideTexts(kept, first->sql, firstShape.holes, wideTexts_)) {
+        if (SameOutsideHoles(first->sql, firstShape.holes, sql, shape.holes) &&
+            WideTexts(kept, first->sql, firstShape.holes, wideTexts_)) {
           Rebuild(kept, first->sql, firstShape, wideTexts_, rebuilt, holesAt);
           kept.reusable = SameRun(rebuilt, first->run);
         } else if (WideTexts(kept, sql, shape.holes, wideTexts_)) {
