@@ -22,6 +22,8 @@ struct SqlSpan {
 bool IsSqlNameChar(char c);
 // Whether `text` is `word`, ASCII letters in any case.
 bool SameSqlWord(std::string_view text, std::string_view word);
+// A character as SameSqlWord compares it: an ASCII letter upper case.
+constexpr char SqlWordUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Splits the text into consecutive spans covering it completely. A literal
 // runs from "'" to the closing "'" ('' inside stays in it), a quoted name

@@ -581,13 +581,16 @@ int TPrivileges::DecideForUser(int action, const char* first, const char* second
                                         nullptr, nullptr, nullptr) != SQLITE_OK)
         return Refuse(StandinMessage(ServerErrorText(kSqliteNoTable + std::string(first))));
       if (catalogue) return std::strcmp(first, kPasswordTable) == 0 ? Refuse(NoPrivilegeText(ShownObject(in, first), "SELECT")) : SQLITE_OK;
+      // The stand-in's own triggers and views read as its own: no view of
+      // the user's, none of whose reads are counted.
+      if (OwnContext(inner)) return SQLITE_OK;
       if (inner) viewsCompiled_.insert(inner);
       if (second && !*second && !inner) return NeedBareRead(in, first);
       // What an UPDATE or DELETE reads (its WHERE, its SET's values) takes
       // SELECT as any other read.
       return NeedRead(in, first, inner);
     case SQLITE_SELECT:
-      return inner ? NeedViewRead(inner) : SQLITE_OK;
+      return inner && !OwnContext(inner) ? NeedViewRead(inner) : SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE: {

@@ -1,7 +1,5 @@
 #include "standin/symfoware/reading/reading.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -246,8 +244,15 @@ size_t NumberLiteralEnd(std::string_view sql, size_t at) {
 
 bool IsWordToken(const Token& token, std::initializer_list<const char*> words) {
   if (token.kind != Token::Word) return false;
-  for (const char* word : words)
-    if (token.text.size() == std::strlen(word) && strcasecmp(token.text.c_str(), word) == 0) return true;
+  // Asked of every token by most passes: one walk of each word, which
+  // most leave at their first letter.
+  const std::string& text = token.text;
+  for (const char* word : words) {
+    size_t i = 0;
+    while (i < text.size() && word[i] != '\0' && platform::SqlWordUpper(text[i]) == platform::SqlWordUpper(word[i]))
+      ++i;
+    if (i == text.size() && word[i] == '\0') return true;
+  }
   return false;
 }
 

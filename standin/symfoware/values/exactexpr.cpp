@@ -72,8 +72,10 @@ const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "W
 template <size_t N>
 bool IsExprWord(const Token& token, const char* const (&words)[N]) {
   if (token.kind != Token::Word) return false;
+  // Asked of every token: most words are told apart by their first letter.
+  const char first = platform::SqlWordUpper(token.text[0]);
   for (const char* word : words)
-    if (platform::SameSqlWord(token.text, word)) return true;
+    if (platform::SqlWordUpper(word[0]) == first && platform::SameSqlWord(token.text, word)) return true;
   return false;
 }
 

@@ -274,8 +274,11 @@ std::string ArithmeticFunction(char sign) {
 }
 
 const char* ExactFunctionOf(std::string_view name) {
+  if (name.empty()) return nullptr;
+  // Asked of every word of a statement: most are told apart by their first letter.
+  const char first = platform::SqlWordUpper(name[0]);
   for (const TExactFunction& f : kExactFunctions)
-    if (platform::SameSqlWord(name, f.Name)) return f.Exact;
+    if (platform::SqlWordUpper(f.Name[0]) == first && platform::SameSqlWord(name, f.Name)) return f.Exact;
   return nullptr;
 }
 

@@ -545,14 +545,21 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
 
 // The user tables a statement inserts into or updates, as SQLite resolves
 // its names: its authorizer names them while the statement is compiled.
+// SQLite writes one table for a statement itself, and the only triggers
+// there are this stand-in's own, which write nothing (a user's trigger is
+// the catalogue's alone: SQLite's own are refused to users): the compile
+// stops at the statement's own write, before SQLite codes those triggers
+// for nothing.
 std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std::string& sql,
                                                                        std::vector<TWrittenTable>& checked,
                                                                        bool& settled) {
   struct TFound {
     std::vector<TWrittenTable> written, checked;
+    bool stopped = false;
   } found;
   checked.clear();
-  const auto collect = [](void* data, int action, const char* table, const char*, const char* schema, const char*) {
+  const auto collect = [](void* data, int action, const char* table, const char*, const char* schema,
+                          const char* inner) {
     const bool checks = action == SQLITE_INSERT || action == SQLITE_UPDATE;
     if ((checks || action == SQLITE_DELETE) && table && schema && std::strcmp(schema, "main") != 0 &&
         std::strcmp(schema, "temp") != 0 && std::strcmp(schema, kCatalogueSchema) != 0) {
@@ -560,12 +567,16 @@ std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std
       TWrittenTable one{QString::fromUtf8(schema), QString::fromUtf8(table)};
       for (std::vector<TWrittenTable>* list : {&lists->written, checks ? &lists->checked : nullptr})
         if (list && std::find(list->begin(), list->end(), one) == list->end()) list->push_back(one);
+      if (!inner) {
+        lists->stopped = true;
+        return SQLITE_DENY;
+      }
     }
     return SQLITE_OK;
   };
   // A statement that does not compile fails in its own run, with its message.
   const int compiled = ProbeCompile(SqliteHandle(db_), sql, collect, &found);
-  settled = compiled == SQLITE_OK || compiled == SQLITE_ERROR;
+  settled = found.stopped || compiled == SQLITE_OK || compiled == SQLITE_ERROR;
   checked = std::move(found.checked);
   return std::move(found.written);
 }
