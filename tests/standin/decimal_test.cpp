@@ -259,7 +259,7 @@ TEST_F(WideDecimals, ArithmeticIsExactOrRefused) {
       {"N = N / 4", "9259259175925926067.58", ""},  // rounded to the column's scale
       {"N = -N", "-9259259175925926067.58", ""},
       {"N = (N - 1) * -2 + 0.5", "18518518351851852137.66", ""},
-      {"N = N + T", "", "JYP5021E"},
+      {"N = N + T", "", "JYP9131E"},
       {"N = N * 1000000000000", "", "JYP5016E"},
       {"N = N + (SELECT N FROM M.LEDGER WHERE K = 2)", "18518518351851852132.66", ""},
   };

@@ -31,14 +31,22 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
       {"SELECT :A, ':B' FROM T WHERE C = :A", "SELECT ?, ':B' FROM T WHERE C = ?"},
       // typed literals
       {"SELECT N'漢字', DATE'2026-01-02', TIME '10:00:00', TIMESTAMP'2026-01-02 10:00:00'",
-       "SELECT '漢字', '2026-01-02', '10:00:00', '2026-01-02 10:00:00'"},
-      // beside an operator, in the call that keeps its type in sight
+       "SELECT '漢字', STANDIN_DATETIME_OF_DATE('2026-01-02'), STANDIN_DATETIME_OF_TIME('10:00:00'), "
+       "STANDIN_DATETIME_OF_TIMESTAMP('2026-01-02 10:00:00')"},
+      // A whole value of a VALUES row is checked by its column as stored.
+      {"INSERT INTO T VALUES (DATE '2026-01-02', 1), (2, TIME '10:00:00') ",
+       "INSERT INTO T VALUES ('2026-01-02', 1), (2, '10:00:00') "},
+      {"INSERT INTO T VALUES (COALESCE(NULL, DATE '2026-01-02'), (DATE '2026-01-02'))",
+       "INSERT INTO T VALUES (COALESCE(NULL, STANDIN_DATETIME_OF_DATE('2026-01-02')), "
+       "(STANDIN_DATETIME_OF_DATE('2026-01-02')))"},
+      // in a statement the stand-in computes, in the call that keeps its type in sight
       {"SELECT DATE '2026-01-02' + 1, 2 * TIME'10:00:00' FROM T",
        "SELECT STANDIN_DATETIME_OF_DATE('2026-01-02') + 1, 2 * STANDIN_DATETIME_OF_TIME('10:00:00') FROM T"},
       {"SELECT COLUMN_N'x'", "SELECT COLUMN_N'x'"},
       // comments stand where blanks do between the words a rewrite reads
       {"SELECT DATE /* c */ '2026-01-02', TIME -- c\n'10:00:00', TIMESTAMP\n/* a */ /* b */ '2026-01-02 10:00:00'",
-       "SELECT '2026-01-02', '10:00:00', '2026-01-02 10:00:00'"},
+       "SELECT STANDIN_DATETIME_OF_DATE('2026-01-02'), STANDIN_DATETIME_OF_TIME('10:00:00'), "
+       "STANDIN_DATETIME_OF_TIMESTAMP('2026-01-02 10:00:00')"},
       {"SELECT S /* c */ . Q . -- c\n NEXTVAL", "SELECT NEXTVAL('S', 'Q')"},
       {"SELECT * FROM T WITH /* c */ OPTION LIMIT (/* c */ 5 -- c\n)", "SELECT * FROM T  LIMIT 5"},
       {"CREATE TABLE T (A INTERVAL /* c */ DAY(2) -- c\nTO SECOND)",
@@ -79,7 +87,7 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
       // stand-in's functions, each part rewritten as the statement is.
       {"SELECT d + INTERVAL '1' DAY(3), CAST(x AS interval hour TO minute), (d - DATE '2024-01-01') YEAR(4) TO MONTH",
        "SELECT D + STANDIN_INTERVAL_OF_3('1 00:00:00'), STANDIN_INTERVAL_CAST_11(X , 2, 6), "
-       "STANDIN_DATETIME_DIFFERENCE_7(D ,  '2024-01-01', 4, 6)"},
+       "STANDIN_DATETIME_DIFFERENCE_7(D ,  STANDIN_DATETIME_OF_DATE('2024-01-01'), 4, 6)"},
   };
   for (const RewriteCase& c : cases) EXPECT_EQ(symfoware::RewriteStatement(c.sql), c.expected) << c.sql;
 }
@@ -99,7 +107,7 @@ TEST(RewriteStatement, NeverReachesIntoOrJoinsLiteralsAndQuotedNames) {
   const RewriteCase cases[] = {
       {"SELECT 'a'N'b' FROM T", "SELECT 'a' 'b' FROM T"},
       {"SELECT \"a\"N'b' FROM T", "SELECT \"a\" 'b' FROM T"},
-      {"SELECT 'a'DATE '2026-01-02'", "SELECT 'a' '2026-01-02'"},
+      {"SELECT 'a'DATE '2026-01-02'", "SELECT 'a' STANDIN_DATETIME_OF_DATE('2026-01-02')"},
       {"CREATE TABLE T (D DATE DEFAULT 'a'DATE '2026-01-02')", "CREATE TABLE T (D DATE DEFAULT 'a' '2026-01-02')"},
       {"SELECT 'a'WITH OPTION LOCK_MODE(NO LOCK)'b'", "SELECT 'a' 'b'"},
       {"SELECT (N'x')", "SELECT ('x')"},

@@ -12,6 +12,7 @@
 
 #include "odbc_fixture.h"
 #include "statements_fixture.h"
+#include "standin/symfoware/session/keptruns.h"
 
 namespace standin_typing {
 
@@ -221,6 +222,181 @@ TEST_F(Typing, IntervalsScaleExactly) {
       {"SELECT CAST('261671552' AS DECIMAL(31,0)) / CAST('0.03435188' AS DECIMAL(31,8)) FROM SALES.TY WHERE K = 1",
        {{"7617386646.669701920244248640831"}}},
   });
+}
+
+// A date, time or timestamp literal has its type wherever it stands (a
+// select list's item, a CASE's result, a function's argument), and its
+// text is checked wherever it stands.
+TEST_F(Typing, DatetimeLiteralsKeepTheirTypeAwayFromAnOperator) {
+  Check({
+      {"SELECT COALESCE(D1, DATE '2024-01-01') + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: DATE + 1"},
+      {"SELECT NVL(TS, TIMESTAMP '2024-01-01 00:00:00') - 1 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: TIMESTAMP - 1"},
+      {"SELECT COALESCE(NULL, TIME '10:00:00') * 2 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: TIME * 2"},
+      {"SELECT COALESCE(D1, DATE '2024-01-01') + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {{"2024-01-02"}}},
+      {"SELECT CASE WHEN K = 1 THEN DATE '2024-01-01' END + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9089E: DATE + 1"},
+      {"SELECT CASE WHEN K = 1 THEN DATE '2024-01-01' ELSE 5 END FROM SALES.TY WHERE K = 1", {},
+       "JYP9089E: CASE ... THEN DATE ... ELSE 5 ... END"},
+      {"SELECT CASE WHEN K = 1 THEN DATE '2024-01-01' ELSE D2 END - INTERVAL '1' DAY FROM SALES.TY ORDER BY K",
+       {{"2023-12-31"}, {"2024-01-09"}, {"2024-01-10"}, {"2024-04-09"}, {"2023-12-30"}, {"2023-12-29"}}},
+      {"SELECT DATE '2024-01-01', TIME '10:00:00', TIMESTAMP '2024-01-01 10:00:00' FROM SALES.TY WHERE K = 1",
+       {{"2024-01-01", "10:00:00", "2024-01-01 10:00:00"}}},
+      {"SELECT EXTRACT(MONTH FROM DATE '2024-06-01'), MAX(DATE '2024-01-01') FROM SALES.TY WHERE K = 1",
+       {{"6", "2024-01-01"}}},
+      {"SELECT (SELECT DATE '2024-01-01' FROM SALES.TY WHERE K = 1) + 1 FROM SALES.TY WHERE K = 1", {},
+       "JYP9089E: DATE + 1"},
+      // An invalid literal is refused wherever it stands.
+      {"SELECT DATE '2024-02-30' FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      {"SELECT CASE WHEN K = 1 THEN TIME '25:00:00' END FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      {"SELECT COALESCE(NULL, TIMESTAMP '2024-01-01') FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      {"SELECT EXTRACT(DAY FROM DATE '2023-02-29') FROM SALES.TY WHERE K = 1", {}, "JYP5017E"},
+      {"SELECT K FROM SALES.TY WHERE D1 = DATE 'tomorrow'", {}, "JYP5017E"},
+  });
+}
+
+// A date, time, timestamp or interval compared with a number is refused,
+// bare or not; one compared with a string literal takes it as a value of
+// its type (as a CAST to it reads it), or refuses it naming the form to
+// write.
+TEST_F(Typing, BareComparisonsAreTyped) {
+  Check({
+      {"SELECT K FROM SALES.TY WHERE D1 < 5", {}, "JYP9089E: DATE < 5"},
+      {"SELECT K FROM SALES.TY WHERE 5 > D1", {}, "JYP9089E: 5 > DATE"},
+      {"SELECT K FROM SALES.TY WHERE TS = 20240131", {}, "JYP9089E: TIMESTAMP = 20240131"},
+      {"SELECT K FROM SALES.TY WHERE (T <> 1.5)", {}, "JYP9089E: TIME <> 1.5"},
+      {"SELECT K FROM SALES.TY WHERE C > 5", {}, "JYP9089E: INTERVAL DAY > 5"},
+      {"SELECT K FROM SALES.TY WHERE TS = 'abc'", {},
+       "JYP5017E: 'abc'"},
+      {"SELECT K FROM SALES.TY WHERE 'x' < D1", {}, "JYP5017E: 'x'"},
+      {"SELECT K FROM SALES.TY WHERE (T < '10:61:00')", {}, "JYP5017E: '10:61:00'"},
+      {"SELECT K FROM SALES.TY WHERE D1 = '2024-01-01 10:00:00'", {}, "JYP5017E"},
+      {"SELECT K FROM SALES.TY WHERE TS = '2024-01-31 10:20:30'", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE TS > '2024-01-31'", {}, "JYP5017E: '2024-01-31'"},
+      {"SELECT K FROM SALES.TY WHERE TS > '2024-01-31 00:00:00'", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE '2024-01-04' = D2", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE T >= '10:20:30' AND K > 0", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE K = '1'", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE S = 'abcde'", {{"1"}}},
+  });
+}
+
+// String operators and functions take character strings, arithmetic takes
+// numbers: a date, time, timestamp or interval is cast to a string first,
+// a string to a number.
+TEST_F(Typing, StringsAndNumbersKeepToTheirOperators) {
+  Check({
+      {"SELECT D1 || 'x' FROM SALES.TY WHERE K = 1", {}, "JYP9132E: DATE || 'x'"},
+      {"SELECT S || TS FROM SALES.TY WHERE K = 1", {}, "JYP9132E: S || TIMESTAMP"},
+      {"SELECT C || '' FROM SALES.TY WHERE K = 1", {}, "JYP9132E: INTERVAL DAY || ''"},
+      {"SELECT 'on ' || DATE '2024-01-01' FROM SALES.TY WHERE K = 1", {}, "JYP9132E: 'on ' || DATE"},
+      {"SELECT UPPER(D1) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: UPPER(DATE)"},
+      {"SELECT LENGTH(YM) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: LENGTH(INTERVAL YEAR TO MONTH)"},
+      {"SELECT SUBSTRING(TS FROM 1 FOR 4) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: SUBSTRING(TIMESTAMP, 1, 4)"},
+      {"SELECT LOWER(CASE WHEN K = 1 THEN T END) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: LOWER(TIME)"},
+      {"SELECT CAST(D1 AS CHARACTER(10)) || 'x', UPPER(S) || 'x', LOWER('AB') FROM SALES.TY WHERE K = 1",
+       {{"2024-01-01x", "ABCDEx", "ab"}}},
+      {"SELECT 'abc' + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9131E: 'abc' + 1"},
+      {"SELECT '10' * 2 FROM SALES.TY WHERE K = 1", {}, "JYP9131E: '10' * 2"},
+      {"SELECT S + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9131E: S + 1"},
+      {"SELECT K FROM SALES.TY WHERE 1 - S > 0", {}, "JYP9131E: 1 - S"},
+      {"SELECT -S FROM SALES.TY WHERE K = 1", {}, "JYP9131E: - S"},
+      {"SELECT (S || 'x') / 2 FROM SALES.TY WHERE K = 1", {}, "JYP9131E: (S || 'x') / 2"},
+      {"SELECT K + 1, K * 2 - 1, CAST('10' AS INTEGER) + 1 FROM SALES.TY WHERE K = 2", {{"3", "3", "11"}}},
+  });
+}
+
+// SUM, AVG and COUNT of distinct intervals take each value once, by value,
+// whatever the intervals come from.
+TEST_F(Typing, DistinctIntervalsAggregateByValue) {
+  Check({
+      {"SELECT SUM(DISTINCT CASE WHEN K < 4 THEN INTERVAL '24' HOUR ELSE (D2 - D1) DAY(3) END), "
+       "AVG(DISTINCT CASE WHEN K < 4 THEN INTERVAL '24' HOUR ELSE (D2 - D1) DAY(3) END), "
+       "COUNT(DISTINCT CASE WHEN K < 4 THEN INTERVAL '24' HOUR ELSE (D2 - D1) DAY(3) END) FROM SALES.TY",
+       {{"98 00:00:00", "24 12:00:00", "4"}}},
+      {"SELECT SUM(DISTINCT CASE WHEN K = 1 THEN INTERVAL '24' HOUR ELSE INTERVAL '1' DAY END), "
+       "COUNT(DISTINCT CASE WHEN K = 1 THEN INTERVAL '24' HOUR ELSE INTERVAL '1' DAY END) FROM SALES.TY",
+       {{"1 00:00:00", "1"}}},
+      {"SELECT SUM(DISTINCT (D2 - D1) DAY(3)), AVG(DISTINCT C), SUM(DISTINCT YM), COUNT(DISTINCT YM) FROM SALES.TY",
+       {{"119 00:00:00", "19 20:00:00", "0-00", "2"}}},
+      {"SELECT SUM(DISTINCT C * 0) , SUM(ALL C) FROM SALES.TY", {{"0 00:00:00", "119 00:00:00"}}},
+      {"SELECT SUM(DISTINCT INTERVAL '1' DAY) FROM SALES.TY", {{"1 00:00:00"}}},
+  });
+}
+
+// A statement of a shape seen before (its literals taken out) is decided
+// by its own literals: a valid one after an invalid one of its shape is
+// answered, an invalid one after a valid one refused, by the kept shape.
+TEST_F(Typing, ALiteralIsCheckedForEachStatementOfItsShape) {
+  struct TStep {
+    const char* literal;
+    Rows rows;
+    const char* refusal;  // the start of its code, "" when answered
+  };
+  struct TShapeCase {
+    const char* sql;  // "#" is the literal
+    std::vector<TStep> steps;
+    bool kept = true;  // the shape's decision kept (a CASE with literals is decided each time)
+  };
+  const TStep validDate{"'2024-01-01'", {{"1", "2024-01-01"}}, ""};
+  const TStep otherDate{"'2024-03-01'", {{"1", "2024-03-01"}}, ""};
+  const TStep badDate{"'2024-02-30'", {}, "JYP5017E"};
+  const TShapeCase shapes[] = {
+      {"SELECT K, DATE # AS V FROM SALES.TY WHERE K = 1", {validDate, badDate, otherDate, badDate, validDate}},
+      {"SELECT K, DATE # AS V FROM SALES.TY WHERE K = 1", {badDate, validDate, badDate, otherDate}},
+      {"SELECT K, CASE WHEN K = 1 THEN DATE # END AS V FROM SALES.TY WHERE K = 1",
+       {validDate, badDate, otherDate, badDate},
+       false},
+      {"SELECT K, COALESCE(NULL, DATE #) AS V FROM SALES.TY WHERE K = 1", {badDate, validDate, otherDate, badDate}},
+      {"SELECT K, TS FROM SALES.TY WHERE TS = #",
+       {{"'2024-01-31 10:20:30'", {{"1", "2024-01-31 10:20:30"}}, ""},
+        {"'abc'", {}, "JYP5017E"},
+        {"'2024-01-31 10:20:30'", {{"1", "2024-01-31 10:20:30"}}, ""},
+        {"'2024-01-31'", {}, "JYP5017E"},
+        {"'2024-01-30 10:20:30'", {}, ""}}},
+      {"SELECT K, TS FROM SALES.TY WHERE # < TS AND K = 1",
+       {{"'x'", {}, "JYP5017E"},
+        {"'2024-01-31 00:00:00'", {{"1", "2024-01-31 10:20:30"}}, ""},
+        {"'x'", {}, "JYP5017E"}}},
+  };
+  for (const testing_odbc::TRunBy by : {testing_odbc::TRunBy::Opened, testing_odbc::TRunBy::Unbound}) {
+    for (const TShapeCase& shape : shapes) {
+      // A DDL of the session's own makes it decide every shape anew.
+      static int forgotten = 0;
+      ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.F" + std::to_string(++forgotten) + " (A INTEGER)"), "");
+      const unsigned long long keptBefore = symfoware::KeptRunCounts().kept;
+      for (const TStep& step : shape.steps) {
+        std::string sql = shape.sql;
+        sql.replace(sql.find('#'), 1, step.literal);
+        SCOPED_TRACE(sql);
+        const testing_odbc::TAnswer answer = testing_odbc::AnswerOf(*session_, sql, by);
+        EXPECT_EQ(answer.error.empty(), std::string_view(step.refusal).empty()) << answer.error;
+        EXPECT_NE(answer.error.find(step.refusal), std::string::npos) << answer.error;
+        // A query run as the program runs a statement reads its rows away.
+        if (by == testing_odbc::TRunBy::Opened) {
+          EXPECT_EQ(answer.rows, step.rows);
+        }
+      }
+      // All but the first two of the shape's statements were served by its
+      // kept decision.
+      if (shape.kept) {
+        EXPECT_GE(symfoware::KeptRunCounts().kept, keptBefore + shape.steps.size() - 2) << shape.sql;
+      }
+    }
+  }
+}
+
+// An item of a select list holding a date, time or timestamp literal is
+// named by the literal as written.
+TEST_F(Typing, AnItemIsNamedByItsLiteralsAsWritten) {
+  const testing_odbc::TAnswer answer = testing_odbc::AnswerOf(
+      *session_,
+      "SELECT DATE '2024-01-01', CASE WHEN K = 1 THEN TIME '10:00:00' END, TIMESTAMP '2024-01-01 10:00:00' IS NULL, "
+      "DATE '2024-01-01' AS D FROM SALES.TY WHERE K = 2",
+      testing_odbc::TRunBy::Opened);
+  ASSERT_EQ(answer.fields.size(), 4U) << answer.error;
+  const char* const names[] = {"DATE '2024-01-01'", "CASE WHEN K = 1 THEN TIME '10:00:00' END",
+                               "TIMESTAMP '2024-01-01 10:00:00' IS NULL", "D"};
+  for (size_t i = 0; i < answer.fields.size(); ++i)
+    EXPECT_EQ(answer.fields[i].substr(0, answer.fields[i].find(' ', std::strlen(names[i]))), names[i]);
 }
 
 }  // namespace standin_typing

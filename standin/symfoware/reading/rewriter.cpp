@@ -663,10 +663,41 @@ class Rewriter {
     return text;
   }
 
+  // Whether the tokens [first, end) are a whole value of a VALUES row:
+  // its column's type checks it as stored.
+  bool WholeRowValue(size_t first, size_t end) const {
+    if (first == 0) return false;
+    const size_t before = SkipGapsBack(first);
+    const size_t after = SkipGaps(end);
+    if (!(IsOther(tokens_[before], '(') || IsOther(tokens_[before], ',')) || !At(after) ||
+        !(IsOther(*At(after), ',') || IsOther(*At(after), ')')))
+      return false;
+    // The parenthesis the value stands in, then the rows before its row
+    // back to VALUES.
+    const auto opening = [this](size_t from) -> std::optional<size_t> {
+      for (int depth = 0; from > 0; --from) {
+        if (IsOther(tokens_[from], ')')) ++depth;
+        if (IsOther(tokens_[from], '(') && depth-- == 0) return from;
+      }
+      return std::nullopt;
+    };
+    std::optional<size_t> open = opening(before);
+    while (open && *open > 0) {
+      const size_t previous = SkipGapsBack(*open);
+      if (IsWord(tokens_[previous], "VALUES")) return true;
+      if (!IsOther(tokens_[previous], ',') || previous == 0) return false;
+      const size_t row = SkipGapsBack(previous);
+      if (!IsOther(tokens_[row], ')') || row == 0) return false;
+      open = opening(row - 1);
+    }
+    return false;
+  }
+
   // The typed-literal prefixes are dropped before a literal: N glued to it,
   // DATE, TIME and TIMESTAMP also with blanks and comments between (those
-  // three beside an operator of a statement the stand-in computes written
-  // as the call that keeps the type). A literal that then
+  // three, in a statement the stand-in computes and other than a whole
+  // value of a VALUES row, written as the call that keeps the type and
+  // checks its text). A literal that then
   // meets a literal or quoted name before it is kept apart by a blank, so
   // 'a'N'b' stays two literals.
   size_t LiteralPrefix(size_t i) {
@@ -678,7 +709,7 @@ class Rewriter {
       return i;
     if (!At(p) || At(p)->kind != TokenKind::Literal) return i;
     if (!out_.empty() && (out_.back() == '\'' || out_.back() == '"')) out_ += ' ';
-    if (!computes_ || IsWord(word, "N") || !BesideOperator(i, p + 1)) return p;
+    if (!computes_ || IsWord(word, "N") || WholeRowValue(i, p + 1)) return p;
     // Where the stand-in computes the literal, it keeps its type in sight
     // of the typing.
     out_ += std::string(kDatetimeOfFunction) + '_' + FoldName(std::string(word.text)) + '(' +

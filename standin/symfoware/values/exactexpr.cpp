@@ -64,8 +64,16 @@ const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "M
 // Functions whose value is one of their arguments': of their arguments'
 // type where all share one.
 const char* const kKindKeepingFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN"};
-// Words a condition's comparison follows.
+// Words a condition's comparison follows (or a parenthesis).
 const char* const kConditionStarts[] = {"WHERE", "HAVING", "ON", "WHEN", "AND", "OR", "NOT"};
+// Functions over character strings (SUBSTRING and TRIM as the rewriting
+// writes them): a date, time, timestamp or interval is cast first.
+const char* const kStringFunctions[] = {"UPPER", "LOWER", "SUBSTR", "STANDIN_SUBSTRING", "STANDIN_TRIM", "TRIM",
+                                        "LTRIM", "RTRIM", "INSTR", "REPLACE", "LENGTH", "CHAR_LENGTH",
+                                        "CHARACTER_LENGTH", "OCTET_LENGTH"};
+// The prefix of the stand-in's own names for a standard form, which a
+// refusal names without it.
+const char kStandinPrefix[] = "STANDIN_";
 // The statements whose expressions are made exact.
 const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"};
 
@@ -210,8 +218,13 @@ class TExactRewrite {
     std::optional<size_t> item;
     bool itemChanged = false;
     const auto endItem = [&](size_t end) {
-      if (item && itemChanged && !Named(*item, end)) {
-        out += Between(copied, t_[end - 1].end) + " AS " + QuotedName(Between(t_[*item].begin, t_[end - 1].end));
+      // An item holding a date, time or timestamp literal is named by it as
+      // written, not by the call that keeps its type.
+      bool literals = false;
+      const std::string name =
+          item && end > *item ? LiteralsWritten(Between(t_[*item].begin, t_[end - 1].end), &literals) : std::string();
+      if (item && (itemChanged || literals) && !Named(*item, end)) {
+        out += Between(copied, t_[end - 1].end) + " AS " + QuotedName(name);
         copied = t_[end - 1].end;
       }
       item.reset();
@@ -238,8 +251,8 @@ class TExactRewrite {
         ++i;
         continue;
       }
+      CheckComparison(at, *e, i, last, place);
       if (whole && at == first && i == last) *whole = e->typed;
-      RefuseUncomparable(at, *e, i, last, place);
       if (e->ordered || e->text != Between(e->begin, e->end)) {
         out += Between(copied, t_[at].begin) +
                (e->ordered ? "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation : e->text);
@@ -255,15 +268,32 @@ class TExactRewrite {
   // A condition comparing values whose types a server does not compare
   // (a date with a number, intervals of the two classes) is refused,
   // naming the types. Only a condition's: an UPDATE's SET and a select
-  // list's item are no comparison.
-  void RefuseUncomparable(size_t at, const TExpression& left, size_t i, size_t last, TPlace place) {
-    if (at == 0 || !IsExprWord(t_[at - 1], kConditionStarts) || i >= last) return;
+  // list's item are no comparison. A string literal compared with a date,
+  // time or timestamp is read as a value of its type, or refused for its
+  // text when the statement runs (whatever statement of its shape it is).
+  void CheckComparison(size_t at, TExpression& left, size_t i, size_t last, TPlace place) {
+    if (at == 0 || !(IsExprWord(t_[at - 1], kConditionStarts) || IsExprMark(t_[at - 1], '(')) || i >= last) return;
     std::string sign;
     for (; i < last && sign.size() < 2 && IsSignOf(t_[i], "<>=!"); ++i) sign += t_[i].text;
     if (sign.empty() || i >= last) return;
-    const std::optional<TExpression> right = Additive(i, last, place);
-    if (!right || Comparable(left.typed, right->typed)) return;
-    throw platform::SqlError(StandinMessage(kIntervalArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(*right)));
+    const size_t rightAt = i;
+    std::optional<TExpression> right = Additive(i, last, place);
+    if (!right) return;
+    const auto literal = [this](size_t from, size_t to) { return to == from + 1 && IsExprLiteral(t_[from]); };
+    if (IsDatetime(left.typed.kind) && literal(rightAt, i) && !comparedTexts_.count(rightAt)) {
+      comparedTexts_[rightAt] = left.typed.kind;
+      return;
+    }
+    if (IsDatetime(right->typed.kind) && literal(at, at + 1) && left.typed.kind == TKind::Text) {
+      left.text = DatetimeFunction(kDatetimeTextFunction, right->typed.kind) + '(' + left.text + ')';
+      left.typed = right->typed;
+      return;
+    }
+    if (Comparable(left.typed, right->typed)) return;
+    std::string refusal = kIntervalArithmetic;
+    if (IsDatetime(left.typed.kind) != IsDatetime(right->typed.kind))
+      refusal.insert(refusal.rfind(kFormSeparator), kDatetimeComparedHint);
+    throw platform::SqlError(StandinMessage(refusal + KindName(left) + ' ' + sign + ' ' + KindName(*right)));
   }
 
   // Whether the select list's item in [first, end) ends in its name: AS
@@ -306,8 +336,10 @@ class TExactRewrite {
       size_t next = i + 2;
       std::optional<TExpression> right = Unary(next, last, place);
       if (!right) break;
+      if (!StringTaken(left->typed) || !StringTaken(right->typed))
+        throw platform::SqlError(StandinMessage(kStringOfTemporal + KindName(*left) + " || " + KindName(*right)));
       left = TExpression{left->text + Between(left->end, right->begin) + right->text, left->begin, right->end,
-                         left->exact || right->exact, false};
+                         left->exact || right->exact, false, {TKind::Text}};
       i = next;
     }
     return left;
@@ -317,6 +349,8 @@ class TExactRewrite {
   // one refusing a zero divisor; other arithmetic over others as written.
   TExpression Binary(char sign, const TExpression& left, const TExpression& right) const {
     if (IsTemporal(left.typed.kind) || IsTemporal(right.typed.kind)) return TemporalBinary(sign, left, right);
+    if (!NumbersTaken(left.typed, right.typed))
+      throw platform::SqlError(StandinMessage(kTextArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(right)));
     const bool exact = left.exact || right.exact;
     const std::string function = exact         ? (sign == '%' ? kExactRemainder : ArithmeticFunction(sign))
                                  : sign == '/' ? SqliteDivisionFunction(TDivision::Quotient)
@@ -336,6 +370,8 @@ class TExactRewrite {
       i = next;
       if (IsDatetime(operand->typed.kind))
         throw platform::SqlError(StandinMessage(kIntervalArithmetic + t_[sign].text + ' ' + KindName(*operand)));
+      if (!NumbersTaken(operand->typed, {}))
+        throw platform::SqlError(StandinMessage(kTextArithmetic + t_[sign].text + ' ' + KindName(*operand)));
       if (operand->typed.kind == TKind::Interval && IsExprMark(t_[sign], '-')) {
         TExpression negated =
             TemporalBinary('*', *operand, TExpression{"-1", operand->end, operand->end, false, false, {TKind::Number}});
@@ -405,6 +441,10 @@ class TExactRewrite {
       i += 2;
     TExpression e{Between(t_[first].begin, t_[i - 1].end), t_[first].begin, t_[i - 1].end, ExactWithin(first, i)};
     e.typed = WordKind(first, i);
+    if (const auto compared = comparedTexts_.find(first); compared != comparedTexts_.end() && i == first + 1) {
+      e.text = DatetimeFunction(kDatetimeTextFunction, compared->second) + '(' + e.text + ')';
+      e.typed = TTyped{compared->second};
+    }
     if (token.kind != Token::Word || IsExprLiteral(token) || i >= last || !IsExprMark(t_[i], '(')) return e;
     e.typed = {};
     // A call, with its window when it has one.
@@ -419,6 +459,7 @@ class TExactRewrite {
       }
     }
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
+    if (IsExprWord(token, kStringFunctions)) RefuseStringOfTemporal(token, i, close);
     if (const std::optional<TTyped> interval = TypeOfCall(token.text)) e.typed = *interval;
     else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = ArgumentsKind(i, close);
     // SUM and AVG of intervals add their values, not SQLite's numbers.
@@ -581,6 +622,8 @@ class TExactRewrite {
   TTyped ArgumentsKind(size_t open, size_t close) {
     std::optional<TTyped> kind;
     size_t from = open + 1;
+    // An aggregate of distinct values has their type.
+    if (from < close && IsExprWord(t_[from], {"DISTINCT", "ALL"})) ++from;
     int depth = 0;
     for (size_t at = open + 1; at <= close; ++at) {
       if (at < close && IsExprMark(t_[at], '(')) ++depth;
@@ -608,6 +651,32 @@ class TExactRewrite {
       case TKind::Timestamp: return "DAY TO SECOND";
       default: return nullptr;
     }
+  }
+
+  // A function over character strings given a date, time, timestamp or
+  // interval is refused, naming the call with its arguments' types.
+  void RefuseStringOfTemporal(const Token& name, size_t open, size_t close) {
+    std::string written;
+    bool taken = true;
+    size_t from = open + 1;
+    int depth = 0;
+    for (size_t at = open + 1; at <= close; ++at) {
+      if (at < close && IsExprMark(t_[at], '(')) ++depth;
+      if (at < close && IsExprMark(t_[at], ')')) --depth;
+      if (at < close && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
+      if (from < at) {
+        size_t end = from;
+        const std::optional<TExpression> argument = Additive(end, at, TPlace::Values);
+        const bool whole = argument && end == at;
+        if (whole) taken = taken && StringTaken(argument->typed);
+        written += (written.empty() ? "" : ", ") + (whole ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
+      }
+      from = at + 1;
+    }
+    if (taken) return;
+    std::string function = Upper(name.text);
+    if (function.starts_with(kStandinPrefix)) function.erase(0, std::string_view(kStandinPrefix).size());
+    throw platform::SqlError(StandinMessage(kStringOfTemporal + function + '(' + written + ')'));
   }
 
   // How a refusal names an operand: by its type, or as written.
@@ -645,7 +714,7 @@ class TExactRewrite {
   TTyped WordKind(size_t first, size_t last) const {
     const Token& token = t_[first];
     if (IsNumberWord(token) || IsExprMark(token, '.')) return {TKind::Number};
-    if (IsExprLiteral(token)) return {};
+    if (IsExprLiteral(token)) return ExactToken(token) ? TTyped{TKind::Number} : TTyped{TKind::Text};
     if (last == first + 1) {
       if (IsExprWord(token, {"CURRENT_DATE"})) return {TKind::Date};
       if (IsExprWord(token, {"CURRENT_TIME"})) return {TKind::Time};
@@ -659,6 +728,9 @@ class TExactRewrite {
   const std::vector<Token> t_;
   const std::set<std::string> columns_;
   const TColumnKinds kinds_;
+  // The string literals compared with a date, time or timestamp, by their
+  // token, with that type.
+  std::map<size_t, TKind> comparedTexts_;
 };
 
 bool IsExactFunction(const Token& token) {
@@ -681,6 +753,11 @@ bool HoldsExpressions(const std::vector<Token>& t) {
       return true;
     if (token.kind == Token::Word && (TypeOfCall(token.text) || platform::SameSqlWord(token.text, kExtractFunction)))
       return true;
+    // A comparison with a literal (a date's with a number or a string), a
+    // concatenation, a function over strings: typed by their operands.
+    const auto literal = [&t](size_t at) { return at < t.size() && (IsExprLiteral(t[at]) || IsNumberWord(t[at])); };
+    if (IsSignOf(token, "<>=") && ((i > 0 && literal(i - 1)) || literal(i + 1))) return true;
+    if (IsExprMark(token, '|') || IsExprWord(token, kStringFunctions)) return true;
     if (IsExprWord(token, kValueFunctions) || IsExprWord(token, kRoundingFunctions) || IsExactFunction(token) ||
         IsExprWord(token, {"CAST"}) ||
         IsExprWord(token, {"CASE"}) ||

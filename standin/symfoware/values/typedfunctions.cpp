@@ -89,6 +89,26 @@ void DatetimeCast(sqlite3_context* context, int, sqlite3_value** argv) {
   AnswerText(context, DatetimeText(*value));
 }
 
+// How a literal of each type is written, for a refusal.
+const char* LiteralForm(TKind kind) {
+  return kind == TKind::Date   ? "DATE 'YYYY-MM-DD'"
+         : kind == TKind::Time ? "TIME 'hh:mm:ss'"
+                               : "TIMESTAMP 'YYYY-MM-DD hh:mm:ss'";
+}
+
+// STANDIN_DATETIME_TEXT_<type>('<text>'): a string compared with a value
+// of the type, read as a literal of the type; a text that holds no value
+// of it refused, naming the literal to write.
+void ComparedText(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  const TKind kind = KindAsked(context);
+  const std::optional<TDatetime> value = DatetimeOf(argv[0]);
+  if (!value || KindOf(value->kind) != kind)
+    return RefuseValue(context, std::string(kComparedText) + LiteralForm(kind) + kComparedTextTail + '\'' +
+                                    ValueText(argv[0]) + '\'');
+  AnswerText(context, DatetimeText(*value));
+}
+
 std::optional<TIntervalField> FieldOf(sqlite3_value* value) {
   return sqlite3_value_type(value) == SQLITE_TEXT ? IntervalFieldNamed(ValueText(value)) : std::nullopt;
 }
@@ -217,6 +237,8 @@ void RegisterTypedFunctions(sqlite3* db) {
                                DatetimeLiteral, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, DatetimeFunction(kDatetimeCastFunction, kind).c_str(), kLiteralArguments, flags,
                                data, DatetimeCast, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, DatetimeFunction(kDatetimeTextFunction, kind).c_str(), kLiteralArguments, flags,
+                               data, ComparedText, nullptr, nullptr, nullptr);
   }
   sqlite3_create_function_v2(db, kExtractFunction, kExtractArguments, flags, nullptr, Extract, nullptr, nullptr,
                              nullptr);

@@ -13,6 +13,10 @@ namespace symfoware {
 // follows.
 inline constexpr char kBadDatetimeLiteral[] = "JYP5017E 日時リテラルに誤りがあります: ";
 inline constexpr char kNotADatetime[] = "JYP5017E 日時に変換できない値です: ";
+// A string compared with a date, time or timestamp that holds no value of
+// it; the form to write, then the string.
+inline constexpr char kComparedText[] = "JYP5017E 日時と比較する文字列が日時の値ではありません(";
+inline constexpr char kComparedTextTail[] = " の形で指定してください): ";
 // A field the value does not have; the field follows.
 inline constexpr char kNotExtractable[] = "JYP5017E 日時の値から取り出せないフィールドです: ";
 // A SUBSTRING of a negative length, and a TRIM whose character to take

@@ -46,6 +46,12 @@ constexpr TDatetimeName kDatetimeNames[] = {
 // The words of the numeric types a column may be declared with.
 const char* const kNumericTypes[] = {"SMALLINT", "INTEGER", "INT",  "DECIMAL", "DEC",
                                      "NUMERIC",  "REAL",    "FLOAT", "DOUBLE"};
+// The first words of the character types.
+const char* const kCharacterTypes[] = {"CHARACTER", "CHAR", "VARCHAR", "NCHAR", "NATIONAL"};
+
+// A character string is read by its text where a date, time, timestamp
+// or interval meets it, as a value whose type is not shown.
+TTyped AsShown(const TTyped& typed) { return typed.kind == TKind::Text ? TTyped{} : typed; }
 
 // The qualifier's code a typed function's name ends in after `function`
 // and a "_"; nothing for another name.
@@ -82,6 +88,8 @@ std::optional<TTyped> TypeOfDeclared(std::string_view declared) {
   if (const std::optional<TKind> datetime = DatetimeNamed(words[0])) return TTyped{*datetime};
   for (const char* numeric : kNumericTypes)
     if (platform::SameSqlWord(words[0], numeric)) return TTyped{TKind::Number};
+  for (const char* character : kCharacterTypes)
+    if (platform::SameSqlWord(words[0], character)) return TTyped{TKind::Text};
   if (!platform::SameSqlWord(words[0], "INTERVAL")) return std::nullopt;
   std::optional<TIntervalField> first, last;
   for (size_t i = 1; i < words.size(); ++i)
@@ -92,7 +100,8 @@ std::optional<TTyped> TypeOfDeclared(std::string_view declared) {
   return TTyped{TKind::Interval, first ? IntervalCode(*first, *last).value_or(0) : 0};
 }
 
-std::optional<TTyped> ArithmeticResult(char sign, const TTyped& left, const TTyped& right) {
+std::optional<TTyped> ArithmeticResult(char sign, const TTyped& written, const TTyped& other) {
+  const TTyped left = AsShown(written), right = AsShown(other);
   const bool moving = sign == '+' || sign == '-';
   if (moving && IsDatetime(right.kind) && sign == '-') return std::nullopt;
   if (moving && IsDatetime(left.kind)) {
@@ -119,7 +128,11 @@ std::optional<TTyped> ArithmeticResult(char sign, const TTyped& left, const TTyp
   return std::nullopt;
 }
 
-std::optional<TTyped> SharedType(const std::optional<TTyped>& sofar, const TTyped& next) {
+std::optional<TTyped> SharedType(const std::optional<TTyped>& shown, const TTyped& written) {
+  // Character strings share their type; beside another, one not shown.
+  if (shown && shown->kind == TKind::Text && written.kind == TKind::Text) return shown;
+  const std::optional<TTyped> sofar = shown ? std::optional(AsShown(*shown)) : std::nullopt;
+  const TTyped next = AsShown(written);
   if (!sofar || sofar->kind == TKind::Unknown) return next.kind == TKind::Unknown && sofar ? *sofar : next;
   if (next.kind == TKind::Unknown) return sofar;
   if (sofar->kind != next.kind) {
@@ -132,16 +145,24 @@ std::optional<TTyped> SharedType(const std::optional<TTyped>& sofar, const TType
 }
 
 bool Comparable(const TTyped& a, const TTyped& b) {
-  if (a.kind == TKind::Unknown || b.kind == TKind::Unknown) return true;
+  if (a.kind == TKind::Unknown || b.kind == TKind::Unknown || a.kind == TKind::Text || b.kind == TKind::Text)
+    return true;
   if (!IsTemporal(a.kind) && !IsTemporal(b.kind)) return true;
   const auto dated = [](TKind kind) { return kind == TKind::Date || kind == TKind::Timestamp; };
   if (a.kind != b.kind) return dated(a.kind) && dated(b.kind);
   return a.kind != TKind::Interval || a.fields == 0 || b.fields == 0 || IsYearMonth(a.fields) == IsYearMonth(b.fields);
 }
 
+bool NumbersTaken(const TTyped& left, const TTyped& right) {
+  return left.kind != TKind::Text && right.kind != TKind::Text;
+}
+
+bool StringTaken(const TTyped& typed) { return !IsTemporal(typed.kind); }
+
 bool CastTaken(const TTyped& from, TKind to) {
   switch (from.kind) {
-    case TKind::Unknown: return true;
+    case TKind::Unknown:
+    case TKind::Text: return true;
     case TKind::Number:
     case TKind::Interval: return false;
     case TKind::Date: return to != TKind::Time;
@@ -155,6 +176,7 @@ bool ExtractTaken(TIntervalField field, const TTyped& from) {
   const bool ofDate = field <= TIntervalField::Day;
   switch (from.kind) {
     case TKind::Unknown:
+    case TKind::Text:
     case TKind::Timestamp: return true;
     case TKind::Number: return false;
     case TKind::Date: return ofDate;
@@ -180,6 +202,7 @@ std::string TypeName(const TTyped& typed) {
       return qualifier ? "INTERVAL " + IntervalFieldsText(*qualifier) : "INTERVAL";
     }
     case TKind::Number:
+    case TKind::Text:
     case TKind::Unknown: break;
   }
   return {};
@@ -198,10 +221,34 @@ std::optional<TTyped> TypeOfCall(std::string_view name) {
     const auto [at, failed] = std::from_chars(suffix->data(), end, code);
     if (failed == std::errc() && at == end && IntervalFieldsOfCode(code)) return TTyped{TKind::Interval, code};
   }
-  for (const std::string_view function : {std::string_view(kDatetimeOfFunction), std::string_view(kDatetimeCastFunction)})
+  for (const std::string_view function : {std::string_view(kDatetimeOfFunction), std::string_view(kDatetimeCastFunction),
+                                           std::string_view(kDatetimeTextFunction)})
     if (const std::optional<std::string_view> suffix = Suffix(name, function))
       if (const std::optional<TKind> kind = DatetimeNamed(*suffix)) return TTyped{*kind};
   return std::nullopt;
+}
+
+std::string LiteralsWritten(std::string_view text, bool* changed) {
+  const std::string_view function = kDatetimeOfFunction;
+  std::string written;
+  size_t copied = 0;
+  for (size_t at = text.find(function); at != std::string_view::npos; at = text.find(function, at + 1)) {
+    // <function>_<type>('<literal>'), the literal's quotes doubled inside.
+    const size_t open = text.find('(', at);
+    if (open == std::string_view::npos || open + 1 >= text.size() || text[open + 1] != '\'') continue;
+    const std::optional<std::string_view> type = Suffix(text.substr(at, open - at), function);
+    if (!type || !DatetimeNamed(*type)) continue;
+    size_t close = open + 2;
+    while (close < text.size() && (text[close] != '\'' || (close + 1 < text.size() && text[close + 1] == '\'')))
+      close += text[close] == '\'' ? 2 : 1;
+    if (close + 1 >= text.size() || text[close + 1] != ')') continue;
+    written.append(text, copied, at - copied);
+    written.append(*type).append(" ").append(text.substr(open + 1, close - open));
+    copied = close + 2;
+    at = close;
+  }
+  if (changed) *changed = copied != 0;
+  return written.append(text.substr(copied));
 }
 
 }  // namespace symfoware

@@ -16,10 +16,12 @@
 
 namespace symfoware {
 
-// Unknown: a value whose type the statement does not show (a string
-// literal, a parameter, a column of another type); the functions that
-// compute with it read it by its kept text.
-enum class TKind { Unknown, Number, Date, Time, Timestamp, Interval };
+// Unknown: a value whose type the statement does not show (a parameter,
+// a column of another type); the functions that compute with it read it
+// by its kept text. Text: a character string (a string literal, a column
+// of a character type), which a date, time or timestamp also takes where
+// it holds one of its values.
+enum class TKind { Unknown, Number, Text, Date, Time, Timestamp, Interval };
 
 // A type, an interval's with its qualifier's code (0 where the statement
 // does not show its fields).
@@ -49,13 +51,33 @@ std::optional<TTyped> ArithmeticResult(char sign, const TTyped& left, const TTyp
 std::optional<TTyped> SharedType(const std::optional<TTyped>& sofar, const TTyped& next);
 // Whether values of `a` and `b` compare: a date, time, timestamp or
 // interval with a value of its own type (an interval of its class; a date
-// with a timestamp too), and with a value whose type is not shown.
+// with a timestamp too), and with a value whose type is not shown or a
+// character string (a date, time or timestamp's to hold one of its
+// values: kDatetimeTextFunction; an interval's as its kept text).
 bool Comparable(const TTyped& a, const TTyped& b);
+// Whether `left <sign> right` ("+", "-", "*", "/", "%") over values of no
+// date, time, timestamp or interval type is taken: numbers, and values
+// whose type is not shown; a character string is no number.
+bool NumbersTaken(const TTyped& left, const TTyped& right);
+// Whether a function or operator over character strings (||, UPPER,
+// SUBSTRING, ...) takes a value of `typed`: not a date, time, timestamp or
+// interval, which a CAST makes a character string first.
+bool StringTaken(const TTyped& typed);
 // Whether CAST(<a value of `from`> AS `to`) is taken, `to` a date, time
 // or timestamp.
 bool CastTaken(const TTyped& from, TKind to);
 // Whether EXTRACT(<field> FROM <a value of `from`>) is taken.
 bool ExtractTaken(TIntervalField field, const TTyped& from);
+
+// Arithmetic over a character string, and a string's function or || over
+// a date, time, timestamp or interval: the form written follows.
+inline constexpr char kTextArithmetic[] =
+    "JYP9131E 文字列は算術演算に指定できません(数値にするには CAST(... AS DECIMAL(p,s)) などを指定してください): ";
+inline constexpr char kStringOfTemporal[] =
+    "JYP9132E 日時または時間隔は文字列の演算に指定できません(文字列にするには CAST(... AS CHARACTER(n)) を指定してください): ";
+// The hint a refusal of a date, time or timestamp compared with a number
+// gives, before the form written.
+inline constexpr char kDatetimeComparedHint[] = "(日時は同じ型の値か DATE '2024-01-31' などの日時リテラルと比較してください)";
 
 // "DATE", "INTERVAL DAY TO SECOND", "INTERVAL": the words a refusal names
 // a type by; empty for a number or an unknown type, which a refusal names
@@ -66,10 +88,20 @@ std::string TypeName(const TTyped& typed);
 // value); the type's name follows the "_", as after a literal's
 // (standardforms.h).
 inline constexpr char kDatetimeCastFunction[] = "STANDIN_DATETIME_CAST";
+// The function a string literal compared with a date, time or timestamp
+// goes through: its value of that type, the text refused where it holds
+// none (checked for each statement, whatever its shape); the type's name
+// follows the "_".
+inline constexpr char kDatetimeTextFunction[] = "STANDIN_DATETIME_TEXT";
 // STANDIN_EXTRACT_INTERVAL('<field>', value): a field of an interval.
 inline constexpr char kExtractIntervalFunction[] = "STANDIN_EXTRACT_INTERVAL";
 // The name of one of those functions for `kind`.
 std::string DatetimeFunction(const char* function, TKind kind);
+// The text of a part of a statement with the stand-in's calls of date,
+// time and timestamp literals written back as the literals (DATE '...'):
+// how a select list's item holding one is named; `changed` tells whether
+// it held one.
+std::string LiteralsWritten(std::string_view text, bool* changed = nullptr);
 // The type a call of the stand-in's typed functions gives (an interval's
 // literal, CAST or difference, a date, time or timestamp literal or
 // CAST), by the function's name; nothing for another name.
