@@ -2,12 +2,14 @@
 // server's answer: an interval times or divided by a decimal (exact,
 // rounded half away from zero to its last unit, or refused past its
 // leading field), two intervals compared by value in their collation, the
-// SUM and AVG of a few, a date literal checked against the calendar and
+// SUM and AVG of a few (and the SUM of the distinct ones), a date literal
+// (and a string compared with a date) checked against the calendar and
 // its fields extracted, SUBSTRING by the standard's start and length, TRIM
 // of one character.
 // The input's bytes choose the values; any difference aborts.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -156,16 +158,25 @@ void CheckTotals(sqlite3* db, TBytes& in) {
   std::string rows;
   std::vector<std::string> texts;
   TWide sum = 0;
+  std::vector<TWide> values;
+  TWide distinctSum = 0;
   for (size_t i = 0; i < count; ++i) {
-    // Small enough that their sum stays within the range.
-    const TWide value = CountOf(in, yearMonth) / 8;
+    // Small enough that their sum stays within the range; now and then
+    // one seen before.
+    const bool again = !values.empty() && in.Next() % 2;
+    const TWide value = again ? values[in.Next() % values.size()] : CountOf(in, yearMonth) / 8;
+    if (std::find(values.begin(), values.end(), value) == values.end()) distinctSum += value;
+    values.push_back(value);
     sum += value;
     texts.push_back(KeptOf(value, yearMonth));
     rows += std::string(i == 0 ? "" : " UNION ALL ") + "SELECT ? AS V";
   }
   const TAnswer total = Ask(db, "SELECT STANDIN_INTERVAL_SUM(V) FROM (" + rows + ")", texts);
   const TAnswer average = Ask(db, "SELECT STANDIN_INTERVAL_AVG(V) FROM (" + rows + ")", texts);
+  // Distinct intervals, each value once.
+  const TAnswer distinct = Ask(db, "SELECT STANDIN_INTERVAL_SUM(DISTINCT V) FROM (" + rows + ")", texts);
   if (total.refused || total.text != KeptOf(sum, yearMonth)) std::abort();
+  if (distinct.refused || distinct.text != KeptOf(distinctSum, yearMonth)) std::abort();
   if (average.refused || average.text != KeptOf(RoundedQuotient(sum, static_cast<TWide>(count)), yearMonth))
     std::abort();
 }
@@ -184,8 +195,13 @@ void CheckDate(sqlite3* db, TBytes& in) {
   const bool valid = year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
   const TAnswer literal = Ask(db, "SELECT STANDIN_DATETIME_OF_DATE(?)", {text});
   const TAnswer extracted = Ask(db, "SELECT STANDIN_EXTRACT('DAY', ?)", {text});
-  if (literal.refused == valid || extracted.refused == valid) std::abort();
-  if (valid && (literal.text != text || extracted.text != std::to_string(day))) std::abort();
+  // A string compared with a date is read as its literal, or refused.
+  const TAnswer compared = Ask(db, "SELECT STANDIN_DATETIME_TEXT_DATE(?)", {text});
+  // A date's text is no timestamp's.
+  const TAnswer timestamp = Ask(db, "SELECT STANDIN_DATETIME_TEXT_TIMESTAMP(?)", {text});
+  if (literal.refused == valid || extracted.refused == valid || compared.refused == valid || !timestamp.refused)
+    std::abort();
+  if (valid && (literal.text != text || extracted.text != std::to_string(day) || compared.text != text)) std::abort();
 }
 
 // A short text of ASCII letters, blanks and a character of three bytes.

@@ -2,7 +2,8 @@
 // with one code for one fault: a FILTER clause, SQLite's index form with a
 // table of a schema or without the user's schema, a difference of two
 // timestamps without its interval's fields, a missing schema, a CAST to a
-// type the server does not have, SQLite's pragma tables.
+// type the server does not have, SQLite's pragma tables; values of the
+// types an operator or function does not take.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,6 +82,46 @@ TEST_F(Statements, ARefusalNamesWhatWasWrittenAndWhatToWriteInstead) {
     EXPECT_EQ(RunFailure(*session_, c.sql), c.refusal.empty() ? "" : kRefusedBy + c.refusal);
   }
   EXPECT_EQ(AnswerOf(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX").rows, (Rows{{"2"}}));
+}
+
+// An operand of a type its operator or function does not take is refused
+// naming the form written and how to write it: a string in arithmetic, a
+// date in a string's function, a date compared with a number or with a
+// string that holds no date.
+TEST_F(Statements, ARefusalOfAnOperandNamesItsTypeAndTheFormToWrite) {
+  for (const char* sql : {"CREATE TABLE SALES.V (A INTEGER, C CHAR(3), D DATE, TS TIMESTAMP)",
+                          "INSERT INTO SALES.V VALUES (1, 'abc', DATE '2024-01-31', TIMESTAMP '2024-01-31 10:00:00')"})
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  const std::string textArithmetic =
+      "JYP9131E 文字列は算術演算に指定できません(数値にするには CAST(... AS DECIMAL(p,s)) などを指定してください): ";
+  const std::string stringOfDate =
+      "JYP9132E 日時または時間隔は文字列の演算に指定できません(文字列にするには CAST(... AS CHARACTER(n)) "
+      "を指定してください): ";
+  const std::string comparedNumber =
+      "JYP9089E この日時または時間隔の演算と変換は指定できません(日時は同じ型の値か DATE '2024-01-31' "
+      "などの日時リテラルと比較してください): ";
+  const std::string comparedText = "JYP5017E 日時と比較する文字列が日時の値ではありません(";
+  const struct {
+    const char* sql;
+    std::string refusal;  // "" where taken
+  } cases[] = {
+      {"SELECT C + 1 FROM SALES.V", textArithmetic + "C + 1"},
+      {"SELECT A FROM SALES.V WHERE 'abc' * A > 0", textArithmetic + "'abc' * A"},
+      {"SELECT CAST(C AS INTEGER) + 1 FROM SALES.V WHERE C <> 'abc'", ""},
+      {"SELECT D || '!' FROM SALES.V", stringOfDate + "DATE || '!'"},
+      {"SELECT UPPER(TS) FROM SALES.V", stringOfDate + "UPPER(TIMESTAMP)"},
+      {"SELECT CAST(TS AS CHARACTER(19)) || '!' FROM SALES.V", ""},
+      {"SELECT A FROM SALES.V WHERE D >= 20240101", comparedNumber + "DATE >= 20240101"},
+      {"SELECT A FROM SALES.V WHERE D = '2024/01/31'",
+       comparedText + "DATE 'YYYY-MM-DD' の形で指定してください): '2024/01/31'"},
+      {"SELECT A FROM SALES.V WHERE TS < '2024-02-01'",
+       comparedText + "TIMESTAMP 'YYYY-MM-DD hh:mm:ss' の形で指定してください): '2024-02-01'"},
+      {"SELECT A FROM SALES.V WHERE D = '2024-01-31' AND TS < '2024-02-01 00:00:00'", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(AnswerOf(*session_, c.sql).error, c.refusal.empty() ? "" : kRefusedBy + c.refusal);
+  }
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ class TExactRewrite {
       comparedTexts_[rightAt] = left.typed.kind;
       return;
     }
-    if (IsDatetime(right->typed.kind) && literal(at, at + 1) && left.typed.kind == TKind::Text) {
+    if (IsDatetime(right->typed.kind) && literal(at, at + 1) && left.end == t_[at].end) {
       left.text = DatetimeFunction(kDatetimeTextFunction, right->typed.kind) + '(' + left.text + ')';
       left.typed = right->typed;
       return;
