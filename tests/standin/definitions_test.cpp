@@ -3,6 +3,7 @@
 // or routine's body against the server's forms; what is taken can be used.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,39 +20,89 @@ using testing_statements::Statements;
 
 const char kMisfitDefault[] = "[Symfoware Stand-in] JYP9122E 列のデフォルト値が列のデータ型に合いません。列のデータ型の値を指定してください: ";
 
+const char kNoDefaultForm[] =
+    "[Symfoware Stand-in] JYP9127E デフォルト値にはリテラル、NULL、CURRENT_DATE、CURRENT_TIME、CURRENT_TIMESTAMP、USER、"
+    "CURRENT_USERまたは順序のNEXTVALを指定してください: ";
+// What the datetime value functions fill, as the columns keep them.
+const char kDatePattern[] = "[0-9]{4}-[0-9]{2}-[0-9]{2}";
+const char kTimePattern[] = "[0-9]{2}:[0-9]{2}:[0-9]{2}";
+const char kTimestampPattern[] = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
+
 // A DEFAULT its column's type does not take is refused where it is
-// defined, naming the column, its type and the default as written; one it
-// takes fills every row that leaves the column out.
+// defined, by the server's assignment rules, naming the column, its type
+// and the default as written; one of no form a default has is refused
+// naming it; one it takes fills every row that leaves the column out with
+// a value of the column's type.
 TEST_F(Statements, ADefaultIsCheckedAgainstItsColumnsTypeWhenDefined) {
+  ASSERT_EQ(RunFailure(*session_, "CREATE SEQUENCE SALES.SQ"), "");
   struct Case {
     const char* column;  // as declared
     const char* refused;  // what the refusal names after the column, nullptr where taken
-    const char* filled;   // the value a row leaving the column out gets
+    const char* filled;   // the value a row leaving the column out gets, as a pattern
+    const char* form = kMisfitDefault;  // the refusal
   } cases[] = {
       {"C SMALLINT DEFAULT 'false'", "C SMALLINT DEFAULT 'false'", nullptr},
       {"C INTEGER DEFAULT 'abc'", "C INTEGER DEFAULT 'abc'", nullptr},
       {"C DATE DEFAULT 'tomorrow'", "C DATE DEFAULT 'tomorrow'", nullptr},
-      // Named as read: a typed literal's type word is the column's.
-      {"C DATE DEFAULT DATE '2024-02-30'", "C DATE DEFAULT '2024-02-30'", nullptr},
+      {"C DATE DEFAULT DATE '2024-02-30'", "C DATE DEFAULT DATE '2024-02-30'", nullptr},
       {"C CHAR(2) DEFAULT 'abc'", "C CHAR(2) DEFAULT 'abc'", nullptr},
       {"C SMALLINT DEFAULT 40000", "C SMALLINT DEFAULT 40000", nullptr},
       {"C DECIMAL(3, 1) DEFAULT (-123.5)", "C DECIMAL(3, 1) DEFAULT (-123.5)", nullptr},
       {"C TIME DEFAULT 10", "C TIME DEFAULT 10", nullptr},
       {"C SMALLINT DEFAULT -7", nullptr, "-7"},
       {"C INTEGER DEFAULT '12'", nullptr, "12"},
-      {"C DECIMAL(5, 2) DEFAULT 12.345", nullptr, "12.35"},
+      {"C DECIMAL(5, 2) DEFAULT 12.345", nullptr, "12\\.35"},
       {"C DATE DEFAULT DATE '2024-02-29'", nullptr, "2024-02-29"},
       {"C TIMESTAMP DEFAULT TIMESTAMP '2024-02-29 10:11:12'", nullptr, "2024-02-29 10:11:12"},
       {"C CHAR(3) DEFAULT 'ab' NOT NULL", nullptr, "ab"},
       {"C NCHAR(2) DEFAULT N'日本'", nullptr, "日本"},
       {"C INTEGER DEFAULT NULL", nullptr, ""},
+      // A datetime literal of other fields than its column's.
+      {"C DATE DEFAULT TIMESTAMP '2024-01-01 10:00:00'", "C DATE DEFAULT TIMESTAMP '2024-01-01 10:00:00'", nullptr},
+      {"C TIMESTAMP DEFAULT DATE '2024-01-01'", "C TIMESTAMP DEFAULT DATE '2024-01-01'", nullptr},
+      {"C TIME DEFAULT TIMESTAMP '2024-01-01 10:00:00'", "C TIME DEFAULT TIMESTAMP '2024-01-01 10:00:00'", nullptr},
+      {"C CHAR(10) DEFAULT DATE '2024-01-01'", "C CHAR(10) DEFAULT DATE '2024-01-01'", nullptr},
+      {"C TIME DEFAULT TIME '10:00:00'", nullptr, "10:00:00"},
+      // Interval literals: of their column's class, within its precision.
+      {"C DATE DEFAULT INTERVAL '1' DAY", "C DATE DEFAULT INTERVAL '1' DAY", nullptr},
+      {"C CHAR(20) DEFAULT INTERVAL '1' DAY", "C CHAR(20) DEFAULT INTERVAL '1' DAY", nullptr},
+      {"C INTERVAL DAY DEFAULT INTERVAL '1' YEAR", "C INTERVAL DAY DEFAULT INTERVAL '1' YEAR", nullptr},
+      {"C INTERVAL YEAR TO MONTH DEFAULT INTERVAL '3' DAY", "C INTERVAL YEAR TO MONTH DEFAULT INTERVAL '3' DAY", nullptr},
+      {"C INTERVAL DAY(2) DEFAULT INTERVAL '100' DAY(3)", "C INTERVAL DAY(2) DEFAULT INTERVAL '100' DAY(3)", nullptr},
+      {"C INTERVAL DAY(3) DEFAULT INTERVAL '100' DAY(3)", nullptr, "100 00:00:00"},
+      {"C INTERVAL DAY TO SECOND DEFAULT INTERVAL -'1 02:03' DAY TO MINUTE", nullptr, "-1 02:03:00"},
+      {"C INTERVAL YEAR TO MONTH DEFAULT (INTERVAL '1-2' YEAR TO MONTH)", nullptr, "1-02"},
+      // Datetime value functions: of their column's fields.
+      {"C INTEGER DEFAULT CURRENT_DATE", "C INTEGER DEFAULT CURRENT_DATE", nullptr},
+      {"C DATE DEFAULT CURRENT_TIMESTAMP", "C DATE DEFAULT CURRENT_TIMESTAMP", nullptr},
+      {"C TIMESTAMP DEFAULT CURRENT_DATE", "C TIMESTAMP DEFAULT CURRENT_DATE", nullptr},
+      {"C CHAR(30) DEFAULT CURRENT_TIME", "C CHAR(30) DEFAULT CURRENT_TIME", nullptr},
+      {"C DATE DEFAULT CURRENT_DATE", nullptr, kDatePattern},
+      {"C TIME DEFAULT CURRENT_TIME", nullptr, kTimePattern},
+      {"C TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL", nullptr, kTimestampPattern},
+      // The user's name: a character column with room for any user's.
+      {"C CHAR(35) DEFAULT USER", "C CHAR(35) DEFAULT USER", nullptr},
+      {"C VARCHAR(10) DEFAULT CURRENT_USER", "C VARCHAR(10) DEFAULT CURRENT_USER", nullptr},
+      {"C INTEGER DEFAULT USER", "C INTEGER DEFAULT USER", nullptr},
+      {"C CHAR(36) DEFAULT USER", nullptr, "ADMIN"},
+      {"C VARCHAR(40) DEFAULT CURRENT_USER", nullptr, "ADMIN"},
+      // A sequence's number: a number column.
+      {"C CHAR(10) DEFAULT SALES.SQ.NEXTVAL", "C CHAR(10) DEFAULT SALES.SQ.NEXTVAL", nullptr},
+      {"C DATE DEFAULT SALES.SQ.NEXTVAL", "C DATE DEFAULT SALES.SQ.NEXTVAL", nullptr},
+      {"C DECIMAL(9, 2) DEFAULT SALES.SQ.NEXTVAL", nullptr, "[0-9]+(\\.0+)?"},
+      // No form of a default.
+      {"C INTEGER DEFAULT (1 + 2)", "DEFAULT (1 + 2)", nullptr, kNoDefaultForm},
+      {"C INTEGER DEFAULT 1 + 2 NOT NULL", "DEFAULT 1 + 2", nullptr, kNoDefaultForm},
+      {"C INTEGER DEFAULT ABS(-1)", "DEFAULT ABS(-1)", nullptr, kNoDefaultForm},
+      {"C DATE DEFAULT CURRENT_DATE + 1", "DEFAULT CURRENT_DATE + 1", nullptr, kNoDefaultForm},
+      {"C CHAR(40) DEFAULT SESSION_USER", "DEFAULT SESSION_USER", nullptr, kNoDefaultForm},
   };
-  int made = 0;
+  int made = 0, taken = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
     for (const bool added : {false, true}) {
       const std::string table = "SALES.D" + std::to_string(++made);
-      const std::string refusal = c.refused ? kMisfitDefault + std::string(c.refused) : std::string();
+      const std::string refusal = c.refused ? c.form + std::string(c.refused) : std::string();
       if (added) {
         ASSERT_EQ(RunFailure(*session_, "CREATE TABLE " + table + " (K INTEGER)"), "");
         EXPECT_EQ(RunFailure(*session_, "ALTER TABLE " + table + " ADD " + c.column), refusal);
@@ -59,13 +110,21 @@ TEST_F(Statements, ADefaultIsCheckedAgainstItsColumnsTypeWhenDefined) {
         EXPECT_EQ(RunFailure(*session_, "CREATE TABLE " + table + " (K INTEGER, " + c.column + ")"), refusal);
       }
       if (c.refused) continue;
+      ++taken;
       EXPECT_EQ(RunFailure(*session_, "INSERT INTO " + table + " (K) VALUES (1)"), "");
-      EXPECT_EQ(AnswerOf(*session_, "SELECT C FROM " + table).rows, (Rows{{c.filled}}));
+      const Rows rows = AnswerOf(*session_, "SELECT C FROM " + table).rows;
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_TRUE(std::regex_match(rows[0][0], std::regex(c.filled))) << rows[0][0];
     }
   }
   // Nothing refused was made.
   EXPECT_EQ(AnswerOf(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COLUMN WHERE COLUMN_NAME = 'C'").rows,
-            (Rows{{"16"}}));
+            (Rows{{std::to_string(taken)}}));
+  // The catalogue keeps a user's name and a sequence's number as written.
+  EXPECT_EQ(AnswerOf(*session_, "SELECT DISTINCT DEFAULT_VALUE FROM RDBII_SYSTEM.RDBII_COLUMN WHERE COLUMN_NAME = 'C' "
+                                "AND DATA_TYPE IN ('CH', 'CV', 'DE') ORDER BY 1")
+                .rows,
+            (Rows{{"'ab'"}, {"12.345"}, {"CURRENT_USER"}, {"SALES.SQ.NEXTVAL"}, {"USER"}}));
 }
 
 }  // namespace
@@ -158,3 +217,4 @@ TEST_F(Statements, TriggerAndProcedureBodiesAreCheckedAgainstTheServersForms) {
 }
 
 }  // namespace
+

@@ -968,7 +968,6 @@ TEST_F(UpkeepTest, ASequenceDefaultIsCataloguedAsWrittenAndFillsTheColumnsLeftOu
       {"SB", "ID INTEGER NOT NULL DEFAULT s1.q.nextval, N CHAR(1)", "S1.Q.NEXTVAL"},
       {"SD", "ID DECIMAL(9,0) NOT NULL DEFAULT (S1.\"q 2\".NEXTVAL), N CHAR(1), PRIMARY KEY(ID, N)",
        "S1.\"q 2\".NEXTVAL"},
-      {"SE", "ID INTEGER DEFAULT (S1.Q.NEXTVAL + 1000), N CHAR(1)", "S1.Q.NEXTVAL + 1000"},
   };
   const std::string defaults =
       "SELECT C.DEFAULT_VALUE FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
@@ -989,6 +988,10 @@ TEST_F(UpkeepTest, ASequenceDefaultIsCataloguedAsWrittenAndFillsTheColumnsLeftOu
   }
   EXPECT_EQ(DirectQuery(*session_, "SELECT ID FROM S1.SK ORDER BY N"), (Rows{{"10"}, {"5"}, {"11"}}));
   EXPECT_EQ(DirectQuery(*session_, "SELECT ID FROM S1.SD ORDER BY N"), (Rows{{"100"}, {"5"}, {"101"}}));
+  // A sequence's value in an expression is no default the server takes.
+  EXPECT_NE(DdlErrorOf(*session_, "CREATE TABLE S1.SE (ID INTEGER DEFAULT (S1.Q.NEXTVAL + 1000), N CHAR(1))")
+                .find("JYP9127E"),
+            std::string::npos);
   // The refusal of a key without a default stands.
   RunDdl(*session_, "CREATE TABLE S1.NK (ID INTEGER NOT NULL, N CHAR(1), PRIMARY KEY(ID))");
   EXPECT_NE(DdlErrorOf(*session_, "INSERT INTO S1.NK (N) VALUES ('a')").find("JYP5012E"), std::string::npos);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/catalogue/crossview.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/catalogue/heldobjects.h"
@@ -628,9 +629,9 @@ class ObjectDescriber {
       const int pk = static_cast<int>(info.Int(5));
       bool notNull = info.Int(3) != 0 || pk > 0;
       // The catalogue holds a default as the server reads it, a sequence's
-      // value as written rather than the call it was rewritten into.
+      // value and a user's name as written rather than the calls they became.
       const QString def = info.IsNull(4) ? QStringLiteral("NULL")
-                                         : QString::fromStdString(WrittenSequenceValues(info.Text(4).toStdString()));
+                                         : QString::fromStdString(WrittenDefault(info.Text(4).toStdString()));
       QVariant octets = type.length.isValid()
                             ? QVariant(type.length.toInt() *
                                        (type.code == "CN" || type.code == "NV" ? kNationalCharBytes : 1))

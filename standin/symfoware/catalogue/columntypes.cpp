@@ -14,6 +14,7 @@
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/rewriter.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/lengthcheck.h"
 
@@ -156,106 +157,332 @@ void ReadColumnAt(const std::vector<Token>& t, size_t i, std::vector<TDeclaredCo
                  KeptText(t, type, open, end, *read, text)});
 }
 
-// The columns of the list whose parenthesis opens at `open`.
-void ReadColumnList(const std::vector<Token>& t, size_t open, std::vector<TDeclaredColumn>& out) {
-  int depth = 0;
-  for (size_t i = open; i < t.size(); ++i) {
-    if (IsTypeMark(t[i], '(')) ++depth;
-    if (IsTypeMark(t[i], ')') && --depth == 0) return;
-    if (depth == 1 && (i == open || IsTypeMark(t[i], ','))) ReadColumnAt(t, i + 1, out);
-  }
-}
-
-}  // namespace
-
-std::vector<TDeclaredColumn> DeclaredColumns(const TStatementReading& reading) {
-  const std::vector<Token>& t = reading.tokens;
-  std::vector<TDeclaredColumn> columns;
-  if (reading.kind == TStatementKind::CreateTable) {
+// Where each column's name stands in a CREATE TABLE's column list or in
+// an ALTER TABLE's ADD forms, in the order written: the statement as
+// written and as rewritten name their columns alike. None for other
+// statements or a table made from a query.
+std::vector<size_t> ColumnNameTokens(TStatementKind kind, const std::vector<Token>& t) {
+  std::vector<size_t> at;
+  const auto column = [&](size_t i) {
+    if (i < t.size() && t[i].kind != Token::Punct && !IsWordToken(t[i], kColumnStartWords)) at.push_back(i);
+  };
+  const auto list = [&](size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < t.size(); ++i) {
+      if (IsTypeMark(t[i], '(')) ++depth;
+      if (IsTypeMark(t[i], ')') && --depth == 0) return;
+      if (depth == 1 && (i == open || IsTypeMark(t[i], ','))) column(i + 1);
+    }
+  };
+  if (kind == TStatementKind::CreateTable) {
     // A table made from a query takes its types from the query.
     int depth = 0;
     for (const Token& token : t) {
       if (IsTypeMark(token, '(')) ++depth;
       if (IsTypeMark(token, ')')) --depth;
-      if (depth == 0 && IsWordToken(token, {"AS"})) return columns;
+      if (depth == 0 && IsWordToken(token, {"AS"})) return at;
     }
     // The column list: the first parentheses.
     size_t open = 0;
     while (open < t.size() && !IsTypeMark(t[open], '(')) ++open;
-    ReadColumnList(t, open, columns);
-    return columns;
+    list(open);
+    return at;
   }
-  if (reading.kind != TStatementKind::AlterTable) return columns;
+  if (kind != TStatementKind::AlterTable) return at;
   // ADD name type, ADD COLUMN name type, ADD (name type, ...).
   for (size_t i = 0; i < t.size(); ++i) {
     if (!IsWordToken(t[i], {"ADD"}) || i + 1 >= t.size()) continue;
     if (IsWordToken(t[i + 1], {"COLUMN"})) {
-      ReadColumnAt(t, i + 2, columns);
+      column(i + 2);
     } else if (IsTypeMark(t[i + 1], '(')) {
-      ReadColumnList(t, i + 1, columns);
+      list(i + 1);
     } else if (i + 2 < t.size() && t[i + 2].kind != Token::Punct) {
       // A bare ADD without a type is a form of its own, refused as such.
-      ReadColumnAt(t, i + 1, columns);
+      column(i + 1);
     }
   }
+  return at;
+}
+
+}  // namespace
+
+std::vector<TDeclaredColumn> DeclaredColumns(const TStatementReading& reading) {
+  std::vector<TDeclaredColumn> columns;
+  for (const size_t at : ColumnNameTokens(reading.kind, reading.tokens)) ReadColumnAt(reading.tokens, at, columns);
   return columns;
 }
 
-void RefuseMisfitDefaults(sqlite3* db, const std::string& sql, const TStatementReading& reading,
-                          const std::vector<TDeclaredColumn>& columns) {
+namespace {
+
+// The words that start a column's clause after its DEFAULT.
+const std::initializer_list<const char*> kColumnClauseWords = {"NOT",   "NULL",       "PRIMARY",    "UNIQUE",
+                                                               "CHECK", "REFERENCES", "CONSTRAINT", "COMMENT"};
+// A text literal's prefix of a national or binary string, written against it.
+const std::initializer_list<const char*> kLiteralPrefixes = {"N", "X"};
+const std::initializer_list<const char*> kUserWords = {"USER", "CURRENT_USER"};
+const std::initializer_list<const char*> kYearMonthFields = {"YEAR", "MONTH"};
+const char kNextvalWord[] = "NEXTVAL";
+// The types a sequence's number is assigned to.
+const std::initializer_list<const char*> kNumberCodes = {"SI", "IN", "DE", "NU", "FL", "RE", "DP"};
+// The character types whose length counts a user's name in bytes.
+const std::initializer_list<const char*> kUserNameCodes = {"CH", "CV"};
+
+// The datetime type a datetime literal's word or a datetime value function
+// gives: the column takes it only of the same fields.
+struct TDatetimeWord {
+  const char* word;
+  const char* code;
+};
+const TDatetimeWord kDatetimeWords[] = {{"DATE", "DT"},         {"TIME", "TI"},         {"TIMESTAMP", "TM"},
+                                        {"CURRENT_DATE", "DT"}, {"CURRENT_TIME", "TI"}, {"CURRENT_TIMESTAMP", "TM"}};
+
+bool CodeAmong(const std::string& code, std::initializer_list<const char*> codes) {
+  return std::any_of(codes.begin(), codes.end(), [&](const char* c) { return code == c; });
+}
+
+// The clauses of the column whose definition goes on at `from`, which end
+// at its list's comma or parenthesis: where its DEFAULT stands (`end` when
+// none) and where they end.
+struct TColumnClauses {
+  size_t defaultAt;
+  size_t end;
+};
+TColumnClauses ClausesFrom(const std::vector<Token>& t, size_t from) {
+  std::optional<size_t> at;
+  int depth = 0;
+  size_t i = from;
+  for (; i < t.size(); ++i) {
+    if (depth == 0 && (IsTypeMark(t[i], ',') || IsTypeMark(t[i], ')'))) break;
+    depth += IsTypeMark(t[i], '(') ? 1 : IsTypeMark(t[i], ')') ? -1 : 0;
+    if (depth == 0 && !at && IsWordToken(t[i], {"DEFAULT"})) at = i;
+  }
+  return {at.value_or(i), i};
+}
+
+// A DEFAULT's option as written, read from its tokens [at, end).
+enum class TDefaultForm { Null, Literal, Datetime, Interval, DatetimeFunction, User, Sequence, Other };
+struct TDefaultOption {
+  TDefaultForm form = TDefaultForm::Other;
+  std::string code;  // the datetime type of a Datetime or DatetimeFunction
+  bool yearMonth = false;  // an interval literal's class
+  size_t end = 0;  // past the option with its parentheses
+};
+
+// The index past an interval literal's qualifier that starts at `i`: a
+// field with its precisions, and TO another with its own; `i` when no
+// field stands there.
+size_t QualifierEnd(const std::vector<Token>& t, size_t i, size_t end) {
+  const auto field = [&](size_t at) {
+    if (at >= end || !IsWordToken(t[at], kIntervalFieldWords)) return at;
+    ++at;
+    return at < end && IsTypeMark(t[at], '(') ? ClosingToken(t, at) : at;
+  };
+  const size_t first = field(i);
+  if (first == i || first >= end || !IsWordToken(t[first], {kIntervalTo})) return first;
+  const size_t last = field(first + 1);
+  return last == first + 1 ? i : last;
+}
+
+// The index past the form at `p`, of the tokens [p, end), with what it is;
+// `p` for no form the server takes as a default.
+size_t FormEnd(const std::vector<Token>& t, const std::vector<TNumberLiteral>& numbers, size_t p, size_t end,
+               TDefaultOption& o) {
+  const auto word = [&](size_t i, std::initializer_list<const char*> words) {
+    return i < end && IsWordToken(t[i], words);
+  };
+  const auto literal = [&](size_t i) { return i < end && IsLiteralToken(t[i]); };
+  const auto mark = [&](size_t i, char c) { return i < end && IsTypeMark(t[i], c); };
+  const auto name = [&](size_t i) { return i < end && TokenName(t[i]).has_value(); };
+  if (p >= end) return p;
+  if (word(p, {"NULL"})) {
+    o.form = TDefaultForm::Null;
+    return p + 1;
+  }
+  if (literal(p) || (word(p, kLiteralPrefixes) && literal(p + 1) && t[p].end == t[p + 1].begin)) {
+    o.form = TDefaultForm::Literal;
+    return literal(p) ? p + 1 : p + 2;
+  }
+  const auto number = std::find_if(numbers.begin(), numbers.end(),
+                                   [&](const TNumberLiteral& n) { return n.begin == t[p].begin; });
+  if (number != numbers.end()) {
+    o.form = TDefaultForm::Literal;
+    size_t q = p;
+    while (q < end && t[q].begin < number->end) ++q;
+    return q;
+  }
+  for (const TDatetimeWord& d : kDatetimeWords) {
+    if (!word(p, {d.word})) continue;
+    const bool function = std::string_view(d.word).starts_with("CURRENT_");
+    if (!function && !literal(p + 1)) return p;
+    o.form = function ? TDefaultForm::DatetimeFunction : TDefaultForm::Datetime;
+    o.code = d.code;
+    return function ? p + 1 : p + 2;
+  }
+  if (word(p, {"INTERVAL"})) {
+    size_t q = p + 1;
+    if (mark(q, '-') || mark(q, '+')) ++q;
+    if (!literal(q)) return p;
+    const size_t qualified = QualifierEnd(t, q + 1, end);
+    if (qualified == q + 1) return p;
+    o.form = TDefaultForm::Interval;
+    o.yearMonth = word(q + 1, kYearMonthFields);
+    return qualified;
+  }
+  if (word(p, kUserWords)) {
+    o.form = TDefaultForm::User;
+    return p + 1;
+  }
+  // [schema.]sequence.NEXTVAL
+  if (name(p) && mark(p + 1, '.')) {
+    const size_t q = name(p + 2) && mark(p + 3, '.') && word(p + 4, {kNextvalWord}) ? p + 5
+                     : word(p + 2, {kNextvalWord})                                 ? p + 3
+                                                                                    : p;
+    if (q != p) o.form = TDefaultForm::Sequence;
+    return q;
+  }
+  return p;
+}
+
+// The option after the DEFAULT at `at`, of the column's clauses ending at
+// `end`: what a form the server does not take is runs to the next clause.
+TDefaultOption ReadDefaultOption(const std::vector<Token>& t, const std::vector<TNumberLiteral>& numbers, size_t at,
+                                 size_t end) {
+  size_t open = 0;
+  while (at + open < end && IsTypeMark(t[at + open], '(')) ++open;
+  TDefaultOption o;
+  size_t q = FormEnd(t, numbers, at + open, end, o);
+  for (size_t closed = 0; o.form != TDefaultForm::Other && closed < open; ++closed, ++q)
+    if (q >= end || !IsTypeMark(t[q], ')')) o.form = TDefaultForm::Other;
+  if (o.form != TDefaultForm::Other && (q >= end || IsWordToken(t[q], kColumnClauseWords))) {
+    o.end = q;
+    return o;
+  }
+  o.form = TDefaultForm::Other;
+  int depth = 0;
+  for (q = at; q < end && !(depth == 0 && q > at && IsWordToken(t[q], kColumnClauseWords)); ++q)
+    depth += IsTypeMark(t[q], '(') ? 1 : IsTypeMark(t[q], ')') ? -1 : 0;
+  o.end = q;
+  return o;
+}
+
+// Whether the column's type may take a default of the option's form, by
+// the server's assignment rules; a literal's value is checked apart.
+bool FormFits(const TDefaultOption& o, const ColumnType& type) {
+  switch (o.form) {
+    case TDefaultForm::Datetime:
+    case TDefaultForm::DatetimeFunction:
+      return type.code == o.code;
+    case TDefaultForm::Interval: {
+      if (type.code != kIntervalTypeCode) return false;
+      const std::optional<TIntervalQualifier> fields = IntervalFieldsOfCode(type.qualifier.toInt());
+      return fields && (fields->first == TIntervalField::Year || fields->first == TIntervalField::Month) == o.yearMonth;
+    }
+    case TDefaultForm::User:
+      return CodeAmong(type.code, kUserNameCodes) && type.length.toInt() >= kMostNameBytes;
+    case TDefaultForm::Sequence:
+      return CodeAmong(type.code, kNumberCodes);
+    default:
+      return true;
+  }
+}
+
+// The value of the default a literal alone writes in the rewritten
+// statement (a number with its sign, a text, a datetime's or an interval's
+// kept text, in parentheses or not) after the DEFAULT at `at`; nothing for
+// another default.
+std::optional<std::string> LiteralDefault(const std::string& sql, const TStatementReading& reading, size_t at) {
   const std::vector<Token>& t = reading.tokens;
-  for (const TDeclaredColumn& column : columns) {
+  size_t open = 0;
+  while (at + 1 + open < t.size() && IsTypeMark(t[at + 1 + open], '(')) ++open;
+  const size_t first = at + 1 + open;
+  if (first >= t.size()) return std::nullopt;
+  std::string value;
+  size_t last = first;
+  if (IsLiteralToken(t[first])) {
+    value = LiteralValue(t[first]);
+  } else {
+    const auto number = std::find_if(reading.numbers.begin(), reading.numbers.end(),
+                                     [&](const TNumberLiteral& n) { return n.begin == t[first].begin; });
+    if (number == reading.numbers.end()) return std::nullopt;
+    if (number->negative) value += '-';
+    value.append(sql, number->digits, number->end - number->digits);
+    while (last + 1 < t.size() && t[last + 1].end <= number->end) ++last;
+  }
+  // Only the value stands in its parentheses.
+  for (size_t closed = 0; closed < open; ++closed)
+    if (++last >= t.size() || !IsTypeMark(t[last], ')')) return std::nullopt;
+  return value;
+}
+
+// Whether a column of the type takes the value as a row leaving it out
+// would give it.
+bool ValueFits(sqlite3* db, const std::string& value, const ColumnType& type) {
+  if (type.code == kIntervalTypeCode) {
+    std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(type.qualifier.toInt());
+    if (!qualifier) return false;
+    qualifier->leading = type.precision.isValid() ? type.precision.toInt() : kDefaultIntervalLeading;
+    qualifier->fraction = type.scale.isValid() ? type.scale.toInt() : kDefaultIntervalFraction;
+    return ColumnInterval(value, *qualifier).fault == TIntervalFault::None;
+  }
+  SqliteStatement held(db, "SELECT ?");
+  if (!held.Ok()) throw platform::SqlError(StandinMessage(held.Error()));
+  held.Bind(1, value);
+  if (held.Step() != SQLITE_ROW) throw platform::SqlError(StandinMessage(held.Error()));
+  // A value of its own, which the check may read as a number.
+  const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> kept(sqlite3_value_dup(held.Value(0)),
+                                                                           &sqlite3_value_free);
+  if (!kept) throw platform::SqlError(StandinMessage(sqlite3_errmsg(db)));
+  return !ColumnValueRefusal(kept.get(), type.code, type.length, type.precision, type.scale, type.qualifier);
+}
+
+}  // namespace
+
+void CheckDefaults(sqlite3* db, const std::string& written, const std::string& sql, const TStatementReading& reading,
+                   const std::vector<TDeclaredColumn>& columns, std::vector<TSplice>& splices) {
+  if (columns.empty()) return;
+  const TStatementReading asWritten = ReadStatement(written);
+  const std::vector<Token>& w = asWritten.tokens;
+  const std::vector<size_t> names = ColumnNameTokens(asWritten.kind, w);
+  const std::vector<Token>& t = reading.tokens;
+  for (size_t k = 0; k < columns.size() && k < names.size(); ++k) {
+    const TDeclaredColumn& column = columns[k];
+    const TColumnClauses clauses = ClausesFrom(w, names[k] + 1);
+    if (clauses.defaultAt >= clauses.end) continue;
+    const TDefaultOption option = ReadDefaultOption(w, asWritten.numbers, clauses.defaultAt + 1, clauses.end);
+    const size_t optionEnd = option.end > clauses.defaultAt + 1 ? w[option.end - 1].end : w[clauses.defaultAt].end;
+    if (option.form == TDefaultForm::Other)
+      throw platform::SqlError(StandinMessage(
+          kNoDefaultForm + written.substr(w[clauses.defaultAt].begin, optionEnd - w[clauses.defaultAt].begin)));
+    // The same DEFAULT as rewritten.
     size_t i = 0;
     while (i < t.size() && t[i].begin < column.end) ++i;
-    // The DEFAULT among the column's clauses, which end at its list's comma
-    // or parenthesis.
-    int depth = 0;
-    for (; i < t.size(); ++i) {
-      if (depth == 0 && (IsTypeMark(t[i], ',') || IsTypeMark(t[i], ')'))) break;
-      depth += IsTypeMark(t[i], '(') ? 1 : IsTypeMark(t[i], ')') ? -1 : 0;
-      if (depth == 0 && IsWordToken(t[i], {"DEFAULT"})) break;
-    }
-    if (i + 1 >= t.size() || !IsWordToken(t[i], {"DEFAULT"})) continue;
-    // The value: a text, or a number with its sign, in parentheses or not.
-    size_t first = i + 1, last = first;
-    size_t open = 0;
-    while (first + open < t.size() && IsTypeMark(t[first + open], '(')) ++open;
-    std::string value;
-    const size_t at = first + open;
-    if (at >= t.size()) continue;
-    if (IsLiteralToken(t[at])) {
-      value = LiteralValue(t[at]);
-      last = at;
-    } else {
-      const auto number = std::find_if(reading.numbers.begin(), reading.numbers.end(),
-                                       [&](const TNumberLiteral& n) { return n.begin == t[at].begin; });
-      if (number == reading.numbers.end()) continue;
-      if (number->negative) value += '-';
-      value.append(sql, number->digits, number->end - number->digits);
-      while (last + 1 < t.size() && t[last + 1].end <= number->wholeEnd) ++last;
-      while (last + 1 < t.size() && t[last + 1].end <= number->end) ++last;
-    }
-    // Only the value stands in its parentheses.
-    size_t closed = 0;
-    while (closed < open && last + 1 < t.size() && IsTypeMark(t[last + 1], ')')) {
-      ++closed;
-      ++last;
-    }
-    if (closed != open) continue;
-    SqliteStatement held(db, "SELECT ?");
-    if (!held.Ok()) continue;
-    held.Bind(1, value);
-    if (held.Step() != SQLITE_ROW) continue;
-    // A value of its own, which the check may read as a number.
-    const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> kept(sqlite3_value_dup(held.Value(0)),
-                                                                             &sqlite3_value_free);
-    const ColumnType& type = column.type;
-    if (!kept || !ColumnValueRefusal(kept.get(), type.code, type.length, type.precision, type.scale, type.qualifier))
-      continue;
-    const std::string written = sql.substr(t[i].begin, t[last].end - t[i].begin);
-    throw platform::SqlError(StandinMessage(kMisfitDefault + column.name + ' ' +
-                                            sql.substr(column.begin, column.end - column.begin) + ' ' + written));
+    const size_t at = ClausesFrom(t, i).defaultAt;
+    const bool literal = option.form == TDefaultForm::Literal || option.form == TDefaultForm::Datetime ||
+                         option.form == TDefaultForm::Interval;
+    const std::optional<std::string> value = literal && at < t.size() ? LiteralDefault(sql, reading, at) : std::nullopt;
+    if (!FormFits(option, column.type) || (value && !ValueFits(db, *value, column.type)))
+      throw platform::SqlError(StandinMessage(kMisfitDefault +
+                                              written.substr(w[names[k]].begin, optionEnd - w[names[k]].begin)));
+    if (option.form != TDefaultForm::User || at >= t.size()) continue;
+    size_t user = at + 1;
+    while (user < t.size() && IsTypeMark(t[user], '(')) ++user;
+    if (user < t.size() && IsWordToken(t[user], kUserWords))
+      splices.push_back({t[user].begin, t[user].end,
+                         std::string("(") +
+                             (IsWordToken(t[user], {"USER"}) ? kUserDefaultFunction : kCurrentUserDefaultFunction) +
+                             "())"});
   }
+}
+
+std::string WrittenDefault(const std::string& stored) {
+  std::string text = stored;
+  for (const auto& [function, word] : {std::pair{kUserDefaultFunction, "USER"},
+                                       std::pair{kCurrentUserDefaultFunction, "CURRENT_USER"}}) {
+    const std::string call = std::string(function) + "()";
+    for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at))
+      text.replace(at, call.size(), word);
+  }
+  return WrittenSequenceValues(text);
 }
 
 void AddDeclaredTypes(const std::string& sql, const std::vector<TDeclaredColumn>& columns,

@@ -49,12 +49,37 @@ struct TDeclaredColumn {
 // precision).
 std::vector<TDeclaredColumn> DeclaredColumns(const TStatementReading& reading);
 
-// Refused when a column's DEFAULT is a literal (a number, a text, a date,
-// time or timestamp) its type does not take, as a row leaving the column
-// out would be refused: the server checks a default when it is defined.
-// `sql` is the statement `reading` read.
-void RefuseMisfitDefaults(sqlite3* db, const std::string& sql, const TStatementReading& reading,
-                          const std::vector<TDeclaredColumn>& columns);
+// The server's names are at most so many bytes, a character of two bytes
+// where it is wide; a user's name among them.
+inline constexpr int kMostNameBytes = 36;
+
+// A DEFAULT of no form the server takes as one (an expression, a function
+// call); followed by what the statement writes after DEFAULT.
+inline constexpr char kNoDefaultForm[] =
+    "JYP9127E デフォルト値にはリテラル、NULL、CURRENT_DATE、CURRENT_TIME、CURRENT_TIMESTAMP、USER、CURRENT_USER"
+    "または順序のNEXTVALを指定してください: ";
+
+// The stand-in's functions a column's USER and CURRENT_USER default
+// become: SQLite would keep either word as a text.
+inline constexpr char kUserDefaultFunction[] = "STANDIN_USER";
+inline constexpr char kCurrentUserDefaultFunction[] = "STANDIN_CURRENT_USER";
+
+// Refused when a column's DEFAULT is of no form the server takes, or of a
+// form or value its type does not take by the server's assignment rules,
+// as a row leaving the column out would be refused: the server checks a
+// default when it is defined. A literal (a number, a text, a date, time,
+// timestamp or interval) is checked by its value, a datetime literal and
+// a datetime value function by its fields (CURRENT_TIMESTAMP is no DATE),
+// an interval literal by its class, USER by the column's room for any
+// user's name, a sequence's NEXTVAL by a number column. `written` is the
+// statement as the user wrote it, `sql` as rewritten, which `reading`
+// read. Adds the splices that make a user's name the value of USER.
+void CheckDefaults(sqlite3* db, const std::string& written, const std::string& sql, const TStatementReading& reading,
+                   const std::vector<TDeclaredColumn>& columns, std::vector<TSplice>& splices);
+
+// A column's default as SQLite keeps it, written back as the user wrote
+// it: a sequence's value or a user's name rather than the call it became.
+std::string WrittenDefault(const std::string& stored);
 
 // The splices that write each type as SQLite is to keep it, where the
 // statement wrote it otherwise; any other splice inside a type gives way.

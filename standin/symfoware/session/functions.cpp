@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/catalogue/ddlorder.h"
 #include "standin/symfoware/files/sequencevalues.h"
 #include "standin/symfoware/files/sqlite.h"
@@ -136,6 +137,13 @@ void NextValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 constexpr int kNextValueArgs = 2;
 
+// The user's name, kept by the connection.
+void UserName(sqlite3_context* ctx, int, sqlite3_value**) {
+  const auto* user = static_cast<const std::string*>(sqlite3_user_data(ctx));
+  sqlite3_result_text(ctx, user->c_str(), static_cast<int>(user->size()), SQLITE_TRANSIENT);
+}
+void ForgetUserName(void* user) { delete static_cast<std::string*>(user); }
+
 // NVL(value, other): the value, or the other where it is NULL.
 void Nvl(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_value(ctx, argv[sqlite3_value_type(argv[0]) == SQLITE_NULL ? 1 : 0]);
@@ -156,6 +164,12 @@ void RegisterFunctions(sqlite3* db, TSequenceValues& sequenceValues) {
     sqlite3_create_function_v2(db, "LPAD", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Pad<true>,
                                nullptr, nullptr, nullptr);
   }
+}
+
+void RegisterUserFunctions(sqlite3* db, const std::string& user) {
+  for (const char* function : {kUserDefaultFunction, kCurrentUserDefaultFunction})
+    sqlite3_create_function_v2(db, function, 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new std::string(user), UserName,
+                               nullptr, nullptr, ForgetUserName);
 }
 
 }  // namespace symfoware

@@ -2,6 +2,8 @@
 // stand-in connection.
 #pragma once
 
+#include <string>
+
 struct sqlite3;
 
 namespace symfoware {
@@ -16,5 +18,9 @@ class TSequenceValues;
 // where it is NULL, the other; STANDIN_EXTRACT(field, value), what
 // EXTRACT(field FROM value) is rewritten into.
 void RegisterFunctions(sqlite3* db, TSequenceValues& sequenceValues);
+
+// The functions a column's USER and CURRENT_USER default became
+// (columntypes.h): the name of the user logged on, `user`.
+void RegisterUserFunctions(sqlite3* db, const std::string& user);
 
 }  // namespace symfoware

@@ -70,6 +70,7 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
   });
   sequenceValues_ = std::make_unique<TSequenceValues>(folder_);
   RegisterFunctions(handle_, *sequenceValues_);
+  RegisterUserFunctions(handle_, user_);
   RegisterConstraintActions(handle_);
   RegisterRoutineFunction(handle_);
   lengths_ = std::make_unique<TLengthChecks>(Database(), *reads_);

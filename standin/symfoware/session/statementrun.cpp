@@ -104,10 +104,8 @@ void RefuseSeveralStatements(const std::string& sql) {
     if (RunPunctAt(t, i, ';')) throw platform::SqlError(StandinMessage(SeveralStatementsAt(sql, t[i].begin)));
 }
 
-// The server's names are at most so many bytes, a character of two bytes
-// where it is wide (a name the catalogue could keep, a lock could name and
-// a DROP could reach); longer ones are refused where they are made.
-constexpr int kMostNameBytes = 36;
+// A name longer than the server's (kMostNameBytes, one the catalogue could
+// keep, a lock could name and a DROP could reach) is refused where made.
 const char kLongName[] = "JYP9123E 名前が長すぎます。36バイト以内の名前を指定してください: ";
 // The objects a CREATE makes under a name.
 const std::initializer_list<const char*> kNamedKinds = {"TABLE",    "VIEW",     "INDEX",  "SEQUENCE", "TRIGGER",
@@ -147,7 +145,8 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   RefuseRepeatedColumns(reading);
   const std::vector<TDeclaredColumn> declared = DeclaredColumns(reading);
   RefuseLongNames(reading.tokens, declared);
-  RefuseMisfitDefaults(passes.db, rewritten, reading, declared);
+  std::vector<TSplice> defaults;
+  CheckDefaults(passes.db, sql, rewritten, reading, declared, defaults);
   RefuseTakenConstraintNames(passes.db, reading, passes.names.Home(reading));
   // Rows are read through a view of another schema where SQLite holds it;
   // DDL names it as the catalogue does. The names' check reads the
@@ -160,6 +159,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   AddWideLiteralFits(passes.db, passes.names, reading, rewritten, splices);
   AddExactDecimals(rewritten, reading, splices);
   AddDeclaredTypes(rewritten, declared, splices);
+  splices.insert(splices.end(), defaults.begin(), defaults.end());
   AddRowKeyFits(passes.db, passes.names, reading, splices);
   splices.insert(splices.end(), views.begin(), views.end());
   TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
