@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "odbc_fixture.h"
@@ -445,17 +446,20 @@ class ThreeUsersTest : public PrivilegesTest {
 // whoever writes the table: none is made, whatever the spelling, and the
 // fitting the functions do for the stand-in goes on.
 TEST_F(ThreeUsersTest, NoDefinitionNamesTheStandinsFunctionsAndNoneRunsAText) {
-  const char* const definitions[] = {
-      "CREATE TABLE S2.X (C DECIMAL(5,2) CHECK (STANDIN_REFIT('S1', 'T', 1) IS NULL))",
-      "CREATE TABLE S2.Y (C DECIMAL(5,2), D VARCHAR(200) DEFAULT (STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1, 'T')))",
-      "CREATE TABLE S2.Z (C DECIMAL(5,2), D INTEGER DEFAULT (standin_fit /* c */ (1, 0, 0)))",
-      "CREATE TABLE S2.W (C INTEGER CHECK (\"STANDIN_LENGTHS\"('T', 'C', 1, 0, C, 0) IS NULL))",
-      "ALTER TABLE S2.MINE ADD D INTEGER DEFAULT (STANDIN_FITS(1, 0, 0))",
-      "CREATE VIEW S2.V AS SELECT STANDIN_REFERENCE_ACTION(1, 'DELETE', 1) X",
+  // A DEFAULT calls no function at all: it is refused as no default's form.
+  const char kNoDefaultFormCode[] = "JYP9127E";
+  const std::pair<const char*, const char*> definitions[] = {
+      {"CREATE TABLE S2.X (C DECIMAL(5,2) CHECK (STANDIN_REFIT('S1', 'T', 1) IS NULL))", kOwnFunctionCode},
+      {"CREATE TABLE S2.Y (C DECIMAL(5,2), D VARCHAR(200) DEFAULT (STANDIN_REFIT('DELETE FROM \"S1\".\"T\"', 1, 'T')))",
+       kNoDefaultFormCode},
+      {"CREATE TABLE S2.Z (C DECIMAL(5,2), D INTEGER DEFAULT (standin_fit /* c */ (1, 0, 0)))", kNoDefaultFormCode},
+      {"CREATE TABLE S2.W (C INTEGER CHECK (\"STANDIN_LENGTHS\"('T', 'C', 1, 0, C, 0) IS NULL))", kOwnFunctionCode},
+      {"ALTER TABLE S2.MINE ADD D INTEGER DEFAULT (STANDIN_FITS(1, 0, 0))", kNoDefaultFormCode},
+      {"CREATE VIEW S2.V AS SELECT STANDIN_REFERENCE_ACTION(1, 'DELETE', 1) X", kOwnFunctionCode},
   };
-  for (const char* definition : definitions) {
+  for (const auto& [definition, code] : definitions) {
     SCOPED_TRACE(definition);
-    EXPECT_NE(RunError(*other_, definition).find(kOwnFunctionCode), std::string::npos);
+    EXPECT_NE(RunError(*other_, definition).find(code), std::string::npos);
   }
   EXPECT_EQ(Rows("RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S2' AND TABLE_NAME IN ('X', 'Y', 'Z', 'W', 'V')"), 0);
   // The refit the stand-in's triggers call runs its own UPDATE of the row,

@@ -60,6 +60,10 @@ class SequenceValues : public Statements {
     EXPECT_EQ(answer.error, "");
     return answer.rows.empty() ? std::string() : answer.rows.front().front();
   }
+  // The sequence's current value as the catalogue lists it.
+  static Rows Current(platform::SqlSession& session) {
+    return AnswerOf(session, "SELECT SEQ_NUM FROM RDBII_SYSTEM.RDBII_OBJECT_SEQ").rows;
+  }
   Rows Ids(const char* table) {
     return AnswerOf(*session_, std::string("SELECT ID FROM SALES.") + table + " ORDER BY ID").rows;
   }
@@ -124,13 +128,52 @@ TEST_F(SequenceValues, NumbersOfAProgramKilledInItsTransactionStayHandedOut) {
     ::_exit(0);
   }
   ASSERT_TRUE(steps.AwaitChild());
+  // Another program sees the numbers handed out while they are, and after.
+  EXPECT_EQ(Current(*session_), (Rows{{std::to_string(std::size(kFed))}}));
   ASSERT_EQ(::kill(child, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(Current(*session_), (Rows{{std::to_string(std::size(kFed))}}));
   auto later = Open();
+  EXPECT_EQ(Current(*later), (Rows{{std::to_string(std::size(kFed))}}));
   for (const TFed& fed : kFed) EXPECT_EQ(Ids(fed.table), Rows{}) << fed.table;
   EXPECT_EQ(Next(*later), std::to_string(std::size(kFed) + 1));
   EXPECT_EQ(Next(*session_), std::to_string(std::size(kFed) + 2));
+}
+
+// The catalogue's current value is the last number handed out, at once,
+// to the program that took it and to another: in AutoCommit, in a
+// transaction still open and after it rolled back, before any number is
+// taken again; the sequence editor's and the object list's read (a join,
+// the column qualified) alike. A sequence no number was taken of has none.
+TEST_F(SequenceValues, TheCatalogueShowsTheLastNumberHandedOutAtOnce) {
+  auto other = Open();
+  EXPECT_EQ(Current(*other), Rows{});
+  long long handed = 0;
+  for (const TFed& fed : kFed) {
+    SCOPED_TRACE(fed.table);
+    ASSERT_EQ(RunFailure(*session_, fed.insert), "");
+    const Rows autoCommitted{{std::to_string(++handed)}};
+    EXPECT_EQ(Current(*session_), autoCommitted);
+    EXPECT_EQ(Current(*other), autoCommitted);
+    ASSERT_TRUE(session_->Database().transaction());
+    ASSERT_EQ(RunFailure(*session_, fed.insert), "");
+    const Rows taken{{std::to_string(++handed)}};
+    EXPECT_EQ(Current(*session_), taken);
+    EXPECT_EQ(Current(*other), taken);
+    ASSERT_TRUE(session_->Database().rollback());
+    EXPECT_EQ(Current(*session_), taken);
+    EXPECT_EQ(Current(*other), taken);
+  }
+  const std::string listed =
+      "SELECT A.SEQ_NUM FROM RDBII_SYSTEM.RDBII_OBJECT_SEQ A, RDBII_SYSTEM.RDBII_SEQUENCE B WHERE A.DB_CODE = "
+      "B.DB_CODE AND A.SEQ_CODE = B.SEQUENCE_CODE AND B.SCHEMA_NAME = 'SALES' AND B.SEQUENCE_NAME = 'SQ'";
+  EXPECT_EQ(AnswerOf(*other, listed).rows, (Rows{{std::to_string(handed)}}));
+  EXPECT_EQ(AnswerOf(*other, "SELECT RDBII_SYSTEM.RDBII_OBJECT_SEQ.SEQ_NUM FROM RDBII_SYSTEM.RDBII_OBJECT_SEQ").rows,
+            (Rows{{std::to_string(handed)}}));
+  EXPECT_EQ(Next(*other), std::to_string(handed + 1));
+  ASSERT_EQ(RunFailure(*session_, "CREATE SEQUENCE SALES.UNTAKEN"), "");
+  EXPECT_EQ(AnswerOf(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_OBJECT_SEQ").rows, (Rows{{"1"}}));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "standin/symfoware/files/folder.h"
@@ -36,9 +39,11 @@ TSequenceValues::~TSequenceValues() {
   if (db_) sqlite3_close_v2(db_);
 }
 
-std::optional<std::string> TSequenceValues::Open() {
+std::optional<std::string> TSequenceValues::Open(bool make) {
   if (db_) return std::nullopt;
   const std::string path = folder_ + '/' + kSequenceValuesFile;
+  struct stat held {};
+  if (!make && ::lstat(path.c_str(), &held) != 0 && errno == ENOENT) return std::nullopt;
   // The account's alone (its group's where the folder is shared), never
   // through a link.
   if (!CreatePrivateFile(path)) return kNoValuesFile + path;
@@ -90,6 +95,21 @@ std::variant<long long, std::string> TSequenceValues::Take(long long code, const
   if (keep.Step() != SQLITE_DONE) return failed(keep.Error());
   if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed(ErrorOf(db_));
   return value;
+}
+
+std::variant<std::optional<long long>, std::string> TSequenceValues::Last(long long code, const std::string& schema,
+                                                                         const std::string& name) {
+  if (std::optional<std::string> failure = Open(false)) return std::move(*failure);
+  if (!db_) return std::optional<long long>();
+  SqliteStatement read(db_, kLastSql);
+  if (!read.Ok()) return read.Error();
+  read.Bind(1, code);
+  read.Bind(2, schema);
+  read.Bind(3, name);
+  const int rc = read.Step();
+  if (rc == SQLITE_ROW) return std::optional<long long>(read.Int(0));
+  if (rc != SQLITE_DONE) return read.Error();
+  return std::optional<long long>();
 }
 
 }  // namespace symfoware

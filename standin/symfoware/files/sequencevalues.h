@@ -2,8 +2,9 @@
 // apart from every schema: a session writes it in a transaction of its
 // own, on the disk before a value is handed out, so that no ROLLBACK of
 // the transaction that took a value, and no crash after it, hands it out
-// again. The catalogue's current value (RDBII_OBJECT_SEQ) follows as the
-// taking transaction sees it.
+// again. The catalogue's current value (RDBII_OBJECT_SEQ) is read from
+// here, so it shows every value handed out at once, whatever became of
+// the transaction that took it.
 #pragma once
 
 #include <functional>
@@ -31,8 +32,15 @@ class TSequenceValues {
   std::variant<long long, std::string> Take(long long code, const std::string& schema, const std::string& name,
                                             const TNext& next);
 
+  // The last value handed out of the sequence, none when none was kept
+  // (nor the file made); a failure of the file as its text.
+  std::variant<std::optional<long long>, std::string> Last(long long code, const std::string& schema,
+                                                           const std::string& name);
+
  private:
-  std::optional<std::string> Open();
+  // `make`: the file is made where it is missing; otherwise a missing file
+  // leaves the connection closed.
+  std::optional<std::string> Open(bool make = true);
 
   std::string folder_;
   sqlite3* db_ = nullptr;

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/catalogue/catalogueviews.h"
 #include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/catalogue/ddlorder.h"
 #include "standin/symfoware/files/sequencevalues.h"
@@ -137,6 +138,23 @@ void NextValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 constexpr int kNextValueArgs = 2;
 
+// STANDIN_HANDED_OUT(code, schema, sequence): the last value handed out of
+// the sequence, NULL where none was kept.
+void HandedOut(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto text = [](sqlite3_value* value) {
+    const unsigned char* t = sqlite3_value_text(value);
+    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+  };
+  auto* values = static_cast<TSequenceValues*>(sqlite3_user_data(ctx));
+  const std::variant<std::optional<long long>, std::string> last =
+      values->Last(sqlite3_value_int64(argv[0]), text(argv[1]), text(argv[2]));
+  if (const std::string* failure = std::get_if<std::string>(&last)) return Fail(ctx, *failure);
+  if (const std::optional<long long> value = std::get<std::optional<long long>>(last))
+    return sqlite3_result_int64(ctx, *value);
+  sqlite3_result_null(ctx);
+}
+constexpr int kHandedOutArgs = 3;
+
 // The user's name, kept by the connection.
 void UserName(sqlite3_context* ctx, int, sqlite3_value**) {
   const auto* user = static_cast<const std::string*>(sqlite3_user_data(ctx));
@@ -155,6 +173,7 @@ constexpr int kNvlArgs = 2;
 void RegisterFunctions(sqlite3* db, TSequenceValues& sequenceValues) {
   sqlite3_create_function_v2(db, "NEXTVAL", kNextValueArgs, SQLITE_UTF8, &sequenceValues, NextValue, nullptr,
                              nullptr, nullptr);
+  RegisterSequenceReads(db, sequenceValues);
   RegisterTypedFunctions(db);
   sqlite3_create_function_v2(db, "NVL", kNvlArgs, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Nvl, nullptr, nullptr,
                              nullptr);
@@ -164,6 +183,11 @@ void RegisterFunctions(sqlite3* db, TSequenceValues& sequenceValues) {
     sqlite3_create_function_v2(db, "LPAD", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Pad<true>,
                                nullptr, nullptr, nullptr);
   }
+}
+
+void RegisterSequenceReads(sqlite3* db, TSequenceValues& sequenceValues) {
+  sqlite3_create_function_v2(db, kHandedOutFunction, kHandedOutArgs, SQLITE_UTF8, &sequenceValues, HandedOut, nullptr,
+                             nullptr, nullptr);
 }
 
 void RegisterUserFunctions(sqlite3* db, const std::string& user) {

@@ -19,6 +19,11 @@ class TSequenceValues;
 // EXTRACT(field FROM value) is rewritten into.
 void RegisterFunctions(sqlite3* db, TSequenceValues& sequenceValues);
 
+// What the catalogue's view of sequences' current values reads
+// (catalogueviews.h), on a connection that reads the catalogue: the last
+// value `sequenceValues` handed out of a sequence.
+void RegisterSequenceReads(sqlite3* db, TSequenceValues& sequenceValues);
+
 // The functions a column's USER and CURRENT_USER default became
 // (columntypes.h): the name of the user logged on, `user`.
 void RegisterUserFunctions(sqlite3* db, const std::string& user);

@@ -66,6 +66,7 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
   readAsTheSession(Database());
   reads_ = std::make_unique<TCatalogueReads>(Database(), folder_, [this, readAsTheSession](QSqlDatabase& beside) {
     sqlite3_busy_handler(SqliteHandle(beside), &StandinSession::WaitBeside, this);
+    RegisterSequenceReads(SqliteHandle(beside), *sequenceValues_);
     readAsTheSession(beside);
   });
   sequenceValues_ = std::make_unique<TSequenceValues>(folder_);

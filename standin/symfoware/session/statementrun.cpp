@@ -4,6 +4,7 @@
 
 #include "platform/sqlbackend.h"
 #include "platform/textwidth.h"
+#include "standin/symfoware/catalogue/catalogueviews.h"
 #include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/catalogue/constraintnames.h"
 #include "standin/symfoware/catalogue/indexkeycheck.h"
@@ -153,6 +154,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   // statement so too.
   std::vector<TSplice> views;
   AddTempViews(passes.db, reading, passes.names.Home(reading), passes.tempViews, passes.refusedViews, views);
+  AddSequenceValuesView(reading, views);
   // The names' check compiles the statement with its correlation's AS too.
   AddCorrelationAs(reading, views);
   std::vector<TSplice> splices = passes.names.Checked(rewritten, reading, passes.tempViews, views);
