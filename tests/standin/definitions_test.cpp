@@ -96,6 +96,7 @@ TEST_F(Statements, ADefaultIsCheckedAgainstItsColumnsTypeWhenDefined) {
       {"C INTEGER DEFAULT ABS(-1)", "DEFAULT ABS(-1)", nullptr, kNoDefaultForm},
       {"C DATE DEFAULT CURRENT_DATE + 1", "DEFAULT CURRENT_DATE + 1", nullptr, kNoDefaultForm},
       {"C CHAR(40) DEFAULT SESSION_USER", "DEFAULT SESSION_USER", nullptr, kNoDefaultForm},
+      {"C INTEGER DEFAULT SQ.NEXTVAL", "DEFAULT SQ.NEXTVAL", nullptr, kNoDefaultForm},
   };
   int made = 0, taken = 0;
   for (const Case& c : cases) {
@@ -125,6 +126,35 @@ TEST_F(Statements, ADefaultIsCheckedAgainstItsColumnsTypeWhenDefined) {
                                 "AND DATA_TYPE IN ('CH', 'CV', 'DE') ORDER BY 1")
                 .rows,
             (Rows{{"'ab'"}, {"12.345"}, {"CURRENT_USER"}, {"SALES.SQ.NEXTVAL"}, {"USER"}}));
+}
+
+const char kVaryingDefaultAdd[] =
+    "[Symfoware Stand-in] JYP9128E 行のある表に追加する列のデフォルト値には、リテラルまたはNULLを指定してください。"
+    "CURRENT_DATE、CURRENT_TIME、CURRENT_TIMESTAMP、USER、CURRENT_USER、順序のNEXTVALは、行のない表に追加するか、"
+    "列の追加後にUPDATE文で設定してください: ";
+
+// A column added to a table with rows gives them its default; one the
+// stand-in cannot give rows already there is refused naming the column and
+// what to do instead, and the table stays as it was. On a table without
+// rows the same column is added.
+TEST_F(Statements, AColumnAddedToRowsTakesAValueItCanGiveThem) {
+  ASSERT_EQ(RunFailure(*session_, "CREATE SEQUENCE SALES.SQ"), "");
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.R (K INTEGER)"), "");
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.E (K INTEGER)"), "");
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.R VALUES (1)"), "");
+  const char* const columns[] = {"A DATE DEFAULT CURRENT_DATE", "B CHAR(40) DEFAULT USER",
+                                 "C INTEGER DEFAULT SALES.SQ.NEXTVAL"};
+  for (const char* column : columns) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(RunFailure(*session_, std::string("ALTER TABLE SALES.R ADD ") + column),
+              kVaryingDefaultAdd + std::string("R.") + std::string(column, 1));
+    EXPECT_EQ(RunFailure(*session_, std::string("ALTER TABLE SALES.E ADD ") + column), "");
+  }
+  EXPECT_EQ(AnswerOf(*session_, "SELECT * FROM SALES.R").rows, (Rows{{"1"}}));
+  ASSERT_EQ(RunFailure(*session_, "ALTER TABLE SALES.R ADD D INTEGER DEFAULT 5"), "");
+  EXPECT_EQ(AnswerOf(*session_, "SELECT * FROM SALES.R").rows, (Rows{{"1", "5"}}));
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.E (K) VALUES (1)"), "");
+  EXPECT_EQ(AnswerOf(*session_, "SELECT B, C FROM SALES.E").rows, (Rows{{"ADMIN", "1"}}));
 }
 
 }  // namespace

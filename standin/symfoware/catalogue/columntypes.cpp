@@ -332,13 +332,10 @@ size_t FormEnd(const std::vector<Token>& t, const std::vector<TNumberLiteral>& n
     o.form = TDefaultForm::User;
     return p + 1;
   }
-  // [schema.]sequence.NEXTVAL
-  if (name(p) && mark(p + 1, '.')) {
-    const size_t q = name(p + 2) && mark(p + 3, '.') && word(p + 4, {kNextvalWord}) ? p + 5
-                     : word(p + 2, {kNextvalWord})                                 ? p + 3
-                                                                                    : p;
-    if (q != p) o.form = TDefaultForm::Sequence;
-    return q;
+  // schema.sequence.NEXTVAL
+  if (name(p) && mark(p + 1, '.') && name(p + 2) && mark(p + 3, '.') && word(p + 4, {kNextvalWord})) {
+    o.form = TDefaultForm::Sequence;
+    return p + 5;
   }
   return p;
 }
@@ -456,7 +453,8 @@ void CheckDefaults(sqlite3* db, const std::string& written, const std::string& s
     // The same DEFAULT as rewritten.
     size_t i = 0;
     while (i < t.size() && t[i].begin < column.end) ++i;
-    const size_t at = ClausesFrom(t, i).defaultAt;
+    const TColumnClauses rewritten = ClausesFrom(t, i);
+    const size_t at = rewritten.defaultAt < rewritten.end ? rewritten.defaultAt : t.size();
     const bool literal = option.form == TDefaultForm::Literal || option.form == TDefaultForm::Datetime ||
                          option.form == TDefaultForm::Interval;
     const std::optional<std::string> value = literal && at < t.size() ? LiteralDefault(sql, reading, at) : std::nullopt;

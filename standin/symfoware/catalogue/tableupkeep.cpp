@@ -60,6 +60,13 @@ const char kForeignColumns[] = "F";
 // SQLite's refusal of ADD COLUMN ... NOT NULL without a default, which it
 // gives when the table has rows (on a table without rows it adds the column).
 const char kSqliteRequiredAdd[] = "Cannot add a NOT NULL column with default value NULL";
+// SQLite fills the rows there with a constant default only.
+const char kSqliteVaryingDefaultAdd[] = "Cannot add a column with non-constant default";
+// Followed by the table and the column as declared.
+const char kVaryingDefaultAdd[] =
+    "JYP9128E 行のある表に追加する列のデフォルト値には、リテラルまたはNULLを指定してください。CURRENT_DATE、"
+    "CURRENT_TIME、CURRENT_TIMESTAMP、USER、CURRENT_USER、順序のNEXTVALは、行のない表に追加するか、列の追加後にUPDATE文で"
+    "設定してください: ";
 
 void AppendSplices(std::vector<TSplice>& to, const std::vector<TSplice>& from) {
   to.insert(to.end(), from.begin(), from.end());
@@ -91,11 +98,15 @@ void AddColumn(QSqlDatabase& db, const QString& schema, const QString& table, co
   try {
     RunDefinition(db, "ALTER TABLE " + Dotted(schema, table) + " ADD COLUMN " + QString::fromStdString(definition));
   } catch (const SqlError& e) {
-    if (std::string(e.what()).find(kSqliteRequiredAdd) == std::string::npos) throw;
+    const std::string failure = e.what();
+    const bool required = failure.find(kSqliteRequiredAdd) != std::string::npos;
+    if (!required && failure.find(kSqliteVaryingDefaultAdd) == std::string::npos) throw;
     // The rows there would hold NULL in it: refused as any NOT NULL column
-    // refuses a NULL, naming it as declared.
+    // refuses a NULL, naming it as declared; or a value SQLite cannot give
+    // them.
     const std::vector<Token> tokens = Tokens(definition);
-    throw SqlError(StandinMessage(kNullValue + table.toStdString() + '.' + (tokens.empty() ? "" : tokens.front().text)));
+    throw SqlError(StandinMessage((required ? kNullValue : kVaryingDefaultAdd) + table.toStdString() + '.' +
+                                  (tokens.empty() ? "" : tokens.front().text)));
   }
 }
 
