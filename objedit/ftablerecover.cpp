@@ -1,6 +1,8 @@
 #include "objedit/ftablerecover.h"
 
 #include <QDir>
+#include <QString>
+#include <QStringList>
 
 #include <sys/stat.h>
 
@@ -11,12 +13,15 @@
 
 #include "app/core/fobjddlcore.h"
 #include "app/core/fobjectcore.h"
+#include "app/core/ovkinds.h"
 #include "app/core/ovconnwin.h"
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
+#include "objedit/core/fddlexeccore.h"
 #include "objedit/core/ftablecatalog.h"
 #include "objedit/core/ftablecore.h"
 #include "objedit/core/ftableddl.h"
+#include "objedit/core/ftriggercore.h"
 #include "objedit/core/rebuildcheck.h"
 #include "objedit/core/rebuildrecord.h"
 #include "objedit/ftablecompile.h"
@@ -71,7 +76,6 @@ constexpr const char* kNotMerged = "今のテーブルのデータを退避テ�
 constexpr const char* kLaterCancel = "キャンセル: 何もしません。次の接続時とテーブルを開く時にもう一度確認します。";
 constexpr const char* kKeptMark = "_KEPT_";
 constexpr const char* kNotKept = "今のテーブルを残せなかったため、何も削除していません。";
-constexpr const char* kKeepQuestion = "再作成の記録を終えますか？（いいえ: 後で行います）";
 constexpr const char* kDefinitionsGone =
     "再作成の定義が削除されているため、別のプログラムはこの再作成を定義から作り直せません: ";
 constexpr const char* kKept =
@@ -80,16 +84,17 @@ constexpr const char* kSetAside = "次の再作成の記録は、利用者のも
 constexpr const char* kNotSetAside = "（名前を変えられませんでした）";
 constexpr const char* kRenamedTo = " → ";
 constexpr const char* kUnmadeLabel = "作り直せなかったもの: ";
-constexpr const char* kUnmadeEnds =
-    "記録を終えると、作り直せなかったものはこれ以降確認しません。必要なら定義の保存先から作り直して下さい。";
-constexpr const char* kRecordEnds = "退避テーブルはもうありません。";
+constexpr const char* kMakeUnmadeAfter =
+    "退避テーブルを削除した後、作り直せなかったものを記録から作り直すかどうかを確認します。";
 constexpr const char* kDependentsMissing =
     "次のテーブルは再作成の後に戻されましたが、再作成で作り直すはずだったものがありません。それを知っているのはこの再作成の記録"
     "だけです。";
 constexpr const char* kMakeAgainYes = "はい: 記録から格納構造、インデックス、ビュー、トリガ、権限と注釈を作り直します。";
 constexpr const char* kStorageMissingLabel = "ない格納構造: ";
-constexpr const char* kTriggerFires =
-    "テーブルにトリガがあり、データを戻す時に動くため、格納構造を作り直しませんでした。";
+constexpr const char* kTriggersAround =
+    "格納構造を作り直す間、データを退避して戻す時に動かないよう、次のトリガを削除し、同じ定義と権限で作り直します: ";
+constexpr const char* kTriggersChanged = "テーブルのトリガが確認の後に変わったため、格納構造を作り直しませんでした。";
+constexpr const char* kTriggerUnwritten = "テーブルのトリガの定義を読めないため、格納構造を作り直しませんでした: ";
 constexpr const char* kEndLosingNo = "いいえ: 作り直さずに再作成の記録を終えます。ないものはこれ以降確認しません。";
 constexpr const char* kMadeAgain = "再作成の記録からないものを作り直し、記録を終えました。";
 constexpr const char* kNotMadeAgain = "再作成の記録から作り直せなかったものがあるため、記録を残しました。";
@@ -139,12 +144,6 @@ std::vector<std::string> UnmadeItems(const TRebuildRecord& r) {
   for (const size_t step : r.Unmade)
     if (step < steps.size()) items.push_back(steps[step].Item);
   return items;
-}
-
-// The line that says what ending the record leaves unmade; empty when
-// nothing is.
-std::string UnmadeEnds(const TRebuildRecord& r) {
-  return UnmadeItems(r).empty() ? std::string() : kRecoverLineBreak + std::string(kUnmadeEnds);
 }
 
 // How one rebuild stands, as its lines of a message.
@@ -256,6 +255,7 @@ std::vector<std::string> WayBackDrops(const TFound& f) {
 }
 
 void KeepMovedOn(TovConnectionWindow& window, TFound& f);
+void AskMissing(TovConnectionWindow& window, TFound& f);
 
 // The way back of a record found unfinished, judged again inside the
 // transaction that drops the table, which holds it and the copy from
@@ -319,29 +319,30 @@ void Undo(TovConnectionWindow& window, TFound& f, const TWayBackJudgement& keep 
   if (outcome == TTableCompileOutcome::WentBack && !port.CountRows(CopyStatementName(r))) Forget(window, f);
 }
 
-// A record that ends on the user's yes alone, naming what is left (`head`):
-// what its way back could not make.
-void EndKnowingly(TovConnectionWindow& window, const TFound& f, const char* head) {
-  const std::string question = head + std::string(kRecoverLineBreak) + Described(f) + UnmadeEnds(f.Record) +
-                               kRecoverLineBreak + kKeepQuestion;
-  if (MsgBox(question, kUndoFlags) == IDYES) Forget(window, f);
-}
-
 // The copy of a finished rebuild or way back, dropped on the user's yes; a
 // failed DROP has shown why and keeps the record. Its rows were counted in
 // the table by the stage or way back that committed them, in its own
 // transaction: what other programs wrote or deleted in the table since is
 // theirs, and never keeps the copy.
-void FinishRebuild(TovConnectionWindow& window, const TFound& f) {
+void FinishRebuild(TovConnectionWindow& window, TFound& f) {
   const TRebuildRecord& r = f.Record;
   const bool wentBack = r.Stage == TRebuildStage::WentBack;
   const std::string drop = "DROP TABLE " + CopyStatementName(r);
   const std::string done = r.Stage == TRebuildStage::GoingBack || wentBack ? kWayBackDone : kRebuildDone;
-  const std::string question = done + kDropCopyQuestion + kRecoverLineBreak + Described(f) + UnmadeEnds(r) +
+  const std::string unmade = UnmadeItems(r).empty() ? std::string() : kRecoverLineBreak + std::string(kMakeUnmadeAfter);
+  const std::string question = done + kDropCopyQuestion + kRecoverLineBreak + Described(f) + unmade +
                                kRecoverLineBreak + kDropsLabel + kRecoverLineBreak + drop;
   if (MsgBox(question, kUndoFlags) != IDYES) return;
   TConnectionCompilePort port(window, r.Schema, r.Table);
   if (!port.RunStatement(drop)) return;
+  // What the way back could not make is offered again from the record,
+  // now that the table stands alone.
+  if (!UnmadeItems(r).empty()) {
+    MsgBox(done + kCopyDropped, MB_ICONINFORMATION);
+    f.State = FindRebuildState(window, r);
+    AskMissing(window, f);
+    return;
+  }
   Forget(window, f);
   MsgBox(done + kCopyDropped + kRecoverLineBreak + Described(f), MB_ICONINFORMATION);
 }
@@ -466,7 +467,7 @@ void KeepMovedOn(TovConnectionWindow& window, TFound& f) {
   std::string text = kMovedOn + std::string(kRecoverLineBreak) + Described(f);
   for (const std::string& line : ChangeLines(change)) text += kRecoverLineBreak + line;
   const std::string keep = f.State.TableExists ? KeptTableName(window, f.Record) : std::string();
-  std::string question = text + UnmadeEnds(f.Record);
+  std::string question = text;
   if (keep.empty()) {
     question += kRecoverLineBreak + std::string(kRemakeYes);
   } else if (rowsAlone) {
@@ -530,25 +531,64 @@ std::string RecordedTableComment(const std::vector<TWayBackStep>& steps) {
   return {};
 }
 
+// The triggers that stand on the table, each as the statements that make
+// it again with its grants; none when one of them could not be written.
+struct TStandingTrigger {
+  std::string Schema;
+  std::string Name;
+  std::vector<std::string> Make;
+};
+std::optional<std::vector<TStandingTrigger>> StandingTriggers(TovConnectionWindow& window, const TRebuildRecord& r,
+                                                              std::string& unwritten) {
+  std::vector<TStandingTrigger> triggers;
+  const auto write = [&](int kind, const std::string& schema, const std::string& name) {
+    return kind == okTrigger ? OneStatement(ObjectDDLLines(window, kind, schema, name), r.Separator)
+                             : std::vector<std::string>();
+  };
+  for (const TTableDependent& d : ReadTableDependents(window, r.Schema, r.Table, write)) {
+    if (d.KindWord != kRebuildTrigger) continue;
+    if (StatementsEmpty(d.DDL)) {
+      unwritten = d.Schema + "." + d.Name;
+      return std::nullopt;
+    }
+    TStandingTrigger trigger{d.Schema, d.Name, d.DDL};
+    const std::vector<std::string> grants = GrantStatements(d.Grants, d.KindWord, d.Schema, d.Name, d.Owner, r.Separator);
+    trigger.Make.insert(trigger.Make.end(), grants.begin(), grants.end());
+    triggers.push_back(std::move(trigger));
+  }
+  return triggers;
+}
+
+// The triggers on the table as its inventory names them.
+std::vector<std::string> TriggerEntries(const std::optional<TTableInventory>& inventory) {
+  std::vector<std::string> entries;
+  if (inventory)
+    for (const std::string& entry : inventory->Dependents)
+      if (entry.starts_with(std::string(kRebuildTrigger) + kInventoryFieldSeparator)) entries.push_back(entry);
+  return entries;
+}
+
 // The recorded storage made again under the table as it stands: its rows
 // set aside in a table of their own, the storage the server made dropped,
 // the recorded one made and the rows back, in one transaction that holds
-// the table, so that a failure or a kill leaves it as it was. Not while a
-// trigger stands on the table, which the rows coming back would fire.
+// the table, so that a failure or a kill leaves it as it was. The triggers
+// on the table, which the rows going and coming back would fire, are
+// dropped first and made again with their grants last, in that hold.
 bool RemakeStorage(TovConnectionWindow& window, const TFound& f) {
   const TRebuildRecord& r = f.Record;
   TMakeAgainPort port(window, r.Schema, r.Table);
   const std::string table = QuoteIdent(r.Schema) + "." + QuoteIdent(r.Table);
   const std::string aside = KeptTableName(window, r);
-  std::string reason;
-  const bool made = port.RunHeld(
+  std::string reason, unwritten;
+  // Written before the hold: the script writer reads in transactions of
+  // its own. The hold judges them still the ones that stand.
+  const std::vector<std::string> triggersRead = TriggerEntries(port.Inventory(r.Table));
+  const std::optional<std::vector<TStandingTrigger>> triggers = StandingTriggers(window, r, unwritten);
+  const bool made = triggers && port.RunHeld(
       {table},
       [&](std::string& why) {
-        const std::optional<TTableInventory> inventory = port.Inventory(r.Table);
-        if (!inventory || std::any_of(inventory->Dependents.begin(), inventory->Dependents.end(), [](const std::string& e) {
-              return e.starts_with(std::string(kRebuildTrigger) + kInventoryFieldSeparator);
-            })) {
-          why = kTriggerFires;
+        if (TriggerEntries(port.Inventory(r.Table)) != triggersRead) {
+          why = kTriggersChanged;
           return false;
         }
         std::optional<TTableDefinition> definition = ReadTableDefinition(window, r.Schema, r.Table, false);
@@ -565,6 +605,8 @@ bool RemakeStorage(TovConnectionWindow& window, const TFound& f) {
         context.SchemaPrefix = QuoteIdent(r.Schema) + ".";
         context.Separator = r.Separator;
         std::vector<std::string> list;
+        for (const TStandingTrigger& trigger : *triggers)
+          list.insert(list.end(), {DropTriggerStatement(trigger.Schema, trigger.Name), r.Separator});
         BuildTableCreateDDL(*definition, context, list);
         for (const std::vector<std::string>& part :
              {RowsBackStatement(r.Schema, aside, QuoteIdent(r.Table), columns, r.Separator),
@@ -572,9 +614,12 @@ bool RemakeStorage(TovConnectionWindow& window, const TFound& f) {
               f.State.StorageMissing, RowsBackStatement(r.Schema, r.Table, QuoteIdent(aside), columns, r.Separator),
               std::vector<std::string>{"DROP TABLE " + QuoteIdent(r.Schema) + "." + QuoteIdent(aside), r.Separator}})
           list.insert(list.end(), part.begin(), part.end());
-        return port.RunQuietly(list, r.Separator, why) && port.CountRows(table) == rows;
+        for (const TStandingTrigger& trigger : *triggers) list.insert(list.end(), trigger.Make.begin(), trigger.Make.end());
+        return port.RunQuietly(list, r.Separator, why) && port.CountRows(table) == rows &&
+               TriggerEntries(port.Inventory(r.Table)) == triggersRead;
       },
       reason);
+  if (!triggers) reason = kTriggerUnwritten + unwritten;
   if (!made) MsgBox(std::string(kNotMadeBack) + kRecoverLineBreak + f.State.StorageMissing.front() + kRecoverLineBreak + reason, MB_ICONWARNING);
   return made;
 }
@@ -593,7 +638,14 @@ bool MakeMissingAgain(TovConnectionWindow& window, TFound& f) {
     Rewrite(f);
     return false;
   }
-  TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, KeptSteps(all, 0, &from), f.Path, false};
+  // What stands again (made by hand since) is the user's as it stands:
+  // neither made twice nor granted.
+  const std::vector<std::string>& missing = f.State.Missing;
+  const auto stands = [&](const TWayBackStep& step) {
+    const std::string made = MadeDependent(step, r.Separator);
+    return !made.empty() && std::find(missing.begin(), missing.end(), made) == missing.end();
+  };
+  TWayBackPlan plan{r.Schema, r.Table, r.Separator, {}, r.Saved, KeptSteps(all, 0, &from, stands), f.Path, false};
   // The table's own comment came with its CREATE: put back where the
   // settle left the table without one.
   const std::string comment = RecordedTableComment(all);
@@ -632,9 +684,21 @@ bool MakeMissingAgain(TovConnectionWindow& window, TFound& f) {
 // made again from the record on yes; no ends the record knowingly, naming
 // what is lost; cancel leaves it for later.
 void AskMissing(TovConnectionWindow& window, TFound& f) {
-  const std::string question = kDependentsMissing + std::string(kRecoverLineBreak) + Described(f) +
-                               kRecoverLineBreak + kMakeAgainYes + kRecoverLineBreak + kEndLosingNo +
-                               kRecoverLineBreak + kLaterCancel + kRecoverLineBreak + kLaterChoice;
+  std::string question = kDependentsMissing + std::string(kRecoverLineBreak) + Described(f) + kRecoverLineBreak +
+                         kMakeAgainYes;
+  // The storage is made under the rows: the triggers they would fire go
+  // and come back around it.
+  if (const std::vector<std::string> triggers = TriggerEntries(f.State.Table);
+      !f.State.StorageMissing.empty() && !triggers.empty()) {
+    std::vector<std::string> names;
+    for (const std::string& entry : triggers) {
+      const QStringList fields = QString::fromStdString(entry).split(QChar(kInventoryFieldSeparator));
+      if (fields.size() >= 3) names.push_back((fields[1] + "." + fields[2]).toStdString());
+    }
+    question += kRecoverLineBreak + std::string(kTriggersAround) + Listed(names);
+  }
+  question += kRecoverLineBreak + std::string(kEndLosingNo) + kRecoverLineBreak + kLaterCancel + kRecoverLineBreak +
+              kLaterChoice;
   const int answer = MsgBox(question, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
   if (answer == IDNO) {
     Forget(window, f);
@@ -657,16 +721,16 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     return UpperCase(r.DataSource) == dataSource && UpperCase(r.User) == user &&
            (table.empty() || (r.Schema == schema && r.Table == table));
   };
-  std::vector<TFound> unfinished, movedOn, finished, gone, missing;
+  std::vector<TFound> unfinished, movedOn, finished, missing;
   // However this ends, the records left on disk name no holder any more:
   // this program goes on living, and no other is to wait for it.
   struct TLetGo {
-    std::vector<TFound>* lists[5];
+    std::vector<TFound>* lists[4];
     ~TLetGo() {
       for (std::vector<TFound>* list : lists)
         for (TFound& f : *list) LetGo(f);
     }
-  } letGo{{&unfinished, &movedOn, &finished, &gone, &missing}};
+  } letGo{{&unfinished, &movedOn, &finished, &missing}};
   std::vector<std::string> told, running, asking, refused;
   for (const std::string& path : FindRebuildRecords({root})) {
     std::string problem;
@@ -720,16 +784,12 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
     }
     switch (JudgeRebuild(f.Record, f.State)) {
       case TRebuildVerdict::Gone:
-        // A record that names what its way back could not make ends only
-        // on the user's word; one whose dependents are missing (another
-        // program settled the rebuild without them) makes them again or
-        // ends on that word.
-        if (!UnmadeItems(f.Record).empty()) {
-          gone.push_back(std::move(f));
-          break;
-        }
-        if (f.State.TableExists && (!f.State.Missing.empty() || !f.State.StorageMissing.empty()) &&
-            f.Record.Stage != TRebuildStage::Begun) {
+        // A record that names what its way back could not make, or whose
+        // dependents or storage are missing (another program settled the
+        // rebuild without them), makes them again or ends on the user's
+        // word.
+        if (f.State.TableExists && f.Record.Stage != TRebuildStage::Begun &&
+            (!UnmadeItems(f.Record).empty() || !f.State.Missing.empty() || !f.State.StorageMissing.empty())) {
           missing.push_back(std::move(f));
           break;
         }
@@ -762,9 +822,8 @@ void RecoverTableRebuilds(TovConnectionWindow& window, const std::string& schema
   say(kRebuildAsked, asking, MB_ICONINFORMATION);
   say(kSetAside, refused, MB_ICONWARNING);
   say("", told, MB_ICONWARNING);
-  for (const TFound& f : gone) EndKnowingly(window, f, kRecordEnds);
   for (TFound& f : missing) AskMissing(window, f);
-  for (const TFound& f : finished) FinishRebuild(window, f);
+  for (TFound& f : finished) FinishRebuild(window, f);
   for (TFound& f : movedOn) KeepMovedOn(window, f);
   if (unfinished.empty()) return;
   std::string question = kUnfinishedRebuild;

@@ -31,10 +31,12 @@ constexpr const char* kEndedRebuild =
     "次のテーブルを再作成していたプログラムは、再作成を終えずに終了しています。データは退避テーブルにあります。";
 constexpr const char* kEndedTableLabel = "テーブル: ";
 constexpr const char* kEndedRows = " 件";
+// The saved definitions begin with the table's drop and take the rows
+// from the copy: once the copy is gone they would lose the rows.
 constexpr const char* kLostWithRecord =
     "制約、インデックス、ビュー、トリガ、権限と格納構造は、そのプログラムの再作成の記録にしかないため、ここでは作り直しません。"
-    "そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。記録がなければ、そのプログラムの定義の保存先から"
-    "作り直して下さい。";
+    "そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。そのプログラムの定義の保存先の文はテーブルを削除"
+    "してから退避テーブルのデータを戻すため、退避テーブルがなくなった後は実行しないで下さい。";
 constexpr const char* kDefinitionsRefused = "データソースに残された再作成の定義は、次の理由で実行しません。";
 constexpr const char* kMadeFromData =
     "制約、インデックス、ビュー、トリガ、権限、注釈と格納構造は、そのプログラムがデータソースに残した再作成の定義から作り直します。";

@@ -874,6 +874,23 @@ std::string CopyProblem(const TRebuildRecord& r, const TRebuildFinding& f) {
 
 bool GrantStatement(const std::string& text) { return Named(text, "GRANT ").has_value(); }
 
+std::string MadeDependent(const TWayBackStep& step, const std::string& separator) {
+  const std::vector<std::string> texts = WayBackTexts(step, separator);
+  if (texts.empty()) return {};
+  if (const std::optional<std::vector<std::string>> object = MadeObject(texts.front()); object && object->size() == 2)
+    return object->front() + "." + object->back();
+  // An index is named after its table: "<schema>.<table>.<index>", or
+  // made as a DSO "<index> INDEX ON <schema>.<table>(...)".
+  if (const std::optional<std::vector<std::string>> index = Named(texts.front(), "CREATE INDEX ");
+      index && index->size() == 3)
+    return index->front() + "." + index->back();
+  if (const std::optional<std::vector<std::string>> dso = Named(texts.front(), "CREATE DSO "); dso && dso->size() == 1) {
+    const std::vector<std::string> table = ChainAfter(texts.front(), {" INDEX ON "});
+    if (table.size() == 2) return table.front() + "." + dso->front();
+  }
+  return {};
+}
+
 namespace {
 constexpr const char* kViewSourcesSql =
     "SELECT TABLE_CODE FROM RDBII_SYSTEM.RDBII_TABLE_USAGE WHERE OBJECT_CODE = :OBJECT_CODE";
@@ -957,11 +974,17 @@ std::vector<std::string> WayBackTexts(const TWayBackStep& step, const std::strin
 }
 
 std::vector<TWayBackStep> KeptSteps(const std::vector<TWayBackStep>& steps, size_t offset,
-                                    std::vector<size_t>* from) {
+                                    std::vector<size_t>* from, const std::function<bool(const TWayBackStep&)>& skip) {
   std::vector<std::optional<size_t>> at(steps.size());
+  std::vector<bool> skipped(steps.size(), false);
   std::vector<TWayBackStep> kept;
   for (size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].Kind != TWayBackStep::TKind::Kept) continue;
+    const std::optional<size_t> needs = steps[i].Needs;
+    if ((skip && skip(steps[i])) || (needs && *needs < i && skipped[*needs])) {
+      skipped[i] = true;
+      continue;
+    }
     at[i] = offset + kept.size();
     if (from) from->push_back(i);
     TWayBackStep step = steps[i];

@@ -4,6 +4,7 @@
 // holds only what a rebuild of its table writes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -110,6 +111,9 @@ std::vector<TWayBackStep> TrustedWayBack(const TRebuildRecord& record);
 std::vector<std::string> WayBackTexts(const TWayBackStep& step, const std::string& separator);
 // Whether a statement of a record's way back is a GRANT.
 bool GrantStatement(const std::string& text);
+// "<schema>.<name>" of the index, view or trigger a way back step makes, as
+// a finding's Missing names it; empty when it makes none.
+std::string MadeDependent(const TWayBackStep& step, const std::string& separator);
 
 // What a way back taken from a record does, checked at the server as it
 // runs: a GRANT only on the table or on a view or trigger this way back
@@ -193,9 +197,11 @@ std::optional<TRebuildRecord> ReadRebuildDefinitions(TovConnectionWindow& window
                                                      std::string* refused = nullptr);
 // A way back's kept steps (indexes, grants, dependents) in their order,
 // each needing the step of `steps` it needs there, counted from `offset`;
-// `from`, when given, gets the index in `steps` of each.
+// `from`, when given, gets the index in `steps` of each. A step `skip`
+// says is left out, and with it each step that needs it (its grants).
 std::vector<TWayBackStep> KeptSteps(const std::vector<TWayBackStep>& steps, size_t offset,
-                                    std::vector<size_t>* from = nullptr);
+                                    std::vector<size_t>* from = nullptr,
+                                    const std::function<bool(const TWayBackStep&)>& skip = {});
 // The drops of the storage the catalogue records as the table's own: each
 // of its DSIs, then its DSO, named with the schema, each followed by
 // `separator`; read in the open transaction when there is one. None, with

@@ -533,15 +533,27 @@ TEST_F(TableRecoveryTest, ARebuildWhoseProgramEndedIsSettledByAnotherProgram) {
 
 // A is killed between its stages and the definitions it kept beside its
 // copy are dropped by hand, so B, of another work folder, settles its
-// rebuild either way without them, making none of what hung on S1.T. A's
-// next logon finds its table back without them and asks, naming what is
-// missing: yes makes again the storage (the rows set aside and back), the
-// index, the views with their grants, the trigger, the grants to a user and
-// a role and the comments, and ends the record; S1.T then opens editable.
+// rebuild either way without them, making none of what hung on S1.T, and
+// says that A's next start asks to make them again (A's next logon before
+// it names the definitions removed). Then the user may make
+// the trigger again by hand. A's next logon finds its table back without
+// them and asks, naming what is missing and the trigger that goes and
+// comes back around the rows: yes makes again the storage (the rows set
+// aside and back, under a standing trigger too), the index, the views with
+// their grants, the trigger unless it stands, the grants to a user and a
+// role and the comments, and ends the record; S1.T then opens editable.
 TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLogon) {
   TSchemaState before;
   TfrmObject* window = StrandBetweenStages(before);
-  window->ExecSQL(DefinitionsDropStatement("S1", CopyOf(*window)));
+  const std::string copy = CopyOf(*window);
+  window->ExecSQL(DefinitionsDropStatement("S1", copy));
+  Disconnect(*window);
+  // A's next logon names the definitions removed; asked later.
+  window = RelogonAnswering(IDNO);
+  EXPECT_EQ(BoxesWith("再作成の定義が削除されているため、別のプログラムはこの再作成を定義から作り直せません: S1." + copy +
+                      "_DEF"),
+            1u)
+      << ::testing::PrintToString(Boxes());
   Disconnect(*window);
   const std::string stranded = env.Path("stranded");
   CopyFolder(Folder(), stranded);
@@ -556,8 +568,9 @@ TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLo
   const std::string other = env.Path("other");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
   ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
-  for (const int settle : {IDYES, IDNO}) {
-    SCOPED_TRACE(settle == IDYES ? "put back" : "finished");
+  for (const int settle : {IDYES, IDNO})
+  for (const bool byHand : {false, true}) {
+    SCOPED_TRACE(std::string(settle == IDYES ? "put back" : "finished") + (byHand ? ", the trigger made by hand" : ""));
     CopyFolder(stranded, Folder());
     QFile back(QString::fromStdString(record));
     ASSERT_TRUE(back.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -572,7 +585,12 @@ TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLo
     DropUnusedAnswers();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(BoxesWith("再作成を終えずに終了しています"), 1u) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(BoxesWith("そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。"), 2u)
+        << ::testing::PrintToString(Boxes());
     editor->Discard();
+    if (byHand)
+      window->ExecSQL("CREATE TRIGGER S1.TR BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 100)\r\n"
+                      "INSERT INTO S1.T VALUES ('Z', 0, 0, NULL);");
     Disconnect(*window);
     AppOption.TempDir = own;
     window = RelogonAnswering(IDYES);
@@ -581,6 +599,7 @@ TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLo
     for (const std::string part : {"再作成で作り直すはずだったものがありません", "ないオブジェクト: ", "S1.IX", "S1.V",
                                    "S1.TR", "ない格納構造: CREATE DSO D1", "定義の保存先: "})
       EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    EXPECT_EQ(Contains(boxes[0], "次のトリガを削除し、同じ定義と権限で作り直します: S1.TR"), byHand) << boxes[0];
     EXPECT_EQ(BoxesWith("再作成の記録からないものを作り直し、記録を終えました。"), 1u) << ::testing::PrintToString(boxes);
     EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
     EXPECT_EQ(Records(), Lines{});

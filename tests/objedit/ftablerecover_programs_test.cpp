@@ -786,9 +786,13 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
 }
 
 // A way back that cannot make the table's storage (its CREATE DSO fails in
-// the second stage and again in the way back): the record stays, and
-// every later question names the storage, until the user ends the record
-// knowing it.
+// the second stage and again in the way back) makes everything else, the
+// trigger among it: the record stays, and every later question names the
+// storage. Yes drops the copy, then asks whether to make what is missing
+// from the record (cancel: later); the next logon asks that again, naming
+// the trigger that goes and comes back around the rows; yes makes the
+// storage under the rows with the trigger standing, and the record ends
+// with everything as it was.
 TEST_F(TableRecoveryTest, AStorageNotMadeBackIsNamedAtEveryLaterQuestion) {
   TfrmObject* window = LogonWithEverything();
   const TSchemaState before = Snapshot(*window);
@@ -812,15 +816,28 @@ TEST_F(TableRecoveryTest, AStorageNotMadeBackIsNamedAtEveryLaterQuestion) {
     EXPECT_EQ(Records().size(), 1u);
     Disconnect(*window);
   }
-  window = RelogonAnswering(IDYES);
-  const Lines boxes = Boxes();
-  ASSERT_FALSE(boxes.empty());
+  env.Dialogs().messages.clear();
+  env.Dialogs().QueueMessage(IDYES);
+  env.Dialogs().QueueMessage(IDCANCEL);
+  window = Relogon();
+  Lines boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
   EXPECT_TRUE(Contains(boxes[0], "作り直せなかったもの: CREATE DSO D1")) << boxes[0];
-  EXPECT_TRUE(Contains(boxes[0], "記録を終えると、作り直せなかったものはこれ以降確認しません。")) << boxes[0];
+  EXPECT_TRUE(Contains(boxes[0], "作り直せなかったものを記録から作り直すかどうかを確認します")) << boxes[0];
+  EXPECT_TRUE(Contains(boxes[1], "退避テーブルを削除しました")) << boxes[1];
+  EXPECT_TRUE(Contains(boxes[2], "ない格納構造: CREATE DSO D1")) << boxes[2];
+  EXPECT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Snapshot(*window).Copies, Lines{});
+  Disconnect(*window);
+  window = RelogonAnswering(IDYES);
+  boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  for (const std::string part : {"ない格納構造: CREATE DSO D1", "作り直せなかったもの: CREATE DSO D1",
+                                 "次のトリガを削除し、同じ定義と権限で作り直します: S1.TR"})
+    EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+  EXPECT_EQ(BoxesWith("再作成の記録からないものを作り直し、記録を終えました。"), 1u) << ::testing::PrintToString(boxes);
   EXPECT_EQ(Records(), Lines{});
-  const TSchemaState after = Snapshot(*window);
-  EXPECT_EQ(after.Rows, before.Rows);
-  EXPECT_EQ(after.Copies, Lines{});
+  EXPECT_EQ(Snapshot(*window), before) << ::testing::PrintToString(boxes);
   Disconnect(*window);
 }
 
