@@ -1,7 +1,9 @@
 // rebuildcheck: what the catalogue says of a recorded rebuild now: whether
 // the table and its copy exist, their rows and columns, the dependents that
 // are missing, and what that makes of the rebuild; and whether a record
-// holds only what a rebuild of its table writes.
+// holds only what a rebuild of its table writes. Its files by job: the
+// finding and judgement (rebuildcheck.cpp), a record's statements
+// (rebuildstatements.cpp), marks, holds and own storage (rebuildmarks.cpp).
 #pragma once
 
 #include <functional>
