@@ -181,6 +181,70 @@ TEST_F(SettleBesideAWriterTest, ASettleBesideAWriterEndsWithEveryRowOnceAndEvery
   }
 }
 
+// A, rebuilding S1.T of 20,000 rows and everything, is killed between its
+// stages and its definitions in the data source are dropped by hand; C
+// writes a row every 30 ms or every 500 ms from before B opens S1.T until
+// after A's return. B puts the rows back without the definitions, its
+// boxes saying that A's next start asks to make the rest again, and makes
+// the trigger again by hand. A returns and is asked, naming the storage
+// and the trigger that goes and comes back around the rows: yes makes the
+// storage under the rows with the trigger standing, and the index, views,
+// grants and comments, holding the table against C's writes. Then every
+// row of before and each of C's is there once, with all 8 dependents, no
+// copy, mark, definitions or record, and S1.T opens editable in A, B and C.
+TEST_F(SettleBesideAWriterTest, TheStorageIsMadeAgainUnderAStandingTriggerBesideAWriter) {
+  const std::string saved = env.Path("saved");
+  const TSchemaState before = ReadyManyRows(saved);
+  const std::string own = AppOption.TempDir;
+  const std::string other = OtherFolder();
+  const std::string writerFolder = env.Path("writer") + "/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(writerFolder)));
+  ASSERT_EQ(::chmod(writerFolder.c_str(), 0700), 0);
+  for (const std::chrono::milliseconds every : {std::chrono::milliseconds(30), std::chrono::milliseconds(500)}) {
+    SCOPED_TRACE("every " + std::to_string(every.count()) + " ms");
+    written_.clear();
+    AppOption.TempDir = own;
+    CopyFolder(saved, Folder());
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }));
+    ASSERT_EQ(Records().size(), 1u);
+    AppOption.TempDir = other;
+    TfrmObject* window = Relogon();
+    window->ExecSQL(DefinitionsDropStatement("S1", CopyOf(*window)));
+    ASSERT_TRUE(StartWriter(writerFolder, every));
+    ASSERT_TRUE(AwaitWrites(1));
+    // B puts the rows back without the definitions while C writes.
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(IDYES);
+    TfrmTable* editor = Open(*window);
+    DropUnusedAnswers();
+    ASSERT_NE(editor, nullptr);
+    editor->Discard();
+    EXPECT_EQ(BoxesWith("そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。"), 2u)
+        << ::testing::PrintToString(Boxes());
+    window->ExecSQL("CREATE TRIGGER S1.TR BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 100)\r\n"
+                    "INSERT INTO S1.T VALUES ('Z', 0, 0, NULL);");
+    Disconnect(*window);
+    // A returns while C writes.
+    AppOption.TempDir = own;
+    window = RelogonAnswering(IDYES);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string part : {"ない格納構造: CREATE DSO D1", "S1.IX", "S1.V", "S1.W",
+                                   "次のトリガを削除し、同じ定義と権限で作り直します: S1.TR"})
+      EXPECT_TRUE(Contains(boxes[0], part)) << part << "\n" << boxes[0];
+    EXPECT_EQ(BoxesWith("再作成の記録からないものを作り直し、記録を終えました。"), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(AwaitWrites(2));
+    ASSERT_TRUE(StopWriter());
+    EXPECT_EQ(Records(), Lines{});
+    EXPECT_EQ(Sorted(Snapshot(*window)), WithWrites(before)) << ::testing::PrintToString(boxes);
+    Disconnect(*window);
+    ExpectEditable(own, "A");
+    ExpectEditable(other, "B");
+    ExpectEditable(writerFolder, "C");
+  }
+}
+
 // S1.Q has storage of its own whose DSO bears the name T, the name of
 // S1.T, whose own storage is D1: the server names the storage it gives
 // S1.T anew by its code. A rebuild of S1.T, completed, gone back at the
