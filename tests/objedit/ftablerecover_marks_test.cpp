@@ -585,15 +585,8 @@ TEST_F(TableRecoveryTest, WhatAnotherProgramsSettleLeftOutIsMadeAgainAtTheNextLo
     DropUnusedAnswers();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(BoxesWith("再作成を終えずに終了しています"), 1u) << ::testing::PrintToString(Boxes());
-    EXPECT_EQ(BoxesWith("そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。"), 2u)
-        << ::testing::PrintToString(Boxes());
     editor->Discard();
-    if (byHand)
-      window->ExecSQL("CREATE TRIGGER S1.TR BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 100)\r\n"
-                      "INSERT INTO S1.T VALUES ('Z', 0, 0, NULL);");
-    Disconnect(*window);
-    AppOption.TempDir = own;
-    window = RelogonAnswering(IDYES);
+    window = ReturnAfterASettleWithoutDefinitions(window, own, byHand);
     const Lines boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     for (const std::string part : {"再作成で作り直すはずだったものがありません", "ないオブジェクト: ", "S1.IX", "S1.V",

@@ -81,6 +81,16 @@ class SettleBesideAWriterTest : public ThreeProgramsTest {
     }
     return written_.size() >= target;
   }
+  // A, of the work folder `own`, rebuilds S1.T as `saved` holds it and is
+  // killed between its stages, with one record; no row of C's counted yet.
+  bool StrandAgain(const std::string& saved, const std::string& own) {
+    written_.clear();
+    AppOption.TempDir = own;
+    CopyFolder(saved, Folder());
+    for (const std::string& record : Records()) RemoveRebuildRecord(record);
+    return CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }) &&
+           Records().size() == 1;
+  }
   // Stops C and reads every row it said; whether it ended well.
   bool StopWriter() {
     const bool told = ::write(stop_[1], "x", 1) == 1;
@@ -140,12 +150,7 @@ TEST_F(SettleBesideAWriterTest, ASettleBesideAWriterEndsWithEveryRowOnceAndEvery
                         Case{"every 500 ms, put back", std::chrono::milliseconds(500), IDYES, kBack},
                         Case{"every 500 ms, finished", std::chrono::milliseconds(500), IDNO, kFinished}}) {
     SCOPED_TRACE(c.what);
-    written_.clear();
-    AppOption.TempDir = own;
-    CopyFolder(saved, Folder());
-    for (const std::string& record : Records()) RemoveRebuildRecord(record);
-    ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }));
-    ASSERT_EQ(Records().size(), 1u);
+    ASSERT_TRUE(StrandAgain(saved, own));
     ASSERT_TRUE(StartWriter(writerFolder, c.every));
     ASSERT_TRUE(AwaitWrites(1));
     // B settles while C writes.
@@ -202,12 +207,7 @@ TEST_F(SettleBesideAWriterTest, TheStorageIsMadeAgainUnderAStandingTriggerBeside
   ASSERT_EQ(::chmod(writerFolder.c_str(), 0700), 0);
   for (const std::chrono::milliseconds every : {std::chrono::milliseconds(30), std::chrono::milliseconds(500)}) {
     SCOPED_TRACE("every " + std::to_string(every.count()) + " ms");
-    written_.clear();
-    AppOption.TempDir = own;
-    CopyFolder(saved, Folder());
-    for (const std::string& record : Records()) RemoveRebuildRecord(record);
-    ASSERT_TRUE(CompileInChild([](const symfoware::TJournalEntry& e) { return e.Statement.starts_with("DROP DSI"); }));
-    ASSERT_EQ(Records().size(), 1u);
+    ASSERT_TRUE(StrandAgain(saved, own));
     AppOption.TempDir = other;
     TfrmObject* window = Relogon();
     window->ExecSQL(DefinitionsDropStatement("S1", CopyOf(*window)));
@@ -220,14 +220,8 @@ TEST_F(SettleBesideAWriterTest, TheStorageIsMadeAgainUnderAStandingTriggerBeside
     DropUnusedAnswers();
     ASSERT_NE(editor, nullptr);
     editor->Discard();
-    EXPECT_EQ(BoxesWith("そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。"), 2u)
-        << ::testing::PrintToString(Boxes());
-    window->ExecSQL("CREATE TRIGGER S1.TR BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 100)\r\n"
-                    "INSERT INTO S1.T VALUES ('Z', 0, 0, NULL);");
-    Disconnect(*window);
     // A returns while C writes.
-    AppOption.TempDir = own;
-    window = RelogonAnswering(IDYES);
+    window = ReturnAfterASettleWithoutDefinitions(window, own, true);
     const Lines boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     for (const std::string part : {"ない格納構造: CREATE DSO D1", "S1.IX", "S1.V", "S1.W",

@@ -15,6 +15,10 @@
 namespace testing_objedit {
 
 inline constexpr size_t kLongValue = 3000;
+// The trigger on S1.T, as a user makes it.
+inline constexpr const char* kTriggerOnT =
+    "CREATE TRIGGER S1.TR BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 100)\r\n"
+    "INSERT INTO S1.T VALUES ('Z', 0, 0, NULL);";
 
 // Everything of schema S1 a rebuild of S1.T must keep, columns named as
 // `renamed` maps them back to the names they had.
@@ -51,9 +55,7 @@ class TableRebuildTest : public TableCompileTest {
              "UPDATE S1.T SET NM = '" + std::string(kLongValue, 'x') + "' WHERE C1 = 'C'",
              "CREATE VIEW S1.V (VK COMMENT 'キー', VN) COMMENT 'ビューの注釈' AS SELECT C1, NM FROM S1.T",
              "CREATE VIEW S1.W AS SELECT VK FROM S1.V", "GRANT SELECT ON TABLE S1.V TO U2",
-             "GRANT SELECT ON TABLE S1.W TO ROLE R1",
-             "CREATE TRIGGER S1.TR BEFORE INSERT ON S1.T REFERENCING NEW AS N FOR EACH ROW WHEN (N.C2 > 100)\r\n"
-             "INSERT INTO S1.T VALUES ('Z', 0, 0, NULL);"})
+             "GRANT SELECT ON TABLE S1.W TO ROLE R1", kTriggerOnT})
       window.ExecSQL(sql);
     symfoware::ClearStatementJournal();
   }

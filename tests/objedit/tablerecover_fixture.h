@@ -116,6 +116,18 @@ class TableRecoveryTest : public TableRebuildTest {
   TfrmObject* Relogon() { return new TfrmObject(main.get(), "secret", "ADMIN", kDataSource); }
   static void Disconnect(TfrmObject& window) { window.Module().Connection.Disconnect(); }
   static std::vector<std::string> Records() { return FindRebuildRecords({WorkFolder()}); }
+  // B (`window`), having settled A's rebuild without its definitions, was
+  // told, as it asked and as it ended, that A's next start asks to make the
+  // rest again; with `trigger` B makes the trigger again by hand. Then A,
+  // of the work folder `own`, returns answering yes.
+  TfrmObject* ReturnAfterASettleWithoutDefinitions(TfrmObject* window, const std::string& own, bool trigger) {
+    EXPECT_EQ(BoxesWith("そのプログラムが次に起動した時に、記録から作り直すかどうかを確認します。"), 2u)
+        << ::testing::PrintToString(Boxes());
+    if (trigger) window->ExecSQL(kTriggerOnT);
+    Disconnect(*window);
+    AppOption.TempDir = own;
+    return RelogonAnswering(IDYES);
+  }
   // A logon that answers the question about a rebuild left part-way;
   // an answer the logon did not take is dropped again.
   TfrmObject* RelogonAnswering(int answer) {
