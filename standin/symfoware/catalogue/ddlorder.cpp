@@ -59,6 +59,8 @@ std::optional<std::string> TakeCatalogue(sqlite3* db) {
 }
 
 std::optional<std::string> TakeTableFile(sqlite3* db, const std::string& schema, const std::string& table) {
+  // Held since an earlier write of the transaction: nothing to compile.
+  if (sqlite3_txn_state(db, schema.c_str()) == SQLITE_TXN_WRITE) return std::nullopt;
   const TOwnStatements own(db);
   const std::string hold = "DELETE FROM " + QuotedName(schema) + '.' + QuotedName(table) + " WHERE 0";
   if (sqlite3_exec(db, hold.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
