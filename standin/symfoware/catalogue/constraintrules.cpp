@@ -80,6 +80,23 @@ const char kAddedChecksSql[] =
 const char kEveryConstraint[] = "?1 = 0";
 const char kOneReferential[] = "R.CONSTRAINT_CODE = ?1";
 const char kOneAddedCheck[] = "A.CONSTRAINT_CODE = ?1";
+// The constraints whose rules a table of that schema (?1) and name (?2)
+// takes part in. The keys are read in turn, each table found by its code:
+// their number is small beside the catalogue's tables.
+const char kTableConstraintsSql[] =
+    "SELECT R.CONSTRAINT_CODE FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R "
+    "CROSS JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = R.TABLE_CODE "
+    "WHERE (T.SCHEMA_NAME = ?1 COLLATE NOCASE AND T.TABLE_NAME = ?2 COLLATE NOCASE) "
+    "OR (R.REF_SCHEMA_NAME = ?1 COLLATE NOCASE AND R.REF_TABLE_NAME = ?2 COLLATE NOCASE) "
+    "UNION SELECT A.CONSTRAINT_CODE FROM RDBII_SYSTEM.STANDIN_ADDED_CHECK A "
+    "CROSS JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = A.TABLE_CODE "
+    "WHERE T.SCHEMA_NAME = ?1 COLLATE NOCASE AND T.TABLE_NAME = ?2 COLLATE NOCASE";
+
+// Resets every statement of `kept` as it goes.
+struct Finished {
+  TDescribeStatements& kept;
+  ~Finished() { kept.Finish(); }
+};
 
 std::string OfConstraints(const char* sql, const char* one, long long onlyCode) {
   return QString::fromLatin1(sql).arg(QLatin1String(onlyCode == 0 ? kEveryConstraint : one)).toStdString();
@@ -412,10 +429,7 @@ std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long l
                                                TDescribeStatements* catalogue) {
   TDescribeStatements& read = catalogue ? *catalogue : kept;
   // None of the kept statements is left running, whatever happens here.
-  struct Reset {
-    TDescribeStatements& kept;
-    ~Reset() { kept.Finish(); }
-  } reset{kept}, resetRead{read};
+  const rules::Finished reset{kept}, resetRead{read};
   const rules::Triggers wanted = rules::WantedTriggers(SqliteHandle(kept.Database()), read, onlyCode);
   rules::Triggers held;
   {
@@ -433,6 +447,27 @@ std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long l
   for (const auto& [name, rest] : wanted) {
     const auto it = held.find(name);
     if (it == held.end() || it->second != rules::kStoredCreate + rest) changes.push_back(rules::kTempCreate + rest);
+  }
+  return changes;
+}
+
+std::vector<std::string> TableRuleChanges(TDescribeStatements& kept,
+                                          const std::vector<std::pair<std::string, std::string>>& tables,
+                                          TDescribeStatements* catalogue) {
+  TDescribeStatements& read = catalogue ? *catalogue : kept;
+  std::set<long long> codes;
+  {
+    const rules::Finished reset{read};
+    for (const auto& [schema, table] : tables) {
+      TKeptStatement& q =
+          read.Exec(rules::kTableConstraintsSql, {QString::fromStdString(schema), QString::fromStdString(table)});
+      while (q.Next()) codes.insert(q.Int(0));
+    }
+  }
+  std::vector<std::string> changes;
+  for (const long long code : codes) {
+    const std::vector<std::string> ofCode = ConstraintRuleChanges(kept, code, catalogue);
+    changes.insert(changes.end(), ofCode.begin(), ofCode.end());
   }
   return changes;
 }

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -34,6 +35,14 @@ void RegisterConstraintActions(sqlite3* db);
 // connection beside the session's), each statement reset after.
 std::vector<std::string> ConstraintRuleChanges(TDescribeStatements& kept, long long onlyCode = 0,
                                                TDescribeStatements* catalogue = nullptr);
+
+// The same for the constraints that tables just made can change alone: the
+// foreign keys each holds or that name it as their parent, and the CHECKs
+// added to it; names (schema, table) compared as SQLite compares them. A
+// new table changes no other rule, and the others are not read.
+std::vector<std::string> TableRuleChanges(TDescribeStatements& kept,
+                                          const std::vector<std::pair<std::string, std::string>>& tables,
+                                          TDescribeStatements* catalogue = nullptr);
 
 // SqlError in the server's words when rows the table holds break the
 // catalogued constraint `code` (a foreign key, or a CHECK that ALTER TABLE

@@ -393,6 +393,11 @@ std::vector<std::string> CatalogueUpkeep::RuleChanges(TDescribeStatements* catal
   return ConstraintRuleChanges(describing_, 0, catalogue);
 }
 
+std::vector<std::string> CatalogueUpkeep::TableRuleChanges(
+    const std::vector<std::pair<std::string, std::string>>& tables, TDescribeStatements* catalogue) {
+  return symfoware::TableRuleChanges(describing_, tables, catalogue);
+}
+
 CatalogueUpkeep::Found CatalogueUpkeep::Find(const Kind& kind, const QString& schema, const QString& name) {
   return OnlyOne(FindAll(kind, schema, name), schema, name);
 }

@@ -180,6 +180,9 @@ class CatalogueUpkeep {
   // catalogue says (ConstraintRuleChanges), read through the statements
   // kept for describing objects, or through `catalogue` when given.
   std::vector<std::string> RuleChanges(TDescribeStatements* catalogue = nullptr);
+  // The same for the rules tables just made can change (TableRuleChanges).
+  std::vector<std::string> TableRuleChanges(const std::vector<std::pair<std::string, std::string>>& tables,
+                                            TDescribeStatements* catalogue = nullptr);
 
   // How many transactions this session has rolled back.
   unsigned long long Rollbacks() const { return rollbacks_; }

@@ -310,6 +310,7 @@ bool StandinSession::Intercept(const std::string& text) {
   const TStatementRun& run = text == run_.text ? run_ : (run_ = ReadRun(text));
   const std::string sql = text.substr(run.start);
   const bool alone = sqlite3_get_autocommit(handle_) != 0;
+  rulesStaleBeforeTable_.reset();
   try {
     if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
     // Rows are SQLite's alone; none of the catalogue's statements below
@@ -359,7 +360,10 @@ bool StandinSession::Intercept(const std::string& text) {
       return true;
     }
     // What a failure undoes, the constraints' triggers follow before the
-    // next statement.
+    // next statement. A table made takes part only in its own keys' rules
+    // and in those of the keys naming it: once made, only those follow.
+    const std::optional<TTableName> madeTable = MadeTable(text, run.tokens);
+    const bool rulesWereStale = rulesStale_;
     rulesStale_ = rulesStale_ || MayChangeConstraintRules(run.tokens);
     crossStale_ = true;
     const TUpkeepPasses may = UpkeepPassesOf(run.tokens);
@@ -375,9 +379,15 @@ bool StandinSession::Intercept(const std::string& text) {
       // SQLite runs it as the user's, under the user's privileges.
       privileges_->Install();
       locks.dismiss();
+      // Made by SQLite, the table is followed as one made here once it ran.
+      if (madeTable) rulesStaleBeforeTable_ = rulesWereStale;
       return false;
     }
     privileges_->Changed(words);
+    if (madeTable) {
+      rulesStale_ = rulesWereStale;
+      rulesTables_.push_back(*madeTable);
+    }
     FollowOwnDdl();
   } catch (const SqlError& e) {
     const std::string what = e.what();
@@ -553,6 +563,7 @@ QSqlDatabase& StandinSession::QueryDatabase(const std::string& rewritten) {
 void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& values, sqlite3_stmt* stmt,
                          const QSqlError& error, const QString& sent) {
   followedForSource_ = false;
+  const std::optional<bool> rulesStaleBefore = std::exchange(rulesStaleBeforeTable_, std::nullopt);
   const TTableLocks::TOwnWork work(*tableLocks_);
   const auto locks = qScopeGuard([this] { EndStatementLocks(); });
   // Undone whole unless it ran and the catalogue describes it.
@@ -601,6 +612,13 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
     const std::string coded = DiskCoded(e.what());
     if (coded != e.what()) throw SqlError(coded);
     throw;
+  }
+  // A table made whose statement did not leave every rule to follow.
+  if (rulesStaleBefore) {
+    if (const std::optional<TTableName> madeTable = MadeTable(qualified.text, qualified.tokens)) {
+      rulesStale_ = *rulesStaleBefore;
+      rulesTables_.push_back(*madeTable);
+    }
   }
   undo.dismiss();
   EndOwnDdlTransaction(true, sql);
@@ -745,12 +763,14 @@ void StandinSession::FollowSchemas() {
 }
 
 void StandinSession::FollowConstraintRules(sqlite3* db, long long version, unsigned long long rollbacks, bool before) {
-  if ((!rulesStale_ && version == rulesSeenAt_ && rollbacks == rulesRollbacks_) || !IdleStatements(db)) return;
+  const bool whole = rulesStale_ || version != rulesSeenAt_ || rollbacks != rulesRollbacks_;
+  if ((!whole && rulesTables_.empty()) || !IdleStatements(db)) return;
   const bool outside = sqlite3_get_autocommit(db) == 0 && !WritesFiles(db) && !HoldsSavepoint(db);
   std::vector<std::string> changes;
   try {
     if (reads_->Aside() && !rulesBeside_) rulesBeside_ = std::make_unique<TDescribeStatements>(reads_->Database());
-    changes = upkeep_->RuleChanges(reads_->Aside() ? rulesBeside_.get() : nullptr);
+    TDescribeStatements* beside = reads_->Aside() ? rulesBeside_.get() : nullptr;
+    changes = whole ? upkeep_->RuleChanges(beside) : upkeep_->TableRuleChanges(rulesTables_, beside);
   } catch (const SqlError& e) {
     throw SqlError(StandinMessage(ServerErrorText(e.what())));
   }
@@ -761,6 +781,7 @@ void StandinSession::FollowConstraintRules(sqlite3* db, long long version, unsig
   rulesSeenAt_ = version;
   rulesRollbacks_ = upkeep_->Rollbacks();
   rulesStale_ = false;
+  rulesTables_.clear();
 }
 
 void StandinSession::FollowOwnDdl() {

@@ -454,6 +454,12 @@ class StandinSession : public platform::SqlSession {
   long long rulesSeenAt_ = -1;
   unsigned long long rulesRollbacks_ = 0;
   bool rulesStale_ = true;
+  // Tables this session's own DDL made since: only the rules they take part
+  // in may have changed (all of them when rulesStale_).
+  std::vector<TTableName> rulesTables_;
+  // Whether every rule was to follow before the CREATE TABLE handed to
+  // SQLite to run (Ran follows its table alone).
+  std::optional<bool> rulesStaleBeforeTable_;
   // The same for the views of other schemas' tables, and their names.
   long long crossSeenAt_ = -1;
   unsigned long long crossRollbacks_ = 0;

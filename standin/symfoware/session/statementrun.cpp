@@ -233,6 +233,13 @@ bool MayChangeConstraintRules(const std::vector<Token>& t) {
   return !at(kind, {"VIEW", "INDEX", "SEQUENCE", "ROLE"});
 }
 
+std::optional<std::pair<std::string, std::string>> MadeTable(const std::string& sql, const std::vector<Token>& t) {
+  if (!WordAt(t, 0, {"CREATE"}) || !WordAt(t, 1, {"TABLE"})) return std::nullopt;
+  const std::optional<TMadeObject> made = MadeObject(sql, t);
+  if (!made || made->kind != TMadeObject::Table || made->object.schema.empty()) return std::nullopt;
+  return std::pair{made->object.schema, made->object.name};
+}
+
 std::optional<bool> TransactionEnd(const std::vector<Token>& t) {
   if (t.empty() || !IsWordToken(t[0], {"COMMIT", "ROLLBACK"})) return std::nullopt;
   const size_t end = t.size() > 1 && IsWordToken(t[1], {"WORK"}) ? 2 : 1;

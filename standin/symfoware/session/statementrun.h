@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/reading/reading.h"
@@ -63,6 +64,11 @@ TUpkeepPasses UpkeepPassesOf(const std::vector<Token>& tokens);
 // be, by its first words: one of a view, an index, a sequence, a role or a
 // privilege does not (no trigger reads them); any other may.
 bool MayChangeConstraintRules(const std::vector<Token>& tokens);
+
+// The schema and name of the table a CREATE TABLE that names its schema
+// makes; nothing for any other statement.
+std::optional<std::pair<std::string, std::string>> MadeTable(const std::string& sql,
+                                                             const std::vector<Token>& tokens);
 
 // COMMIT or ROLLBACK [WORK] [;] alone: whether it commits.
 std::optional<bool> TransactionEnd(const std::vector<Token>& tokens);
