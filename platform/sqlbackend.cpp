@@ -356,6 +356,17 @@ class QtRowCursor : public SqlRowCursor {
 
 }  // namespace
 
+void ViewRow(const std::vector<SqlTextValue>& values, std::vector<SqlTextView>& views) {
+  views.resize(values.size());
+  for (size_t i = 0; i < values.size(); ++i) views[i] = values[i] ? SqlTextView(*values[i]) : SqlTextView();
+}
+
+bool SqlRowCursor::NextInPlace(std::vector<SqlTextView>& views) {
+  if (!Next(held_)) return false;
+  ViewRow(held_, views);
+  return true;
+}
+
 std::unique_ptr<SqlRowCursor> SqlSession::OpenCursor(QSqlQuery query) const {
   return std::make_unique<QtRowCursor>(std::move(query));
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -64,6 +65,12 @@ struct SqlFieldDef {
 // of any other (dates as "yyyy-MM-dd", times "HH:mm:ss"); none for a null.
 using SqlTextValue = std::optional<std::string>;
 
+// The same value read where the cursor holds it, valid until its next row.
+using SqlTextView = std::optional<std::string_view>;
+
+// Views of a row's values, valid while the values are.
+void ViewRow(const std::vector<SqlTextValue>& values, std::vector<SqlTextView>& views);
+
 // The text of a value as a result row gives it (SqlTextValue's form).
 std::string SqlValueText(const QVariant& value);
 
@@ -77,6 +84,13 @@ class SqlRowCursor {
   virtual ~SqlRowCursor() = default;
   // The next row into values; false at the end. A failure raises SqlError.
   virtual bool Next(std::vector<SqlTextValue>& values) = 0;
+  // The same as views of texts the cursor holds until its next row, for a
+  // reader that copies them on at once: a cursor that reads its values in
+  // place gives them without a copy of its own; by default Next's.
+  virtual bool NextInPlace(std::vector<SqlTextView>& views);
+
+ private:
+  std::vector<SqlTextValue> held_;
 };
 
 // One open connection of a backend. Owns its Qt database connection and

@@ -311,10 +311,16 @@ void TovSQLQuery::OpenCursor() {
 }
 
 bool TovSQLQuery::FetchRow(std::vector<platform::SqlTextValue>& values) {
-  if (!cursor_) return false;
-  if (cursor_->Next(values)) return true;
-  CloseCursor();
-  return false;
+  return cursor_ && Fetched(cursor_->Next(values));
+}
+
+bool TovSQLQuery::FetchRowInPlace(std::vector<platform::SqlTextView>& views) {
+  return cursor_ && Fetched(cursor_->NextInPlace(views));
+}
+
+bool TovSQLQuery::Fetched(bool row) {
+  if (!row) CloseCursor();
+  return row;
 }
 
 void TovSQLQuery::CloseCursor() {

@@ -109,6 +109,9 @@ class TovSQLQuery {
   // The next row of the open cursor into values, as texts; false at its
   // end (the cursor is then closed).
   bool FetchRow(std::vector<platform::SqlTextValue>& values);
+  // The same as views valid until the next row, for a reader that copies
+  // them on at once.
+  bool FetchRowInPlace(std::vector<platform::SqlTextView>& views);
   bool CursorOpen() const { return cursor_ != nullptr; }
 
   // Runs a statement that returns no rows; the number of rows affected.
@@ -165,6 +168,8 @@ class TovSQLQuery {
   void ReadBack(const std::vector<QVariant>& values);
   // Ends the open cursor, if any, and tells the session.
   void CloseCursor();
+  // Whether a row was read; the cursor closed at the end.
+  bool Fetched(bool row);
 
   TovSQLConnection* connection_;
   std::string sql_;

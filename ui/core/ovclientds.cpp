@@ -369,10 +369,10 @@ void TovClientDataSet::Fetch(size_t wanted) {
   const size_t count = fields_.size();
   size_t fetched = 0;
   const auto value = [this](size_t i) {
-    const platform::SqlTextValue& v = row_[i];
+    const platform::SqlTextView& v = row_[i];
     return v ? TValueView(false, *v) : TValueView(true, {});
   };
-  while (fetched < wanted && query_ && query_->FetchRow(row_)) {
+  while (fetched < wanted && query_ && query_->FetchRowInPlace(row_)) {
     TRecord& record = records_.emplace_back(nextBookmark_++, TRecord::usUnmodified);
     const auto text = BlockText(count, value);
     const size_t size = BlockSize(count, text);

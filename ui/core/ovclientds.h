@@ -295,7 +295,7 @@ class TovClientDataSet {
   size_t chunkFree_ = 0;
   std::unordered_map<TBookmark, std::unique_ptr<char[]>> own_;
   std::unordered_map<TBookmark, TRecordValues> originals_;
-  std::vector<platform::SqlTextValue> row_;
+  std::vector<platform::SqlTextView> row_;
   std::vector<TDeleted> deleted_;
   size_t current_ = 0;
   bool bof_ = true;

@@ -4,14 +4,17 @@
 
 #include <QSqlResult>
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/values/doubletext.h"
 
 namespace symfoware {
 
@@ -72,20 +75,62 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
   }
 
   bool Next(std::vector<platform::SqlTextValue>& values) override {
+    if (!NextInPlace(views_)) return false;
+    values.resize(views_.size());
+    for (size_t i = 0; i < views_.size(); ++i) {
+      if (!views_[i]) {
+        values[i].reset();
+        continue;
+      }
+      if (!values[i]) values[i].emplace();
+      values[i]->assign(*views_[i]);
+    }
+    return true;
+  }
+
+  // Texts and blobs are seen where SQLite holds them, numbers in the
+  // cursor's own room: each until the next row or a spool.
+  bool NextInPlace(std::vector<platform::SqlTextView>& views) override {
+    if (!Step()) return false;
+    if (qtRow_) {
+      platform::ViewRow(*qtRow_, views);
+      return true;
+    }
+    const int count = sqlite3_column_count(stmt_);
+    views.resize(static_cast<size_t>(count));
+    numbers_.resize(static_cast<size_t>(count));
+    // The row's values are read under the connection's lock, taken once,
+    // so each is read from its column as it stands.
+    sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(stmt_));
+    sqlite3_mutex_enter(lock);
+    for (size_t i = 0; i < views.size(); ++i)
+      views[i] = Read(sqlite3_column_value(stmt_, static_cast<int>(i)), numbers_[i]);
+    sqlite3_mutex_leave(lock);
+    return true;
+  }
+
+ private:
+  using TNumberText = std::array<char, kDoubleTextBytes>;
+
+  // To the next row; false at the end. Qt's query gives its first row
+  // itself, read into qtRow_.
+  bool Step() {
     if (!failure_.empty()) {
       done_ = true;
       throw SqlError(std::exchange(failure_, {}));
     }
     if (done_) return false;
+    qtRow_.reset();
     if (first_) {
       first_ = false;
       // Past the end a statement would start over, so an empty result
       // must never be stepped again.
       if (query_) {
-        done_ = !platform::NextQtRow(*query_, values);
+        qtRow_.emplace();
+        done_ = !platform::NextQtRow(*query_, *qtRow_);
+        if (done_) qtRow_.reset();
         return !done_;
       }
-      ReadRow(values);
       return true;
     }
     const int rc = sqlite3_step(stmt_);
@@ -94,60 +139,41 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
       return false;
     }
     if (rc != SQLITE_ROW) throw SqlError(StandinMessage(ServerErrorText(sqlite3_errmsg(sqlite3_db_handle(stmt_)))));
-    ReadRow(values);
     return true;
   }
 
- private:
-  void ReadRow(std::vector<platform::SqlTextValue>& values) const {
-    const int count = sqlite3_column_count(stmt_);
-    values.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) Read(i, values[static_cast<size_t>(i)]);
-  }
-
-  // Into the value's own string, so a row costs no allocation once the
-  // strings are as long as the values they take.
-  void Read(int column, platform::SqlTextValue& value) const {
-    const char* bytes = nullptr;
-    size_t size = 0;
-    char number[kNumberText];
-    switch (sqlite3_column_type(stmt_, column)) {
+  static platform::SqlTextView Read(sqlite3_value* cell, TNumberText& number) {
+    switch (sqlite3_value_type(cell)) {
       case SQLITE_NULL:
-        value.reset();
-        return;
+        return std::nullopt;
       case SQLITE_INTEGER:
-        size = static_cast<size_t>(
-            std::to_chars(number, number + sizeof number, sqlite3_column_int64(stmt_, column)).ptr - number);
-        bytes = number;
-        break;
+        return std::string_view(
+            number.data(), std::to_chars(number.data(), number.data() + number.size(), sqlite3_value_int64(cell)).ptr);
       case SQLITE_FLOAT: {
-        // The shortest text that reads back as the same number; a zero
-        // reads 0 whatever its sign, in every row as in the first.
-        const double read = sqlite3_column_double(stmt_, column);
-        size = static_cast<size_t>(std::to_chars(number, number + sizeof number, read == 0 ? 0.0 : read).ptr - number);
-        bytes = number;
-        break;
+        // A zero reads 0 whatever its sign, in every row as in the first.
+        const double read = sqlite3_value_double(cell);
+        return std::string_view(number.data(), WriteDoubleText(number.data(), read == 0 ? 0.0 : read));
       }
-      case SQLITE_BLOB:
-        bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
-        size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
-        break;
-      default:
-        bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
-        break;
+      case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
+        return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(cell))) : std::string_view();
+      }
+      default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(cell))) : std::string_view();
+      }
     }
-    if (!value) value.emplace();
-    value->assign(bytes ? bytes : "", bytes ? size : 0);
   }
 
-  static constexpr size_t kNumberText = 32;
   std::optional<QSqlQuery> query_;
   TSharedOpenResults open_;
   TOwnedStatement owned_;
   std::function<void(TOwnedStatement)> giveBack_;
   std::unique_ptr<TRowSpool> spool_;
   std::string failure_;
+  std::optional<std::vector<platform::SqlTextValue>> qtRow_;
+  std::vector<platform::SqlTextView> views_;
+  std::vector<TNumberText> numbers_;
   sqlite3_stmt* stmt_ = nullptr;
   bool first_ = true;
   bool done_ = false;

@@ -579,9 +579,14 @@ std::ostream& operator<<(std::ostream& out, const TCursorAnswer& answer) {
   return out << "error " << answer.error << "\njournalled " << answer.journalled;
 }
 
+// How the rows are read: as copies, or seen in place as the data set reads
+// them.
+enum class TRowReading { Copies, InPlace };
+
 // `keepPrepared` runs it through Qt's prepared query, the way a query with
 // markers goes; otherwise it runs as written.
-TCursorAnswer OpenForCursor(TovSQLConnection& connection, const std::string& sql, bool keepPrepared) {
+TCursorAnswer OpenForCursor(TovSQLConnection& connection, const std::string& sql, bool keepPrepared,
+                            TRowReading reading = TRowReading::Copies) {
   TCursorAnswer answer;
   TovSQLQuery q(&connection);
   q.SetKeepPrepared(keepPrepared);
@@ -593,10 +598,15 @@ TCursorAnswer OpenForCursor(TovSQLConnection& connection, const std::string& sql
                               " " + std::to_string(f.precision) + " " + std::to_string(f.scale) + " " +
                               (f.nullable ? "null" : "not null") + " " + f.baseSchema + "." + f.baseTable + "." +
                               f.baseColumn);
-    for (std::vector<platform::SqlTextValue> values; q.FetchRow(values);) {
+    const auto add = [&](const auto& values) {
       std::string row;
-      for (const platform::SqlTextValue& v : values) row += (v ? "'" + *v + "'" : "NULL") + " ";
+      for (const auto& v : values) row += (v ? "'" + std::string(*v) + "'" : std::string("NULL")) + " ";
       answer.rows.push_back(row);
+    };
+    if (reading == TRowReading::InPlace) {
+      for (std::vector<platform::SqlTextView> views; q.FetchRowInPlace(views);) add(views);
+    } else {
+      for (std::vector<platform::SqlTextValue> values; q.FetchRow(values);) add(values);
     }
   });
   answer.journalled = symfoware::StatementJournal().back().Error;
@@ -604,7 +614,8 @@ TCursorAnswer OpenForCursor(TovSQLConnection& connection, const std::string& sql
 }
 
 // A query that binds nothing runs straight on the stand-in's own SQLite
-// handle; whatever it is, it answers as the same query run through Qt's.
+// handle; whatever it is, it answers as the same query run through Qt's,
+// its rows read as copies or seen in place.
 TEST_F(StandinConnectionTest, AQueryRunAsWrittenAnswersAsThroughQtsQuery) {
   TovSQLConnection connection;
   Logon(connection);
@@ -629,6 +640,7 @@ TEST_F(StandinConnectionTest, AQueryRunAsWrittenAnswersAsThroughQtsQuery) {
       {"SELECT COUNT(*), MAX(V), 1.5, 'x', NULL, MAX(ID) + 0.5 FROM S1.T", false},
       {"SELECT MAX(V), MIN(ID) FROM S1.T WHERE ID = 99", false},
       {"SELECT ID * 2, V || 'z', F * 2, -0.0E0 FROM S1.T ORDER BY ID", false},
+      {"SELECT F * 4.5E0, R / 8, F * 1.0E3, '' FROM S1.T ORDER BY ID", false},
       {"SELECT ID, V FROM S1.T WHERE ID = 99", false},
       {"SELECT * FROM S1.W ORDER BY ID", false},
       {"/* before */ SELECT V FROM S1.T WHERE ID = 1 -- after", false},
@@ -650,6 +662,8 @@ TEST_F(StandinConnectionTest, AQueryRunAsWrittenAnswersAsThroughQtsQuery) {
     const TCursorAnswer general = OpenForCursor(connection, query.sql, true);
     EXPECT_EQ(!general.error.empty(), query.fails) << general;
     EXPECT_EQ(OpenForCursor(connection, query.sql, false), general);
+    for (const bool keepPrepared : {true, false})
+      EXPECT_EQ(OpenForCursor(connection, query.sql, keepPrepared, TRowReading::InPlace), general) << keepPrepared;
   }
 
   // Queries of one shape, their values apart, run on one kept statement:
