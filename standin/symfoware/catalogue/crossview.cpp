@@ -316,24 +316,24 @@ std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, cons
   return temp;
 }
 
-TCrossViewChanges CrossViewChanges(QSqlDatabase& db) {
+TCrossViewChanges CrossViewChanges(QSqlDatabase& catalogue, QSqlDatabase& session) {
   std::map<std::string, std::string> listed;  // TEMP name, its CREATE
   TCrossViewChanges changes;
-  QSqlQuery rows = Run(db, "SELECT SCHEMA_NAME, VIEW_NAME, VIEW_SQL FROM " + Qualified(kCrossViewTable));
+  QSqlQuery rows = Run(catalogue, "SELECT SCHEMA_NAME, VIEW_NAME, VIEW_SQL FROM " + Qualified(kCrossViewTable));
   while (rows.next()) {
     const std::string name =
         CrossViewName(rows.value(0).toString().toStdString(), rows.value(1).toString().toStdString());
     // The catalogue's text calls none of the stand-in's functions; each
     // session makes the view with them, as its statements run.
     if (const std::optional<std::string> sql =
-            CheckedCrossView(SqliteHandle(db), rows.value(2).toString().toStdString(), name))
-      listed[name] = ViewWithExactExpressions(SqliteHandle(db), *sql);
+            CheckedCrossView(SqliteHandle(session), rows.value(2).toString().toStdString(), name))
+      listed[name] = ViewWithExactExpressions(SqliteHandle(session), *sql);
     else
       changes.refused.insert(name);
   }
   rows.finish();
   std::map<std::string, std::string> held;
-  QSqlQuery temp = Run(db, kHeldViewTexts);
+  QSqlQuery temp = Run(session, kHeldViewTexts);
   while (temp.next()) held[temp.value(0).toString().toStdString()] = temp.value(1).toString().toStdString();
   temp.finish();
   for (const auto& [name, sql] : held) {

@@ -71,11 +71,13 @@ std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, cons
 // A view whose tables are gone is made all the same, and a statement
 // reading it is told they are missing. A view whose catalogue text is not
 // one read-only query is refused: made nowhere, and named to a statement
-// that reads it.
+// that reads it. The catalogue is read on `catalogue` (the session's
+// connection, or the one beside its transaction), the views and their
+// queries on the session's `session`.
 struct TCrossViewChanges {
   std::vector<std::string> statements;
   std::set<std::string> refused;
 };
-TCrossViewChanges CrossViewChanges(QSqlDatabase& db);
+TCrossViewChanges CrossViewChanges(QSqlDatabase& catalogue, QSqlDatabase& session);
 
 }  // namespace symfoware

@@ -790,12 +790,16 @@ void StandinSession::FollowOwnDdl() {
 }
 
 void StandinSession::FollowSchemaFiles(sqlite3* db, long long version, unsigned long long rollbacks) {
-  if (WritesFiles(db) || !IdleStatements(db)) return;
+  if (!IdleStatements(db)) return;
   // What this session made or dropped, its transaction ended.
   SettleSchemaFiles();
-  if (version == schemasSeenAt_ && rollbacks == rollbacksSeen_) return;
-  std::vector<std::string> listed = UserSchemas();
+  if (version == schemasSeenAt_ && rollbacks == rollbacksSeen_ && !schemasUnfollowed_) return;
+  // Read beside a transaction that has written rows: it holds nothing of
+  // the catalogue that another program's DDL waits for.
+  QSqlDatabase& catalogue = reads_->Database();
+  std::vector<std::string> listed = UserSchemas(catalogue);
   std::vector<std::string> attached, gone;
+  bool held = false;
   for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
     const std::string name = schema;
     if (name == "main" || name == "temp" || name == kCatalogueSchema) continue;
@@ -803,8 +807,15 @@ void StandinSession::FollowSchemaFiles(sqlite3* db, long long version, unsigned 
     // A file another program dropped, and made again under its name, is
     // attached again as the new one.
     const bool same = kept && AttachedFileNamed(db, folder_, name);
-    if (!same) gone.push_back(name);
-    if (same) attached.push_back(name);
+    // A file the open transaction has read or written stays attached to
+    // its end, as does one this session's own DDL made or dropped in it
+    // (settled once it ends); a statement naming it meanwhile is refused
+    // as the catalogue no longer lists it.
+    const bool own = unsettledSchemaFiles_.contains(name);
+    const bool touched = sqlite3_txn_state(db, schema) != SQLITE_TXN_NONE;
+    if (same || own || touched) attached.push_back(name);
+    if (!same && !own && !touched) gone.push_back(name);
+    held = held || (!same && !own && touched);
   }
   std::erase_if(listed, [&](const std::string& name) {
     return std::find(attached.begin(), attached.end(), name) != attached.end();
@@ -813,23 +824,28 @@ void StandinSession::FollowSchemaFiles(sqlite3* db, long long version, unsigned 
   rollbacksSeen_ = rollbacks;
   std::vector<std::string> views;
   try {
-    TCrossViewChanges changes = CrossViewChanges(Database());
+    TCrossViewChanges changes = CrossViewChanges(catalogue, Database());
     views = std::move(changes.statements);
     refusedViews_ = std::move(changes.refused);
   } catch (const SqlError& e) {
     throw SqlError(StandinMessage(ServerErrorText(e.what())));
   }
+  // Followed again at the next statement: a file held until the
+  // transaction ends, and, while a savepoint stands, the views made since:
+  // a ROLLBACK TO takes them back unseen by the count of rollbacks.
+  viewsUnderSavepoint_ = (viewsUnderSavepoint_ || !views.empty()) && HoldsSavepoint(db);
+  schemasUnfollowed_ = held || viewsUnderSavepoint_;
   if (listed.empty() && gone.empty() && views.empty()) return;
   crossStale_ = crossStale_ || !views.empty();
   // A schema come or gone brings tables, or takes them away.
   rulesStale_ = rulesStale_ || !listed.empty() || !gone.empty();
-  // Changed outside the transaction, as attaching must be: the
-  // transaction's end would otherwise take the views along.
-  OutsideTransaction([&] {
-    for (const std::string& schema : gone) Detach(schema);
-    for (const std::string& schema : listed) Attach(schema);
-    for (const std::string& view : views) Run(view);
-  });
+  // Inside the program's transaction, which stays its own to commit or
+  // roll back: SQLite attaches a file, and detaches one the transaction
+  // has not touched, in it. The views go with its rollback, which the
+  // next statement follows.
+  for (const std::string& schema : gone) Detach(schema);
+  for (const std::string& schema : listed) Attach(schema);
+  for (const std::string& view : views) Run(view);
 }
 
 void StandinSession::StatementStarts(const std::string& text, const std::vector<QVariant>& values) const {
@@ -928,19 +944,6 @@ std::string StandinSession::UpkeepFailure(const std::string& failure, const std:
   return bareLock ? Worded(kSqliteLockText, statement) : DiskCoded(failure);
 }
 
-template <class F>
-void StandinSession::OutsideTransaction(F&& step) {
-  const bool inTransaction = sqlite3_get_autocommit(handle_) == 0;
-  if (inTransaction) Run("COMMIT");
-  try {
-    step();
-  } catch (...) {
-    if (inTransaction) Run("BEGIN");
-    throw;
-  }
-  if (inTransaction) Run("BEGIN");
-}
-
 QSqlQuery StandinSession::Run(const std::string& sql, const std::vector<QVariant>& values) {
   QSqlQuery query(Database());
   query.setForwardOnly(true);
@@ -972,9 +975,11 @@ void StandinSession::Detach(const std::string& schema) {
   upkeep_->SchemasChanged();
 }
 
-std::vector<std::string> StandinSession::UserSchemas() {
+std::vector<std::string> StandinSession::UserSchemas() { return UserSchemas(Database()); }
+
+std::vector<std::string> StandinSession::UserSchemas(QSqlDatabase& catalogue) {
   try {
-    return ListedSchemas(Database());
+    return ListedSchemas(catalogue);
   } catch (const SqlError& e) {
     throw SqlError(StandinMessage(e.what()));
   }

@@ -213,10 +213,9 @@ class StandinSession : public platform::SqlSession {
 
   // The schemas other sessions made or dropped since this one last looked
   // are attached or detached, so that a statement sees every schema
-  // committed before it, as a server's session does. SQLite attaches only
-  // outside a transaction: one that has written nothing is ended and begun
-  // again (nothing is lost); in one that has, the statement sees the
-  // schemas as they were, and a new one is unknown to it until its end.
+  // committed before it, as a server's session does. It is done inside the
+  // program's open transaction, never ending it: a dropped schema's file
+  // that transaction has read or written is detached after its end.
   void FollowSchemas();
 
   // The constraints' triggers follow the catalogue: on a change another
@@ -360,12 +359,6 @@ class StandinSession : public platform::SqlSession {
   // any other failure as it is.
   std::string DiskCoded(const std::string& failure) const;
 
-  // SQLite attaches and detaches only outside a transaction: an open one is
-  // committed first and begun again after, also when `step` fails, so the
-  // user's rollback and commit still find it.
-  template <class F>
-  void OutsideTransaction(F&& step);
-
   QSqlQuery Run(const std::string& sql, const std::vector<QVariant>& values = {});
 
   // SQLite counts the rows of INSERT, UPDATE and DELETE only; after any
@@ -380,7 +373,10 @@ class StandinSession : public platform::SqlSession {
 
   void Detach(const std::string& schema);
 
+  // The schemas the catalogue lists, read on the session's connection or
+  // on `catalogue`.
   std::vector<std::string> UserSchemas();
+  std::vector<std::string> UserSchemas(QSqlDatabase& catalogue);
 
   std::string folder_;
   // The schemas whose files this session made or dropped, until they are
@@ -449,6 +445,11 @@ class StandinSession : public platform::SqlSession {
   // The catalogue's version when this session last followed its schemas.
   long long schemasSeenAt_ = -1;
   unsigned long long rollbacksSeen_ = 0;
+  // Whether the schemas are to be followed again before the next statement
+  // whatever the version, and whether views were made under a savepoint
+  // (FollowSchemaFiles).
+  bool schemasUnfollowed_ = false;
+  bool viewsUnderSavepoint_ = false;
   // The same for the constraints' triggers, and whether this session's own
   // DDL may have changed what they should be.
   long long rulesSeenAt_ = -1;
