@@ -79,6 +79,20 @@ class ScriptWindow : public testing_sqlwork::SQLWindow {
     connection.ExecSQL("DELETE FROM S.U");
     return value;
   }
+  // What the SQL window's text stores, run by a click on its run button.
+  static std::string WindowStores(const TLiteralWindows& opened) {
+    QTest::mouseClick(opened.window->tolCmd->widgetForAction(opened.window->actExec), Qt::LeftButton);
+    return TakeStored(*opened.connection);
+  }
+  // What the script file `path` stores, dropped on the runner and run by a
+  // click on its run button, its questions answered yes and OK.
+  std::string RunnerStores(const TLiteralWindows& opened, const std::string& path) {
+    opened.runner->WMDropFiles({path});
+    env.Dialogs().QueueMessage(IDYES, {true, false});
+    env.Dialogs().QueueMessage(IDOK);
+    QTest::mouseClick(opened.runner->tolCmd->widgetForAction(opened.runner->actExec), Qt::LeftButton);
+    return TakeStored(*opened.connection);
+  }
   // A logon with the table S.T (A INTEGER).
   TfrmObject* LogonWithTable() {
     TfrmObject* connection = Logon();
@@ -198,22 +212,14 @@ TEST_F(ScriptWindow, TheSQLWindowAndTheRunnerStoreAFilesLiteralAlike) {
   };
   const TLiteralWindows opened = OpenLiteralWindows();
   ASSERT_TRUE(opened.window && opened.runner);
-  TfrmSQL* window = opened.window;
-  TfrmExecScript* runner = opened.runner;
-  const auto stored = [&] { return TakeStored(*opened.connection); };
   int file = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = Script("literal" + std::to_string(++file) + ".sql", c.file);
     env.Dialogs().QueueFiles({path});
-    window->actOpen->trigger();
-    QTest::mouseClick(window->tolCmd->widgetForAction(window->actExec), Qt::LeftButton);
-    const std::string fromWindow = stored();
-    runner->WMDropFiles({path});
-    env.Dialogs().QueueMessage(IDYES, {true, false});
-    env.Dialogs().QueueMessage(IDOK);
-    QTest::mouseClick(runner->tolCmd->widgetForAction(runner->actExec), Qt::LeftButton);
-    EXPECT_EQ(stored(), c.stored);
+    opened.window->actOpen->trigger();
+    const std::string fromWindow = WindowStores(opened);
+    EXPECT_EQ(RunnerStores(opened, path), c.stored);
     EXPECT_EQ(fromWindow, c.stored);
   }
 }
@@ -249,8 +255,6 @@ TEST_F(ScriptWindow, AnEditedFileKeepsItsLineBreaksAsTheRunnerStoresThem) {
   const TLiteralWindows opened = OpenLiteralWindows();
   ASSERT_TRUE(opened.window && opened.runner);
   TfrmSQL* window = opened.window;
-  TfrmExecScript* runner = opened.runner;
-  const auto stored = [&] { return TakeStored(*opened.connection); };
   int file = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,14 +271,9 @@ TEST_F(ScriptWindow, AnEditedFileKeepsItsLineBreaksAsTheRunnerStoresThem) {
     }
     if (c.enter) QTest::keyClick(window->txtSQL, Qt::Key_Return);
     QTest::keyClicks(window->txtSQL, c.typed);
-    QTest::mouseClick(window->tolCmd->widgetForAction(window->actExec), Qt::LeftButton);
-    EXPECT_EQ(stored(), c.stored);
-    runner->lstScript->clear();
-    runner->WMDropFiles({Script("edited" + std::to_string(file) + ".sql", c.edited)});
-    env.Dialogs().QueueMessage(IDYES, {true, false});
-    env.Dialogs().QueueMessage(IDOK);
-    QTest::mouseClick(runner->tolCmd->widgetForAction(runner->actExec), Qt::LeftButton);
-    EXPECT_EQ(stored(), c.stored);
+    EXPECT_EQ(WindowStores(opened), c.stored);
+    opened.runner->lstScript->clear();
+    EXPECT_EQ(RunnerStores(opened, Script("edited" + std::to_string(file) + ".sql", c.edited)), c.stored);
   }
 }
 

@@ -39,12 +39,12 @@
 
 namespace {
 
-using testing_disk::diskImage;
 using testing_disk::kChildFailedExit;
 using testing_disk::kKilledExit;
+using testing_disk::PutInPlace;
 using testing_disk::syncedPaths;
-using testing_disk::TDiskImage;
 using testing_disk::TKillingVfs;
+using testing_disk::TPowerCut;
 
 constexpr int kMostCommitSteps = 400;
 constexpr int kCopiedRows = 100;
@@ -53,8 +53,6 @@ constexpr int kCopiedRows = 100;
 constexpr int kWideRows = 300;
 constexpr int kWideText = 200;
 constexpr int kInsertedWideRows = 20;
-// SQLite's smallest cache, in pages.
-constexpr int kSmallCachePages = 10;
 
 }  // namespace
 
@@ -97,29 +95,19 @@ class CommitOutcome : public ::testing::Test {
   // and both schemas, the process ended before the `step`th journal step of
   // its commit. The child's exit code.
   static int CommitKilledAt(const std::string& folder, int step) {
-    const pid_t child = fork();
-    if (child == 0) {
-      try {
-        TKillingVfs::Install();
-        auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
-        session->Database().transaction();
-        for (const char* sql :
-             {"CREATE TABLE S1.NEWT (A INTEGER, B VARCHAR(8))", "CREATE VIEW S1.NEWV AS SELECT A FROM S1.NEWT",
-              "CREATE INDEX S1.NEWI ON OLD (B)", "INSERT INTO S2.T SELECT A, B FROM S1.OLD",
-              "DELETE FROM S1.OLD WHERE A > 10"})
-          testing_odbc::RunDdl(*session, sql);
-        session->Committing();
-        TKillingVfs::countdown = step;
-        const bool ok = session->Database().commit();
-        _exit(ok ? 0 : kChildFailedExit);
-      } catch (const std::exception& e) {
-        fprintf(stderr, "commit child: %s\n", e.what());
-        _exit(kChildFailedExit);
-      }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_disk::ExitOfChild("commit child", [&] {
+      TKillingVfs::Install();
+      auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+      session->Database().transaction();
+      for (const char* sql :
+           {"CREATE TABLE S1.NEWT (A INTEGER, B VARCHAR(8))", "CREATE VIEW S1.NEWV AS SELECT A FROM S1.NEWT",
+            "CREATE INDEX S1.NEWI ON OLD (B)", "INSERT INTO S2.T SELECT A, B FROM S1.OLD",
+            "DELETE FROM S1.OLD WHERE A > 10"})
+        testing_odbc::RunDdl(*session, sql);
+      session->Committing();
+      TKillingVfs::countdown = step;
+      return session->Database().commit() ? 0 : kChildFailedExit;
+    });
   }
 
   // In a child process: the transaction `statements`, the disk cut before
@@ -130,50 +118,20 @@ class CommitOutcome : public ::testing::Test {
   // child's exit code: 0 when the commit returned.
   static int CutPowerAt(const std::string& folder, const std::vector<std::string>& statements, int step,
                         const std::string& lost, const std::string& kept) {
-    const pid_t child = fork();
-    if (child == 0) {
-      try {
-        TKillingVfs::Install();
-        auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
-        // A small cache: the transaction writes pages out before its commit.
-        for (const char* schema : {symfoware::kCatalogueSchema, "S1", "S2"})
-          testing_odbc::DirectQuery(*session,
-                                    "PRAGMA \"" + std::string(schema) + "\".cache_size = " +
-                                        std::to_string(kSmallCachePages));
-        TDiskImage image(QDir(QString::fromStdString(folder)).canonicalPath().toStdString());
-        diskImage = &image;
-        TKillingVfs::cut = [&] {
-          image.Cut(lost);
-          image.Cut(kept, [](const std::string& name) { return name.ends_with(symfoware::kSchemaFileSuffix); });
-        };
-        TKillingVfs::writesCount = true;
-        TKillingVfs::countdown = step;
-        session->Database().transaction();
-        for (const std::string& sql : statements) testing_odbc::RunDdl(*session, sql);
-        session->Committing();
-        const bool ok = session->Database().commit();
-        TKillingVfs::countdown = 0;
-        TKillingVfs::cut();
-        _exit(ok ? 0 : kChildFailedExit);
-      } catch (const std::exception& e) {
-        fprintf(stderr, "power cut child: %s\n", e.what());
-        _exit(kChildFailedExit);
-      }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // Puts the files of `image` in place of the folder's own, as the folder
-  // holds them after the cut (its journals name their super-journal by
-  // the folder's path).
-  static void PutInPlace(const std::string& image, const std::string& folder) {
-    const QDir target(QString::fromStdString(folder));
-    for (const QString& name : target.entryList(QDir::Files | QDir::Hidden)) QFile::remove(target.filePath(name));
-    const QDir source(QString::fromStdString(image));
-    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden))
-      ASSERT_TRUE(QFile::copy(source.filePath(name), target.filePath(name))) << name.toStdString();
+    return testing_disk::ExitOfChild("power cut child", [&] {
+      TKillingVfs::Install();
+      auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+      testing_disk::SpillEarly(session->Database());
+      TPowerCut cut(folder, lost, kept);
+      TKillingVfs::countdown = step;
+      session->Database().transaction();
+      for (const std::string& sql : statements) testing_odbc::RunDdl(*session, sql);
+      session->Committing();
+      const bool ok = session->Database().commit();
+      TKillingVfs::countdown = 0;
+      cut.Cut();
+      return ok ? 0 : kChildFailedExit;
+    });
   }
 
   // Kills the commit before each journal step in turn, each time on a fresh

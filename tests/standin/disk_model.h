@@ -1,18 +1,26 @@
 // The tests' disk: a file layer that kills the process, cuts the power or
 // turns read-only at a chosen step of SQLite's file operations, and the
-// process's syncs given to the image of what a power cut leaves.
+// process's syncs given to the image of what a power cut leaves; the child
+// processes that meet it, and the folder put back as a cut left it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <sqlite3.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 
 #include <climits>
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -20,6 +28,7 @@
 #include <string>
 
 #include "standin/symfoware/files/folder.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "tests/common/disk_image.h"
 #include "standin/symfoware/files/names.h"
 
@@ -152,6 +161,74 @@ inline int RecordedSync(const char* call, int fd) {
   }
   using TSync = int (*)(int);
   return reinterpret_cast<TSync>(dlsym(RTLD_NEXT, call))(fd);
+}
+
+// Runs `body` in a child process: its exit code is what `body` returns,
+// kChildFailedExit when it throws (its text on stderr after `what`), -1
+// when the child was not made or did not exit.
+inline int ExitOfChild(const char* what, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    try {
+      _exit(body());
+    } catch (const std::exception& e) {
+      fprintf(stderr, "%s: %s\n", what, e.what());
+      _exit(kChildFailedExit);
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// SQLite's smallest cache, in pages, on the catalogue and the schemas S1
+// and S2 of the connection `db`: a transaction writes pages out before its
+// commit.
+inline constexpr int kSpillingCachePages = 10;
+inline void SpillEarly(QSqlDatabase& db) {
+  for (const char* schema : {symfoware::kCatalogueSchema, "S1", "S2"})
+    symfoware::Run(db, "PRAGMA \"" + std::string(schema) + "\".cache_size = " + std::to_string(kSpillingCachePages));
+}
+
+// A power cut of this process at the killing file system's step, writes
+// counted: the image of `folder` follows its syncs, and the cut leaves in
+// `lost` what the disk holds with every unsynced write lost, and in `kept`
+// the same with the schema files' unsynced writes kept (their journals'
+// lost). `Cut()` leaves both as they are now.
+class TPowerCut {
+ public:
+  TPowerCut(const std::string& folder, const std::string& lost, const std::string& kept)
+      : image_(QDir(QString::fromStdString(folder)).canonicalPath().toStdString()) {
+    diskImage = &image_;
+    TKillingVfs::cut = [this, lost, kept] {
+      image_.Cut(lost);
+      image_.Cut(kept, [](const std::string& name) { return name.ends_with(symfoware::kSchemaFileSuffix); });
+    };
+    TKillingVfs::writesCount = true;
+  }
+  ~TPowerCut() {
+    TKillingVfs::cut = nullptr;
+    diskImage = nullptr;
+  }
+  TPowerCut(const TPowerCut&) = delete;
+  TPowerCut& operator=(const TPowerCut&) = delete;
+
+  static void Cut() { TKillingVfs::cut(); }
+
+ private:
+  TDiskImage image_;
+};
+
+// Puts the files of `image` in place of the folder's own, as the folder
+// holds them after the cut (its journals name their super-journal by the
+// folder's path).
+inline void PutInPlace(const std::string& image, const std::string& folder) {
+  const QDir target(QString::fromStdString(folder));
+  for (const QString& name : target.entryList(QDir::Files | QDir::Hidden)) QFile::remove(target.filePath(name));
+  const QDir source(QString::fromStdString(image));
+  for (const QString& name : source.entryList(QDir::Files | QDir::Hidden))
+    ASSERT_TRUE(QFile::copy(source.filePath(name), target.filePath(name))) << name.toStdString();
 }
 
 }  // namespace testing_disk

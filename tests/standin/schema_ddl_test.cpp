@@ -39,12 +39,9 @@ namespace {
 
 using testing_disk::kChildFailedExit;
 using testing_disk::kKilledExit;
-using testing_disk::TDiskImage;
 using testing_disk::TKillingVfs;
 
 constexpr int kMostSteps = 400;
-// SQLite's smallest cache, in pages.
-constexpr int kSpillingCachePages = 10;
 constexpr int kRows = 20;
 // Bytes of room on the disk at each try of a full disk: a step at a time
 // for the first tries, then a quarter more each time.
@@ -98,45 +95,24 @@ class SchemaDdl : public ::testing::Test {
   // child's exit code: 0 when every statement and the commit returned.
   static int EndAt(const std::string& folder, const std::vector<std::string>& statements, bool inTransaction, int step,
                    const std::optional<std::pair<std::string, std::string>>& images) {
-    const pid_t child = fork();
-    if (child == 0) {
-      try {
-        TKillingVfs::Install();
-        auto session = symfoware::OpenStandinFolder(folder, kUser, kPassword);
-        // A small cache: a transaction writes pages out before its commit.
-        for (const char* schema : {symfoware::kCatalogueSchema, "S1", "S2"})
-          testing_odbc::DirectQuery(*session, "PRAGMA \"" + std::string(schema) + "\".cache_size = " +
-                                                   std::to_string(kSpillingCachePages));
-        std::optional<TDiskImage> image;
-        if (images) {
-          image.emplace(folder);
-          testing_disk::diskImage = &*image;
-          TKillingVfs::cut = [&] {
-            image->Cut(images->first);
-            image->Cut(images->second,
-                       [](const std::string& name) { return name.ends_with(symfoware::kSchemaFileSuffix); });
-          };
-          TKillingVfs::writesCount = true;
-        }
-        TKillingVfs::countdown = step;
-        if (inTransaction && !session->Database().transaction()) _exit(kChildFailedExit);
-        for (const std::string& sql : statements) RunEnded(*session, sql);
-        bool ok = true;
-        if (inTransaction) {
-          session->Committing();
-          ok = session->Database().commit();
-        }
-        TKillingVfs::countdown = 0;
-        if (TKillingVfs::cut) TKillingVfs::cut();
-        _exit(ok ? 0 : kChildFailedExit);
-      } catch (const std::exception& e) {
-        fprintf(stderr, "schema DDL child: %s\n", e.what());
-        _exit(kChildFailedExit);
+    return testing_disk::ExitOfChild("schema DDL child", [&] {
+      TKillingVfs::Install();
+      auto session = symfoware::OpenStandinFolder(folder, kUser, kPassword);
+      testing_disk::SpillEarly(session->Database());
+      std::optional<testing_disk::TPowerCut> cut;
+      if (images) cut.emplace(folder, images->first, images->second);
+      TKillingVfs::countdown = step;
+      if (inTransaction && !session->Database().transaction()) return kChildFailedExit;
+      for (const std::string& sql : statements) RunEnded(*session, sql);
+      bool ok = true;
+      if (inTransaction) {
+        session->Committing();
+        ok = session->Database().commit();
       }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      TKillingVfs::countdown = 0;
+      if (cut) cut->Cut();
+      return ok ? 0 : kChildFailedExit;
+    });
   }
 
   // Whether two folders hold the same files with the same bytes.
@@ -148,15 +124,6 @@ class SchemaDdl : public ::testing::Test {
       QFile x(a.filePath(name)), y(b.filePath(name));
       return x.open(QIODevice::ReadOnly) && y.open(QIODevice::ReadOnly) && x.readAll() == y.readAll();
     });
-  }
-
-  // Puts the files of `image` in place of the folder's own.
-  static void PutInPlace(const std::string& image, const std::string& folder) {
-    const QDir target(QString::fromStdString(folder));
-    for (const QString& name : target.entryList(QDir::Files | QDir::Hidden)) QFile::remove(target.filePath(name));
-    const QDir source(QString::fromStdString(image));
-    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden))
-      ASSERT_TRUE(QFile::copy(source.filePath(name), target.filePath(name))) << name.toStdString();
   }
 
   QTemporaryDir dir_;
@@ -330,7 +297,7 @@ TEST_P(SchemaDdlCut, APowerCutLeavesSchemaDdlWholeOrGoneWithTheCatalogueAndFiles
       if (!SameFiles(lost, kept)) images.push_back(kept);
       for (const std::string& image : images) {
         SCOPED_TRACE(image);
-        PutInPlace(image, folder);
+        testing_disk::PutInPlace(image, folder);
         if (HasFatalFailure()) return;
         const std::vector<std::string> found = Found(folder);
         if (exit == 0)
