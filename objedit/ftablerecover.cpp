@@ -568,6 +568,31 @@ std::vector<std::string> TriggerEntries(const std::optional<TTableInventory>& in
   return entries;
 }
 
+constexpr const char* kTriggerCodesSql =
+    "SELECT TRIG_CODE FROM RDBII_SYSTEM.RDBII_TRIGGER WHERE EVENT_OBJ_TBL_CODE = :TABLE_CODE ORDER BY TRIG_CODE WITH "
+    "OPTION LOCK_MODE(NO LOCK)";
+
+// The triggers on the table by identity: a trigger dropped and made again
+// under its name by another program is another trigger, of another code.
+// Inside a hold the hold's own transaction is read; unread, none.
+std::optional<std::vector<std::string>> TriggerCodes(TovConnectionWindow& window, const TRebuildRecord& r) {
+  std::vector<std::string> codes;
+  const auto read = [&] {
+    const std::string table = window.GetTableCode(window.Module().Connection.DataSource, r.Schema, r.Table);
+    for (TovSQLQuery& q = window.OpenSQLParams(kTriggerCodesSql, {table}); !table.empty() && !q.Eof(); q.Next())
+      codes.push_back(q.AsString(size_t{0}));
+  };
+  try {
+    if (window.Module().Connection.InTransaction())
+      read();
+    else
+      CatalogueRead(window, read);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return codes;
+}
+
 // The recorded storage made again under the table as it stands: its rows
 // set aside in a table of their own, the storage the server made dropped,
 // the recorded one made and the rows back, in one transaction that holds
@@ -581,13 +606,15 @@ bool RemakeStorage(TovConnectionWindow& window, const TFound& f) {
   const std::string aside = KeptTableName(window, r);
   std::string reason, unwritten;
   // Written before the hold: the script writer reads in transactions of
-  // its own. The hold judges them still the ones that stand.
+  // its own. The hold judges them still the ones that stand, by their
+  // names and codes.
   const std::vector<std::string> triggersRead = TriggerEntries(port.Inventory(r.Table));
+  const std::optional<std::vector<std::string>> codesRead = TriggerCodes(window, r);
   const std::optional<std::vector<TStandingTrigger>> triggers = StandingTriggers(window, r, unwritten);
-  const bool made = triggers && port.RunHeld(
+  const bool made = triggers && codesRead && port.RunHeld(
       {table},
       [&](std::string& why) {
-        if (TriggerEntries(port.Inventory(r.Table)) != triggersRead) {
+        if (TriggerEntries(port.Inventory(r.Table)) != triggersRead || TriggerCodes(window, r) != codesRead) {
           why = kTriggersChanged;
           return false;
         }
@@ -619,6 +646,7 @@ bool RemakeStorage(TovConnectionWindow& window, const TFound& f) {
                TriggerEntries(port.Inventory(r.Table)) == triggersRead;
       },
       reason);
+  if (!codesRead) reason = kTriggerUnwritten + r.Schema + "." + r.Table;
   if (!triggers) reason = kTriggerUnwritten + unwritten;
   if (!made) MsgBox(std::string(kNotMadeBack) + kRecoverLineBreak + f.State.StorageMissing.front() + kRecoverLineBreak + reason, MB_ICONWARNING);
   return made;
