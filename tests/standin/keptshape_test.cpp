@@ -118,6 +118,49 @@ TEST_F(Statements, AStatementLaidOutOtherwiseRunsOnTheKeptShapeWithItsOwnValues)
 
 namespace {
 
+// A table wider than one call of its insert check has each value checked as
+// its column declares in every call, the refusal naming the column, whether
+// the row runs as written or through its kept shape's check.
+TEST_F(Statements, EveryColumnOfATableWiderThanOneCallOfItsCheckIsChecked) {
+  constexpr int kColumns = 230;
+  constexpr int kNotNull = 150;
+  std::string create = "CREATE TABLE SALES.WIDE (K INTEGER NOT NULL PRIMARY KEY";
+  for (int c = 1; c < kColumns; ++c)
+    create += ", C" + std::to_string(c) + " VARCHAR(2)" + (c == kNotNull ? " NOT NULL" : "");
+  ASSERT_EQ(RunFailure(*session_, create + ")"), "");
+  struct TCase {
+    int key;
+    int spoilt;           // the column given a value it refuses; 0: none
+    bool null;            // NULL there, else a value too long
+    const char* refusal;  // "": the row is taken
+  };
+  const TCase cases[] = {
+      {1, 0, false, ""},
+      {2, 1, false, "JYP5013E 列の長さを超える値は格納できません: WIDE.C1"},
+      {3, 101, false, "JYP5013E 列の長さを超える値は格納できません: WIDE.C101"},
+      {4, kColumns - 1, false, "JYP5013E 列の長さを超える値は格納できません: WIDE.C229"},
+      {5, kNotNull, true, "JYP5012E NULL値は格納できません: WIDE.C150"},
+      {6, 0, false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.spoilt);
+    std::string columns = "K", values = std::to_string(c.key);
+    for (int column = 1; column < kColumns; ++column) {
+      columns += ", C" + std::to_string(column);
+      values += column != c.spoilt ? ", 'v'" : c.null ? ", NULL" : ", 'xyz'";
+    }
+    const TAnswer answer =
+        AnswerOf(*session_, "INSERT INTO SALES.WIDE (" + columns + ") VALUES (" + values + ")", TRunBy::Unbound);
+    EXPECT_NE(answer.error.find(c.refusal), std::string::npos) << answer.error;
+    EXPECT_EQ(answer.error.empty(), std::string_view(c.refusal).empty()) << answer.error;
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K FROM SALES.WIDE ORDER BY K"), (Rows{{"1"}, {"6"}}));
+}
+
+}  // namespace
+
+namespace {
+
 // An INSERT run through the statement kept for its shape is answered as
 // the same INSERT run by Qt's query as written: the same refusal, word for
 // word, and the same values kept, whatever bytes its strings hold.

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -351,25 +353,76 @@ const char* ValueRefusal(sqlite3_value* value, int kind, sqlite3_int64 limit) {
   return width > static_cast<size_t>(limit) ? kTooLongValue : nullptr;
 }
 
+// Checks one column's value: false with the statement failed by its
+// refusal, named by `table` and `column`.
+bool CheckColumn(sqlite3_context* context, TRowKeyMarks& marks, std::string_view table, std::string_view column,
+                 sqlite3_int64 limit, int kind, int nullRule, sqlite3_value* value) {
+  // A key that is SQLite's row number has its row marked (rowkey.h).
+  if (nullRule >= kRowKeyRule) marks.Mark(nullRule - kRowKeyRule, value);
+  const char* refusal = sqlite3_value_type(value) == SQLITE_NULL ? (nullRule != 0 ? kNullValue : nullptr)
+                                                                 : ValueRefusal(value, kind, limit);
+  if (!refusal) return true;
+  const std::string message = std::string(refusal) + std::string(table) + '.' + std::string(column);
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+  return false;
+}
+
+}  // namespace
+
+// A row's insert check kept by its number, which its call names in place
+// of each column's name, limit, kind and rule: the trigger is the row's
+// values alone, which every statement inserting into the table compiles.
+struct TRowSpecs {
+  struct TColumn {
+    std::string name;
+    sqlite3_int64 limit;
+    int kind;
+    int rule;
+  };
+  struct TSpec {
+    std::string table;
+    std::vector<TColumn> columns;
+  };
+  std::unique_ptr<TRowKeyMarks> marks;
+  std::vector<TSpec> specs;
+  std::map<std::string, size_t> numbers;  // a spec's text: its number
+
+  size_t Number(TSpec spec) {
+    std::string key = spec.table;
+    for (const TColumn& c : spec.columns)
+      key += '\0' + c.name + '\0' + std::to_string(c.limit) + ' ' + std::to_string(c.kind) + ' ' + std::to_string(c.rule);
+    const auto [at, added] = numbers.emplace(std::move(key), specs.size());
+    if (added) specs.push_back(std::move(spec));
+    return at->second;
+  }
+};
+
+namespace {
+
 // Fails the statement with the refusal of the first value longer than its
 // column, of the first number its type cannot hold, or of the first NULL
 // its column refuses. One call per row keeps the trigger small, which
-// every statement writing the table compiles.
+// every statement writing the table compiles: STANDIN_LENGTHS(<spec>,
+// <value>...) of an insert check (TRowSpecs), or STANDIN_LENGTHS(<table>,
+// then for each column its name, limit, kind, value and rule).
 void CheckValues(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  for (int at = 1; at + kColumnArguments <= argc; at += kColumnArguments) {
-    sqlite3_value* value = argv[at + 3];
-    // A key that is SQLite's row number has its row marked (rowkey.h).
-    const int nullRule = sqlite3_value_int(argv[at + 4]);
-    if (nullRule >= kRowKeyRule)
-      static_cast<TRowKeyMarks*>(sqlite3_user_data(context))->Mark(nullRule - kRowKeyRule, value);
-    const char* refusal = sqlite3_value_type(value) == SQLITE_NULL
-                              ? (nullRule != 0 ? kNullValue : nullptr)
-                              : ValueRefusal(value, sqlite3_value_int(argv[at + 2]), sqlite3_value_int64(argv[at + 1]));
-    if (!refusal) continue;
-    const std::string message =
-        std::string(refusal) + std::string(TextOf(argv[0])) + '.' + std::string(TextOf(argv[at]));
-    return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+  auto& data = *static_cast<TRowSpecs*>(sqlite3_user_data(context));
+  if (argc > 0 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+    const sqlite3_int64 number = sqlite3_value_int64(argv[0]);
+    if (number < 0 || static_cast<size_t>(number) >= data.specs.size() ||
+        data.specs[static_cast<size_t>(number)].columns.size() != static_cast<size_t>(argc - 1))
+      return sqlite3_result_error_code(context, SQLITE_MISUSE);
+    const TRowSpecs::TSpec& spec = data.specs[static_cast<size_t>(number)];
+    for (size_t i = 0; i < spec.columns.size(); ++i) {
+      const TRowSpecs::TColumn& c = spec.columns[i];
+      if (!CheckColumn(context, *data.marks, spec.table, c.name, c.limit, c.kind, c.rule, argv[i + 1])) return;
+    }
+    return sqlite3_result_null(context);
   }
+  for (int at = 1; at + kColumnArguments <= argc; at += kColumnArguments)
+    if (!CheckColumn(context, *data.marks, TextOf(argv[0]), TextOf(argv[at]), sqlite3_value_int64(argv[at + 1]),
+                     sqlite3_value_int(argv[at + 2]), sqlite3_value_int(argv[at + 4]), argv[at + 3]))
+      return;
   sqlite3_result_null(context);
 }
 
@@ -407,10 +460,12 @@ QString Literal(const QString& text) { return '\'' + QString(text).replace('\'',
 
 // Trigger texts of one table's columns, gathered as the catalogue lists them.
 struct TTableChecks {
-  QStringList Inserted, Updated;  // the check function's column arguments
-  // The insert check's column arguments around each value; whether one is
+  QStringList Updated;  // the check function's column arguments
+  // The insert check's columns, their values over NEW, and whether one is
   // a key that is SQLite's row number.
-  std::vector<std::pair<QString, std::pair<QString, QString>>> Columns;
+  std::vector<TRowSpecs::TColumn> Inserted;
+  QStringList InsertedValues;
+  std::vector<QString> Columns;
   bool RowKey = false;
   QStringList Names;
   // Exact columns: the fit functions' arguments over NEW (after an INSERT
@@ -422,7 +477,20 @@ struct TTableChecks {
 // columns in one call.
 constexpr qsizetype kColumnsPerCall = 25;
 
-// The trigger's SELECT list: calls of the check function over the columns.
+// And this many in one call of a row's insert check (TRowSpecs).
+constexpr qsizetype kRowColumnsPerCall = 100;
+
+// The insert trigger's SELECT list: a call of the check function for each
+// of the specs `numbers` over its share of `values`, in turn.
+QString RowCheckCalls(const std::vector<size_t>& numbers, const QStringList& values) {
+  QStringList calls;
+  for (size_t k = 0; k < numbers.size(); ++k)
+    calls.push_back(QString::fromLatin1(kCheckFunction) + '(' + QString::number(numbers[k]) + ", " +
+                    values.mid(static_cast<qsizetype>(k) * kRowColumnsPerCall, kRowColumnsPerCall).join(", ") + ')');
+  return calls.join(", ");
+}
+
+// The update trigger's SELECT list: calls of the check function over the columns.
 QString CheckCalls(const QString& table, const QStringList& columns) {
   QStringList calls;
   for (qsizetype at = 0; at < columns.size(); at += kColumnsPerCall)
@@ -465,15 +533,15 @@ const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, co
 }
 
 TLengthChecks::TLengthChecks(QSqlDatabase& db, TCatalogueReads& reads)
-    : db_(db), reads_(reads), rowKeys_(new TRowKeyMarks) {
+    : db_(db), reads_(reads), specs_(new TRowSpecs{std::make_unique<TRowKeyMarks>(), {}, {}}), rowKeys_(specs_->marks.get()) {
   sqlite3* handle = SqliteHandle(db_);
-  // The connection owns the marks: they go with the check function.
+  // The connection owns the marks and the specs: they go with the check function.
   // The triggers' functions are called from the session's TEMP triggers
   // alone: SQLite refuses them in anything kept in a schema's file (a
   // CHECK, a DEFAULT, a view, a trigger), whoever's statement reads it.
   const int own = SQLITE_UTF8 | SQLITE_DIRECTONLY;
-  sqlite3_create_function_v2(handle, kCheckFunction, -1, own | SQLITE_DETERMINISTIC, rowKeys_, CheckValues, nullptr,
-                             nullptr, [](void* marks) { delete static_cast<TRowKeyMarks*>(marks); });
+  sqlite3_create_function_v2(handle, kCheckFunction, -1, own | SQLITE_DETERMINISTIC, specs_, CheckValues, nullptr,
+                             nullptr, [](void* specs) { delete static_cast<TRowSpecs*>(specs); });
   sqlite3_create_function_v2(handle, kFitsFunction, -1, own | SQLITE_DETERMINISTIC, rowKeys_, FitsValues, nullptr,
                              nullptr, nullptr);
   sqlite3_create_function_v2(handle, kFitFunction, kFitArguments, own | SQLITE_DETERMINISTIC, nullptr, FitValue,
@@ -628,9 +696,10 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
         column == key ? std::optional(rowKeys_->Number(schema, table, column)) : std::nullopt;
     const QString rowKeyRule = rowKey ? QString::number(kRowKeyRule + *rowKey) : QString();
     if (rowKey) rowKeys_->SetDefaultFill(*rowKey, RowKeyFill(schema, table, column).toStdString());
-    const QString rule = rowKey ? rowKeyRule : keepsValue ? "1" : "0";
-    checks.Inserted.push_back(head + value + ", " + rule);
-    checks.Columns.push_back({column, {head, ", " + rule}});
+    checks.Inserted.push_back({column.toStdString(), check->second, static_cast<int>(check->first),
+                               rowKey ? kRowKeyRule + *rowKey : keepsValue ? 1 : 0});
+    checks.InsertedValues.push_back(value);
+    checks.Columns.push_back(column);
     checks.RowKey = checks.RowKey || rowKey;
     // A row updated keeps what it held before the check existed.
     checks.Updated.push_back(head + "CASE WHEN " + changed + " THEN " + value + " END, " +
@@ -654,9 +723,16 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   const QString fitInsertName = kFitInsertTrigger + schema + '.' + table;
   const QString fitUpdateName = kFitUpdateTrigger + schema + '.' + table;
   const QString target = Quoted(schema) + '.' + Quoted(table);
+  std::vector<size_t> numbers;
+  constexpr auto kPerCall = static_cast<size_t>(kRowColumnsPerCall);
+  for (size_t at = 0; at < checks.Inserted.size(); at += kPerCall) {
+    const auto from = checks.Inserted.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto to = checks.Inserted.begin() + static_cast<std::ptrdiff_t>(std::min(checks.Inserted.size(), at + kPerCall));
+    numbers.push_back(specs_->Number(TRowSpecs::TSpec{table.toStdString(), std::vector<TRowSpecs::TColumn>(from, to)}));
+  }
   if (!checks.Names.empty()) {
     wanted[insertName] = "CREATE TEMP TRIGGER " + Quoted(insertName) + " BEFORE INSERT ON " + target + " BEGIN SELECT " +
-                         CheckCalls(table, checks.Inserted) + "; END";
+                         RowCheckCalls(numbers, checks.InsertedValues) + "; END";
     wanted[updateName] = "CREATE TEMP TRIGGER " + Quoted(updateName) + " BEFORE UPDATE OF " + checks.Names.join(", ") +
                          " ON " + target + " BEGIN SELECT " + CheckCalls(table, checks.Updated) + "; END";
   }
@@ -677,7 +753,7 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   if (checks.Names.empty() || checks.RowKey)
     insertChecks_.erase({schema, table});
   else
-    insertChecks_[{schema, table}] = TInsertCheck{wanted[insertName], std::move(checks.Columns)};
+    insertChecks_[{schema, table}] = TInsertCheck{wanted[insertName], std::move(checks.Columns), std::move(numbers)};
 
   // A trigger goes with its table's drop and with the rollback of the
   // transaction that made it: whether it exists is read; one not known to
@@ -786,13 +862,13 @@ std::optional<std::string> TLengthChecks::InsertCheck(
           {table})
           .next())
     return std::nullopt;
-  QStringList columns;
-  for (const auto& [column, around] : check->second.columns) {
+  QStringList values;
+  for (const QString& column : check->second.columns) {
     const std::optional<QString> value = valueOf(column);
     if (!value) return std::nullopt;
-    columns.push_back(around.first + *value + around.second);
+    values.push_back(*value);
   }
-  return ("SELECT " + CheckCalls(table, columns)).toStdString();
+  return ("SELECT " + RowCheckCalls(check->second.numbers, values)).toStdString();
 }
 
 }  // namespace symfoware

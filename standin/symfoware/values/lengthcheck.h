@@ -40,6 +40,7 @@ struct sqlite3_value;
 namespace symfoware {
 
 class TRowKeyMarks;
+struct TRowSpecs;
 
 // The server's refusal of a NULL in a column that holds none (SQLSTATE
 // 23502); the table and column follow.
@@ -141,13 +142,15 @@ class TLengthChecks {
   QSqlDatabase& db_;
   TCatalogueReads& reads_;
   // Owned by the connection.
+  TRowSpecs* specs_;
   TRowKeyMarks* rowKeys_;
   std::map<QString, QString> made_;  // trigger name: its text
-  // Each table's insert check: its trigger's text and, for each column in
-  // its order, the column and its arguments before and after its value.
+  // Each table's insert check: its trigger's text, its columns in their
+  // order and the numbers of its specs (TRowSpecs).
   struct TInsertCheck {
     QString trigger;
-    std::vector<std::pair<QString, std::pair<QString, QString>>> columns;
+    std::vector<QString> columns;
+    std::vector<size_t> numbers;
   };
   std::map<std::pair<QString, QString>, TInsertCheck> insertChecks_;
   unsigned long long syncs_ = 0;
