@@ -276,6 +276,16 @@ TEST_F(Typing, BareComparisonsAreTyped) {
       {"SELECT K FROM SALES.TY WHERE T >= '10:20:30' AND K > 0", {{"1"}}},
       {"SELECT K FROM SALES.TY WHERE K = '1'", {{"1"}}},
       {"SELECT K FROM SALES.TY WHERE S = 'abcde'", {{"1"}}},
+      // BETWEEN's bounds and an IN list's values, each compared as the operand.
+      {"SELECT K FROM SALES.TY WHERE D1 BETWEEN '2023-12-31' AND '2024-01-02' AND K = 1", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE D1 BETWEEN '2023-12-31' AND 'abc'", {}, "JYP5017E: 'abc'"},
+      {"SELECT K FROM SALES.TY WHERE D1 NOT BETWEEN 1 AND 5", {}, "JYP9089E: DATE NOT BETWEEN 1"},
+      {"SELECT K FROM SALES.TY WHERE TS BETWEEN '2024-01-31' AND '2024-02-01'", {}, "JYP5017E: '2024-01-31'"},
+      {"SELECT K FROM SALES.TY WHERE '2024-01-02' BETWEEN D1 AND D2 AND K = 1", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE D1 IN ('2024-01-01', '2024-01-05') AND K = 1", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE D1 IN ('2024-02-30', '2024-01-01')", {}, "JYP5017E: '2024-02-30'"},
+      {"SELECT K FROM SALES.TY WHERE T NOT IN (5, 6)", {}, "JYP9089E: TIME NOT IN 5"},
+      {"SELECT K FROM SALES.TY WHERE K IN (1, '1') AND D1 IN (SELECT D1 FROM SALES.TY)", {{"1"}}},
   });
 }
 

@@ -271,29 +271,68 @@ class TExactRewrite {
   // list's item are no comparison. A string literal compared with a date,
   // time or timestamp is read as a value of its type, or refused for its
   // text when the statement runs (whatever statement of its shape it is).
+  // BETWEEN's bounds and an IN list's values are compared as its operand
+  // is, each of them.
   void CheckComparison(size_t at, TExpression& left, size_t i, size_t last, TPlace place) {
     if (at == 0 || !(IsExprWord(t_[at - 1], kConditionStarts) || IsExprMark(t_[at - 1], '(')) || i >= last) return;
+    const bool leftLiteral = left.end == t_[at].end && IsExprLiteral(t_[at]);
+    const size_t word = i + 1 < last && IsExprWord(t_[i], {"NOT"}) ? i + 1 : i;
+    if (IsExprWord(t_[word], {"BETWEEN"})) {
+      size_t k = word + 1;
+      const std::string sign = Between(t_[i].begin, t_[word].end);
+      for (const bool low : {true, false}) {
+        const size_t rightAt = k;
+        const std::optional<TExpression> bound = Additive(k, last, place);
+        if (!bound) return;
+        CompareWith(left, leftLiteral, sign, rightAt, k, *bound);
+        if (low && (k >= last || !IsExprWord(t_[k], {"AND"}))) return;
+        ++k;
+      }
+      return;
+    }
+    if (IsExprWord(t_[word], {"IN"}) && word + 2 < last && IsExprMark(t_[word + 1], '(') &&
+        !IsExprWord(t_[word + 2], {"SELECT", "WITH", "VALUES"})) {
+      const std::string sign = Between(t_[i].begin, t_[word].end);
+      for (size_t k = word + 2; k < last;) {
+        const size_t rightAt = k;
+        const std::optional<TExpression> value = Additive(k, last, place);
+        if (!value) return;
+        CompareWith(left, leftLiteral, sign, rightAt, k, *value);
+        if (k >= last || !IsExprMark(t_[k], ',')) return;
+        ++k;
+      }
+      return;
+    }
     std::string sign;
     for (; i < last && sign.size() < 2 && IsSignOf(t_[i], "<>=!"); ++i) sign += t_[i].text;
     if (sign.empty() || i >= last) return;
     const size_t rightAt = i;
     std::optional<TExpression> right = Additive(i, last, place);
     if (!right) return;
-    const auto literal = [this](size_t from, size_t to) { return to == from + 1 && IsExprLiteral(t_[from]); };
-    if (IsDatetime(left.typed.kind) && literal(rightAt, i) && !comparedTexts_.count(rightAt)) {
-      comparedTexts_[rightAt] = left.typed.kind;
+    CompareWith(left, leftLiteral, sign, rightAt, i, *right);
+  }
+
+  // `left` `sign` `right` (tokens [rightAt, rightEnd)): a string literal
+  // beside a date, time or timestamp is read as a value of its type; other
+  // types a server does not compare are refused, naming them.
+  void CompareWith(TExpression& left, bool leftLiteral, const std::string& sign, size_t rightAt, size_t rightEnd,
+                   const TExpression& right) {
+    const bool rightLiteral = rightEnd == rightAt + 1 && IsExprLiteral(t_[rightAt]);
+    if (IsDatetime(left.typed.kind) && rightLiteral) {
+      comparedTexts_.emplace(rightAt, left.typed.kind);
       return;
     }
-    if (IsDatetime(right->typed.kind) && literal(at, at + 1) && left.end == t_[at].end) {
-      left.text = DatetimeFunction(kDatetimeTextFunction, right->typed.kind) + '(' + left.text + ')';
-      left.typed = right->typed;
+    if (IsDatetime(right.typed.kind) && leftLiteral) {
+      if (IsDatetime(left.typed.kind)) return;
+      left.text = DatetimeFunction(kDatetimeTextFunction, right.typed.kind) + '(' + left.text + ')';
+      left.typed = right.typed;
       return;
     }
-    if (Comparable(left.typed, right->typed)) return;
+    if (Comparable(left.typed, right.typed)) return;
     std::string refusal = kIntervalArithmetic;
-    if (IsDatetime(left.typed.kind) != IsDatetime(right->typed.kind))
+    if (IsDatetime(left.typed.kind) != IsDatetime(right.typed.kind))
       refusal.insert(refusal.rfind(kFormSeparator), kDatetimeComparedHint);
-    throw platform::SqlError(StandinMessage(refusal + KindName(left) + ' ' + sign + ' ' + KindName(*right)));
+    throw platform::SqlError(StandinMessage(refusal + KindName(left) + ' ' + sign + ' ' + KindName(right)));
   }
 
   // Whether the select list's item in [first, end) ends in its name: AS
@@ -754,9 +793,11 @@ bool HoldsExpressions(const std::vector<Token>& t) {
     if (token.kind == Token::Word && (TypeOfCall(token.text) || platform::SameSqlWord(token.text, kExtractFunction)))
       return true;
     // A comparison with a literal (a date's with a number or a string), a
-    // concatenation, a function over strings: typed by their operands.
+    // BETWEEN or an IN list, a concatenation, a function over strings:
+    // typed by their operands.
     const auto literal = [&t](size_t at) { return at < t.size() && (IsExprLiteral(t[at]) || IsNumberWord(t[at])); };
     if (IsSignOf(token, "<>=") && ((i > 0 && literal(i - 1)) || literal(i + 1))) return true;
+    if (IsExprWord(token, {"BETWEEN", "IN"})) return true;
     if (IsExprMark(token, '|') || IsExprWord(token, kStringFunctions)) return true;
     if (IsExprWord(token, kValueFunctions) || IsExprWord(token, kRoundingFunctions) || IsExactFunction(token) ||
         IsExprWord(token, {"CAST"}) ||
