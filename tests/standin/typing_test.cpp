@@ -310,6 +310,10 @@ TEST_F(Typing, StringsAndNumbersKeepToTheirOperators) {
       {"SELECT K FROM SALES.TY WHERE 1 - S > 0", {}, "JYP9131E: 1 - S"},
       {"SELECT -S FROM SALES.TY WHERE K = 1", {}, "JYP9131E: - S"},
       {"SELECT (S || 'x') / 2 FROM SALES.TY WHERE K = 1", {}, "JYP9131E: (S || 'x') / 2"},
+      {"SELECT '2024-01-01' + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {}, "JYP9131E: '2024-01-01' + INTERVAL DAY"},
+      {"SELECT INTERVAL '1' DAY + S FROM SALES.TY WHERE K = 1", {}, "JYP9131E: INTERVAL DAY + S"},
+      {"SELECT K FROM SALES.TY WHERE S - C > D1", {}, "JYP9131E: S - INTERVAL DAY"},
+      {"SELECT CAST('2024-01-01' AS DATE) + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {{"2024-01-02"}}},
       {"SELECT K + 1, K * 2 - 1, CAST('10' AS INTEGER) + 1 FROM SALES.TY WHERE K = 2", {{"3", "3", "11"}}},
   });
 }

@@ -387,7 +387,12 @@ class TExactRewrite {
   // Over exact numbers the exact function; a division over others the
   // one refusing a zero divisor; other arithmetic over others as written.
   TExpression Binary(char sign, const TExpression& left, const TExpression& right) const {
-    if (IsTemporal(left.typed.kind) || IsTemporal(right.typed.kind)) return TemporalBinary(sign, left, right);
+    if (IsTemporal(left.typed.kind) || IsTemporal(right.typed.kind)) {
+      // A string is no date to move, whatever its text reads as.
+      if (!NumbersTaken(left.typed, right.typed))
+        throw platform::SqlError(StandinMessage(kTextMoved + KindName(left) + ' ' + sign + ' ' + KindName(right)));
+      return TemporalBinary(sign, left, right);
+    }
     if (!NumbersTaken(left.typed, right.typed))
       throw platform::SqlError(StandinMessage(kTextArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(right)));
     const bool exact = left.exact || right.exact;

@@ -73,6 +73,9 @@ bool ExtractTaken(TIntervalField field, const TTyped& from);
 // a date, time, timestamp or interval: the form written follows.
 inline constexpr char kTextArithmetic[] =
     "JYP9131E 文字列は算術演算に指定できません(数値にするには CAST(... AS DECIMAL(p,s)) などを指定してください): ";
+inline constexpr char kTextMoved[] =
+    "JYP9131E 文字列は算術演算に指定できません(日時にするには DATE '2024-01-31' などの日時リテラルか CAST(... AS DATE) "
+    "などを指定してください): ";
 inline constexpr char kStringOfTemporal[] =
     "JYP9132E 日時または時間隔は文字列の演算に指定できません(文字列にするには CAST(... AS CHARACTER(n)) を指定してください): ";
 // The hint a refusal of a date, time or timestamp compared with a number
