@@ -745,12 +745,10 @@ TEST_F(TableRecoveryTest, AMarkThatCannotGoKeepsItsRecord) {
   ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
   AppOption.TempDir = other + "/";
   window = Relogon();
-  env.Dialogs().messages.clear();
-  TfrmTable* editor = Open(*window);
-  ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(editor->grdColumn->isEnabled());
-  EXPECT_EQ(Boxes(), Lines{});
-  editor->Discard();
+  const TOpening opening = OpenAnswering(*window, std::nullopt);
+  ASSERT_TRUE(opening.opened);
+  EXPECT_TRUE(opening.editable);
+  EXPECT_EQ(opening.boxes, Lines{});
   env.Dialogs().QueueMessage(IDYES, {true});
   symfoware::ClearStatementJournal();
   SelectTables(*window, {"T"});

@@ -161,12 +161,10 @@ TEST_F(TableRecoveryTest, ARowAnotherProgramWritesBetweenTheStagesIsTakenIn) {
   expected.ViewRows.push_back("W");
   EXPECT_EQ(Snapshot(*window), expected);
   EXPECT_EQ(Records(), Lines{});
-  env.Dialogs().messages.clear();
-  TfrmTable* editor = Open(*window);
-  ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(editor->grdColumn->isEnabled());
-  EXPECT_EQ(Boxes(), Lines{});
-  editor->Discard();
+  const TOpening opening = OpenAnswering(*window, std::nullopt);
+  ASSERT_TRUE(opening.opened);
+  EXPECT_TRUE(opening.editable);
+  EXPECT_EQ(opening.boxes, Lines{});
   Unhold();
 }
 
@@ -884,14 +882,10 @@ TEST_F(ThreeProgramsTest, ARebuildSettledByAnotherProgramBringsBackEveryRowAndDe
     const std::string definitions = CopyOf(*window) + kDefinitionsSuffix;
     EXPECT_NE(TableDeleteHeldElsewhere(*window, "S1", definitions), "");
     if (c.granted) window->ExecSQL("GRANT INSERT ON TABLE S1." + definitions + " TO U2");
-    env.Dialogs().messages.clear();
-    env.Dialogs().QueueMessage(c.answer);
-    TfrmTable* editor = Open(*window);
-    DropUnusedAnswers();
-    const Lines boxes = Boxes();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(editor->grdColumn->isEnabled());
-    editor->Discard();
+    const TOpening opening = OpenAnswering(*window, c.answer);
+    const Lines& boxes = opening.boxes;
+    ASSERT_TRUE(opening.opened);
+    EXPECT_TRUE(opening.editable);
     ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
     for (const std::string part : {"再作成を終えずに終了しています", "テーブル: S1.T 1 件", " 20003 件",
                                    c.granted ? "そのプログラムの再作成の記録にしかない"

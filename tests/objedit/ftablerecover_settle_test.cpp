@@ -156,14 +156,10 @@ TEST_F(SettleBesideAWriterTest, ASettleBesideAWriterEndsWithEveryRowOnceAndEvery
     // B settles while C writes.
     AppOption.TempDir = other;
     TfrmObject* window = Relogon();
-    env.Dialogs().messages.clear();
-    env.Dialogs().QueueMessage(c.answer);
-    TfrmTable* editor = Open(*window);
-    DropUnusedAnswers();
-    const Lines boxes = Boxes();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(editor->grdColumn->isEnabled());
-    editor->Discard();
+    const TOpening opening = OpenAnswering(*window, c.answer);
+    const Lines& boxes = opening.boxes;
+    ASSERT_TRUE(opening.opened);
+    EXPECT_TRUE(opening.editable);
     // C's writes after the settle land in the table too.
     EXPECT_TRUE(AwaitWrites(2));
     ASSERT_TRUE(StopWriter());
@@ -214,12 +210,7 @@ TEST_F(SettleBesideAWriterTest, TheStorageIsMadeAgainUnderAStandingTriggerBeside
     ASSERT_TRUE(StartWriter(writerFolder, every));
     ASSERT_TRUE(AwaitWrites(1));
     // B puts the rows back without the definitions while C writes.
-    env.Dialogs().messages.clear();
-    env.Dialogs().QueueMessage(IDYES);
-    TfrmTable* editor = Open(*window);
-    DropUnusedAnswers();
-    ASSERT_NE(editor, nullptr);
-    editor->Discard();
+    ASSERT_TRUE(OpenAnswering(*window, IDYES).opened);
     // A returns while C writes.
     window = ReturnAfterASettleWithoutDefinitions(window, own, true);
     const Lines boxes = Boxes();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -223,6 +225,24 @@ class TableRecoveryTest : public TableRebuildTest {
     }
     --env.Dialogs().unanswered;
     env.Dialogs().messages.resize(shown);
+  }
+
+  // S1.T opened as the user does, answering `answer` to its opening's
+  // question when there is one, and closed again: whether it opened, and
+  // editable, and the boxes the opening showed.
+  struct TOpening {
+    bool opened = false;
+    bool editable = false;
+    Lines boxes;
+  };
+  TOpening OpenAnswering(TfrmObject& window, std::optional<int> answer) {
+    env.Dialogs().messages.clear();
+    if (answer) env.Dialogs().QueueMessage(*answer);
+    TfrmTable* editor = Open(window);
+    if (answer) DropUnusedAnswers();
+    TOpening opening{editor != nullptr, editor != nullptr && editor->grdColumn->isEnabled(), Boxes()};
+    if (editor) editor->Discard();
+    return opening;
   }
 
   // Opens S1.T, moves C3 up (or makes the change `edit` makes) and compiles
