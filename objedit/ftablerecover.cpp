@@ -579,7 +579,8 @@ std::optional<std::vector<std::string>> TriggerCodes(TovConnectionWindow& window
   std::vector<std::string> codes;
   const auto read = [&] {
     const std::string table = window.GetTableCode(window.Module().Connection.DataSource, r.Schema, r.Table);
-    for (TovSQLQuery& q = window.OpenSQLParams(kTriggerCodesSql, {table}); !table.empty() && !q.Eof(); q.Next())
+    if (table.empty()) return;
+    for (TovSQLQuery& q = window.OpenSQLParams(kTriggerCodesSql, {table}); !q.Eof(); q.Next())
       codes.push_back(q.AsString(size_t{0}));
   };
   try {
