@@ -72,9 +72,12 @@ constexpr int kNonZeroDigits = kDecimalBase - 1;
 // The mixed INSERTs run with AutoCommit are this part of the others: each
 // commit waits for the disk, and a run of them measures a commit's cost.
 constexpr int kCommittedShare = 50;
-// The DDL script makes this many tables for each thousand of the others;
-// each is made, given a row and an index, and dropped after all are made.
-constexpr int kMadeTablesPerThousand = 300;
+// The DDL script makes this many tables for each thousand of the others
+// (300, and 3,000 at ten times); each is made, given a row and an index,
+// and dropped after all are made. A DROP makes SQLite read its whole
+// schema table, so both sides cost a statement in proportion to the tables
+// made: more would keep a side past its two minutes at ten times.
+constexpr int kMadeTablesPerThousand = 30;
 constexpr int kThousand = 1000;
 constexpr int kStepsOfMadeTable = 4;
 // The kinds of refusal the refusal script takes by turns, and a value longer
