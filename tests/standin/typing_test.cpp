@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "odbc_fixture.h"
@@ -41,7 +43,10 @@ class Typing : public testing_statements::Statements {
           "INSERT INTO SALES.TY (K, D1, D2, C) VALUES (3, DATE '2024-01-01', DATE '2024-01-11', INTERVAL '10' DAY)",
           "INSERT INTO SALES.TY (K, D1, D2, C) VALUES (4, DATE '2024-01-01', DATE '2024-04-10', INTERVAL '100' DAY(3))",
           "INSERT INTO SALES.TY (K, D1, D2, C) VALUES (5, DATE '2024-01-01', DATE '2023-12-31', INTERVAL -'1' DAY)",
-          "INSERT INTO SALES.TY (K, D1, D2, C) VALUES (6, DATE '2024-01-01', DATE '2023-12-30', INTERVAL -'2' DAY)"})
+          "INSERT INTO SALES.TY (K, D1, D2, C) VALUES (6, DATE '2024-01-01', DATE '2023-12-30', INTERVAL -'2' DAY)",
+          // A table of the same columns and no rows.
+          "CREATE TABLE SALES.TZ (K INTEGER, D1 DATE, D2 DATE, TS TIMESTAMP, T TIME, C INTERVAL DAY(3), "
+          "YM INTERVAL YEAR TO MONTH, DS INTERVAL DAY TO SECOND(9), S VARCHAR(20))"})
       ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
   }
 
@@ -289,6 +294,52 @@ TEST_F(Typing, BareComparisonsAreTyped) {
   });
 }
 
+// A string compared with an interval, however computed or written, is read
+// as a literal of the interval's fields (of any leading precision) and
+// compared by value; a string of no value of those fields is refused
+// naming the literal to write, an interval of the other class as a type.
+TEST_F(Typing, StringsComparedWithIntervalsAreItsLiterals) {
+  const char kDayForm[] = "(INTERVAL 'D' DAY の形で";
+  Check({
+      {"SELECT K FROM SALES.TY WHERE C > '10' ORDER BY K", {{"4"}}},
+      {"SELECT K FROM SALES.TY WHERE '10' < C ORDER BY K", {{"4"}}},
+      {"SELECT K FROM SALES.TY WHERE C >= '9' AND C <= '99' ORDER BY K", {{"2"}, {"3"}}},
+      {"SELECT K FROM SALES.TY WHERE C = '100'", {{"4"}}},
+      {"SELECT K FROM SALES.TY WHERE C < '-1' ORDER BY K", {{"6"}}},
+      {"SELECT K FROM SALES.TY WHERE C = ' +3 '", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE K = 1 AND INTERVAL '1' DAY = '1'", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE K = 1 AND INTERVAL '24' HOUR = '24'", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE K = 1 AND INTERVAL '1' YEAR < '2'", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE (D2 - D1) DAY(3) > '5' ORDER BY K", {{"2"}, {"3"}, {"4"}}},
+      {"SELECT K FROM SALES.TY WHERE '5' > (D2 - D1) DAY(3) ORDER BY K", {{"1"}, {"5"}, {"6"}}},
+      {"SELECT K FROM SALES.TY WHERE C * 2 = '20'", {{"3"}}},
+      {"SELECT K FROM SALES.TY WHERE C BETWEEN '5' AND '99' ORDER BY K", {{"2"}, {"3"}}},
+      {"SELECT K FROM SALES.TY WHERE C NOT BETWEEN '-1' AND '99' ORDER BY K", {{"4"}, {"6"}}},
+      {"SELECT K FROM SALES.TY WHERE '4' BETWEEN C AND INTERVAL '5' DAY ORDER BY K", {{"1"}, {"5"}, {"6"}}},
+      {"SELECT K FROM SALES.TY WHERE C IN ('3', '10', INTERVAL '100' DAY(3)) ORDER BY K", {{"1"}, {"3"}, {"4"}}},
+      {"SELECT K FROM SALES.TY WHERE YM = '1-2'", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE YM < '0-0'", {{"2"}}},
+      {"SELECT K FROM SALES.TY WHERE DS = '1 02:03:04.123456789'", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE (SELECT MAX(C) FROM SALES.TY) = '100' AND K = 1", {{"1"}}},
+      // Refused: a string of no value of the fields, an interval of the other class.
+      {"SELECT K FROM SALES.TY WHERE C > 'abc'", {}, "JYP5017E: 'abc'"},
+      {"SELECT K FROM SALES.TY WHERE C > 'abc'", {}, kDayForm},
+      {"SELECT K FROM SALES.TY WHERE C = '1-2'", {}, "JYP5017E: '1-2'"},
+      {"SELECT K FROM SALES.TY WHERE C = '3 00:00:00'", {}, "JYP5017E: '3 00:00:00'"},
+      {"SELECT K FROM SALES.TY WHERE C = '1234567890'", {}, "JYP5017E: '1234567890'"},
+      {"SELECT K FROM SALES.TY WHERE YM > '5'", {}, "(INTERVAL 'Y-MM' YEAR TO MONTH の形で"},
+      {"SELECT K FROM SALES.TY WHERE DS = '1'", {}, "(INTERVAL 'D hh:mm:ss' DAY TO SECOND の形で"},
+      {"SELECT K FROM SALES.TY WHERE K = 1 AND INTERVAL '1' HOUR = '1:00'", {}, "(INTERVAL 'h' HOUR の形で"},
+      {"SELECT K FROM SALES.TY WHERE (D2 - D1) DAY > 'x'", {}, "JYP5017E: 'x'"},
+      {"SELECT K FROM SALES.TY WHERE C BETWEEN '1' AND 'x'", {}, "JYP5017E: 'x'"},
+      {"SELECT K FROM SALES.TY WHERE C IN ('1', '1-1')", {}, "JYP5017E: '1-1'"},
+      {"SELECT K FROM SALES.TY WHERE YM = INTERVAL '1' DAY", {}, "JYP9089E: INTERVAL YEAR TO MONTH = INTERVAL DAY"},
+      {"SELECT K FROM SALES.TY WHERE C BETWEEN INTERVAL '1' MONTH AND '5'", {},
+       "JYP9089E: INTERVAL DAY BETWEEN INTERVAL MONTH"},
+      {"SELECT K FROM SALES.TY WHERE C IN ('1', YM)", {}, "JYP9089E: INTERVAL DAY IN INTERVAL YEAR TO MONTH"},
+  });
+}
+
 // String operators and functions take character strings, arithmetic takes
 // numbers: a date, time, timestamp or interval is cast to a string first,
 // a string to a number.
@@ -370,6 +421,19 @@ TEST_F(Typing, ALiteralIsCheckedForEachStatementOfItsShape) {
        {{"'x'", {}, "JYP5017E"},
         {"'2024-01-31 00:00:00'", {{"1", "2024-01-31 10:20:30"}}, ""},
         {"'x'", {}, "JYP5017E"}}},
+      // No row reaches the literal: it is checked all the same.
+      {"SELECT K, TS FROM SALES.TZ WHERE TS = #",
+       {{"'2024-01-31 10:20:30'", {}, ""}, {"'abc'", {}, "JYP5017E"}, {"'2024-01-31 10:20:30'", {}, ""},
+        {"'2024-01-31'", {}, "JYP5017E"}}},
+      {"SELECT K, D1 FROM SALES.TY WHERE K = 0 AND D1 > DATE #",
+       {badDate, {"'2024-01-01'", {}, ""}, badDate, {"'2024-03-01'", {}, ""}}},
+      {"SELECT K, C FROM SALES.TY WHERE C = #",
+       {{"'10'", {{"3", "10 00:00:00"}}, ""},
+        {"'1-2'", {}, "JYP5017E"},
+        {"'100'", {{"4", "100 00:00:00"}}, ""},
+        {"'x'", {}, "JYP5017E"}}},
+      {"SELECT K, C FROM SALES.TZ WHERE C IN (INTERVAL '1' DAY, #)",
+       {{"'x'", {}, "JYP5017E"}, {"'10'", {}, ""}, {"'x'", {}, "JYP5017E"}, {"'-5'", {}, ""}}},
   };
   for (const testing_odbc::TRunBy by : {testing_odbc::TRunBy::Opened, testing_odbc::TRunBy::Unbound}) {
     for (const TShapeCase& shape : shapes) {
@@ -396,6 +460,56 @@ TEST_F(Typing, ALiteralIsCheckedForEachStatementOfItsShape) {
       }
     }
   }
+}
+
+// A statement's literals and types are decided when it is read, before
+// any row: a literal a row never reaches (a table without rows, a
+// condition false before it, a CASE's other branch, an IN list's later
+// value, a subquery of no rows, a LIMIT of none, an UPDATE or DELETE of no
+// row) is refused as one that is reached.
+TEST_F(Typing, LiteralsAreDecidedBeforeAnyRow) {
+  const char* const forms[] = {
+      "SELECT K FROM SALES.# WHERE D1 = 'abc'",
+      "SELECT K FROM SALES.# WHERE 1 = 0 AND D1 = 'abc'",
+      "SELECT K FROM SALES.# WHERE K = 1 OR D1 = 'abc'",
+      "SELECT K FROM SALES.# WHERE D1 IN (DATE '2024-01-01', 'abc')",
+      "SELECT K FROM SALES.# WHERE D1 BETWEEN '2020-01-01' AND 'abc'",
+      "SELECT K FROM SALES.# WHERE K = 1 AND 'abc' < D1 WITH OPTION LIMIT(0)",
+      "SELECT K FROM SALES.TY WHERE K = (SELECT MAX(X.K) FROM SALES.# X WHERE X.K = 99 AND X.D1 = 'abc')",
+      "SELECT K FROM SALES.TY WHERE EXISTS (SELECT * FROM SALES.# X WHERE 1 = 0 AND X.TS > 'abc')",
+      "UPDATE SALES.# SET K = 0 WHERE K = 99 AND D1 = 'abc'",
+      "DELETE FROM SALES.# WHERE K = 99 AND TS <= 'abc'",
+      "SELECT K FROM SALES.# WHERE 1 = 0 AND C > 'abc'",
+      "SELECT K FROM SALES.# WHERE YM IN (INTERVAL '1-02' YEAR TO MONTH, 'abc')",
+  };
+  const char* const literals[] = {
+      "SELECT K FROM SALES.# WHERE 1 = 0 AND D1 = DATE '2024-02-30'",
+      "SELECT DATE '2024-02-30' FROM SALES.# WITH OPTION LIMIT(0)",
+      "SELECT CASE WHEN 1 = 1 THEN NULL ELSE TIME '25:00:00' END FROM SALES.#",
+      "UPDATE SALES.# SET D1 = DATE '2024-02-30' WHERE K = 99",
+      "INSERT INTO SALES.# (K, D1) SELECT K, DATE '2024-02-30' FROM SALES.# WHERE 1 = 0",
+  };
+  const char* const arithmetic[] = {
+      "SELECT CASE WHEN 1 = 1 THEN 0 ELSE D1 + 'x' END FROM SALES.#",
+      "SELECT K FROM SALES.# WHERE 1 = 0 AND S - 1 > 0",
+  };
+  std::vector<TCase> cases;
+  std::deque<std::string> texts;
+  for (const char* table : {"TY", "TZ"}) {
+    const auto on = [table](std::string sql) {
+      for (size_t at = sql.find('#'); at != std::string::npos; at = sql.find('#')) sql.replace(at, 1, table);
+      return sql;
+    };
+    const auto add = [&](const char* form, const char* refusal) {
+      texts.push_back(on(form));
+      cases.push_back({texts.back().c_str(), {}, refusal});
+    };
+    for (const char* form : forms) add(form, "JYP5017E: 'abc'");
+    for (const char* form : literals) add(form, "JYP5017E");
+    add(arithmetic[0], "JYP9131E: DATE + 'x'");
+    if (std::string_view(table) == "TY") add(arithmetic[1], "JYP9131E: S - 1");
+  }
+  Check(cases);
 }
 
 // An item of a select list holding a date, time or timestamp literal is

@@ -227,6 +227,9 @@ void StandinSession::Decide(const std::string& sql) const {
           return StatementRun(text, {db, *names_, crossViews_, refusedViews_});
         },
         run_);
+    // The shape's decision holds this statement's literals: they are read
+    // as the server reads them, before any row.
+    RefuseLiteralValues(run_.text);
   } catch (const SqlError& e) {
     // Refused while read, before anything ran: journalled as the others.
     statementFailed_ = true;

@@ -269,8 +269,9 @@ class TExactRewrite {
   // (a date with a number, intervals of the two classes) is refused,
   // naming the types. Only a condition's: an UPDATE's SET and a select
   // list's item are no comparison. A string literal compared with a date,
-  // time or timestamp is read as a value of its type, or refused for its
-  // text when the statement runs (whatever statement of its shape it is).
+  // time, timestamp or interval is read as a literal of its type, or
+  // refused for its text when the statement is read (whatever statement of
+  // its shape it is: typedfunctions.h).
   // BETWEEN's bounds and an IN list's values are compared as its operand
   // is, each of them.
   void CheckComparison(size_t at, TExpression& left, size_t i, size_t last, TPlace place) {
@@ -313,19 +314,22 @@ class TExactRewrite {
   }
 
   // `left` `sign` `right` (tokens [rightAt, rightEnd)): a string literal
-  // beside a date, time or timestamp is read as a value of its type; other
-  // types a server does not compare are refused, naming them.
+  // beside a date, time, timestamp or interval is read as a value of its
+  // type (an interval's by its qualifier's fields); other types a server
+  // does not compare are refused, naming them.
   void CompareWith(TExpression& left, bool leftLiteral, const std::string& sign, size_t rightAt, size_t rightEnd,
                    const TExpression& right) {
     const bool rightLiteral = rightEnd == rightAt + 1 && IsExprLiteral(t_[rightAt]);
-    if (IsDatetime(left.typed.kind) && rightLiteral) {
-      comparedTexts_.emplace(rightAt, left.typed.kind);
+    if (IsTemporal(left.typed.kind) && rightLiteral) {
+      ComparedTextFunctionOf(left.typed, right);
+      comparedTexts_.emplace(rightAt, left.typed);
       return;
     }
-    if (IsDatetime(right.typed.kind) && leftLiteral) {
-      if (IsDatetime(left.typed.kind)) return;
-      left.text = DatetimeFunction(kDatetimeTextFunction, right.typed.kind) + '(' + left.text + ')';
+    if (IsTemporal(right.typed.kind) && leftLiteral) {
+      if (IsTemporal(left.typed.kind)) return;
+      left.text = ComparedTextFunctionOf(right.typed, left) + '(' + left.text + ')';
       left.typed = right.typed;
+      Collated(left);
       return;
     }
     if (Comparable(left.typed, right.typed)) return;
@@ -333,6 +337,14 @@ class TExactRewrite {
     if (IsDatetime(left.typed.kind) != IsDatetime(right.typed.kind))
       refusal.insert(refusal.rfind(kFormSeparator), kDatetimeComparedHint);
     throw platform::SqlError(StandinMessage(refusal + KindName(left) + ' ' + sign + ' ' + KindName(right)));
+  }
+
+  // The function a string literal `text` compared with a value of `typed`
+  // goes through; refused where the type leaves its literal's form open.
+  static std::string ComparedTextFunctionOf(const TTyped& typed, const TExpression& text) {
+    const std::optional<std::string> function = ComparedTextFunction(typed);
+    if (!function) throw platform::SqlError(StandinMessage(kIntervalTextUnknown + text.text));
+    return *function;
   }
 
   // Whether the select list's item in [first, end) ends in its name: AS
@@ -486,8 +498,9 @@ class TExactRewrite {
     TExpression e{Between(t_[first].begin, t_[i - 1].end), t_[first].begin, t_[i - 1].end, ExactWithin(first, i)};
     e.typed = WordKind(first, i);
     if (const auto compared = comparedTexts_.find(first); compared != comparedTexts_.end() && i == first + 1) {
-      e.text = DatetimeFunction(kDatetimeTextFunction, compared->second) + '(' + e.text + ')';
-      e.typed = TTyped{compared->second};
+      e.text = ComparedTextFunctionOf(compared->second, e) + '(' + e.text + ')';
+      e.typed = compared->second;
+      Collated(e);
     }
     if (token.kind != Token::Word || IsExprLiteral(token) || i >= last || !IsExprMark(t_[i], '(')) return e;
     e.typed = {};
@@ -772,9 +785,9 @@ class TExactRewrite {
   const std::vector<Token> t_;
   const std::set<std::string> columns_;
   const TColumnKinds kinds_;
-  // The string literals compared with a date, time or timestamp, by their
-  // token, with that type.
-  std::map<size_t, TKind> comparedTexts_;
+  // The string literals compared with a date, time, timestamp or interval,
+  // by their token, with that type.
+  std::map<size_t, TTyped> comparedTexts_;
 };
 
 bool IsExactFunction(const Token& token) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -10,8 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
 #include "standin/symfoware/reading/intervals.h"
+#include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/standardforms.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/datetimes.h"
 #include "standin/symfoware/values/exactfunctions.h"
 #include "standin/symfoware/values/intervalarith.h"
@@ -47,11 +52,6 @@ TKind KindOf(TDatetimeKind kind) {
   return kind == TDatetimeKind::Date ? TKind::Date : kind == TDatetimeKind::Time ? TKind::Time : TKind::Timestamp;
 }
 
-// The function's type, from the data it was registered with.
-TKind KindAsked(sqlite3_context* context) {
-  return static_cast<TKind>(reinterpret_cast<intptr_t>(sqlite3_user_data(context)));
-}
-
 // A date, time or timestamp a text writes; nothing for a number, a blob
 // or a text that writes none.
 std::optional<TDatetime> DatetimeOf(sqlite3_value* value) {
@@ -59,35 +59,11 @@ std::optional<TDatetime> DatetimeOf(sqlite3_value* value) {
   return ReadDatetime(ValueText(value));
 }
 
-// STANDIN_DATETIME_OF_<type>('<text>'): the literal of its type, kept as
-// a value of it is kept.
-void DatetimeLiteral(sqlite3_context* context, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  const TKind kind = KindAsked(context);
-  const std::optional<TDatetime> value = DatetimeOf(argv[0]);
-  if (!value || KindOf(value->kind) != kind)
-    return RefuseValue(context, kBadDatetimeLiteral + TypeName(TTyped{kind}) + " '" + ValueText(argv[0]) + "'");
-  AnswerText(context, DatetimeText(*value));
-}
-
-// STANDIN_DATETIME_CAST_<type>(value): a timestamp's date or time, a date
-// at midnight, or a text of one of those types; a value of no such type
-// refused.
-void DatetimeCast(sqlite3_context* context, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  const TKind kind = KindAsked(context);
-  std::optional<TDatetime> value = DatetimeOf(argv[0]);
-  if (!value || !CastTaken(TTyped{KindOf(value->kind)}, kind)) return RefuseValue(context, kNotADatetime + ValueText(argv[0]));
-  if (kind == TKind::Date) {
-    value->seconds = 0;
-    value->nanos = 0;
-    value->fractionDigits = 0;
-  }
-  if (kind == TKind::Time) value->days = 0;
-  value->kind = kind == TKind::Date ? TDatetimeKind::Date : kind == TKind::Time ? TDatetimeKind::Time
-                                                                                 : TDatetimeKind::Timestamp;
-  AnswerText(context, DatetimeText(*value));
-}
+// The value a function checking a literal gives, or its refusal.
+struct TChecked {
+  std::string value;
+  std::string refusal;  // empty when taken
+};
 
 // How a literal of each type is written, for a refusal.
 const char* LiteralForm(TKind kind) {
@@ -96,17 +72,104 @@ const char* LiteralForm(TKind kind) {
                                : "TIMESTAMP 'YYYY-MM-DD hh:mm:ss'";
 }
 
-// STANDIN_DATETIME_TEXT_<type>('<text>'): a string compared with a value
-// of the type, read as a literal of the type; a text that holds no value
-// of it refused, naming the literal to write.
-void ComparedText(sqlite3_context* context, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  const TKind kind = KindAsked(context);
-  const std::optional<TDatetime> value = DatetimeOf(argv[0]);
+// The text of a date, time or timestamp literal of `kind` (`value` the
+// one its text `written` writes, if any), kept as a value of it is kept.
+TChecked DatetimeLiteralOf(TKind kind, std::optional<TDatetime> value, const std::string& written) {
   if (!value || KindOf(value->kind) != kind)
-    return RefuseValue(context, std::string(kComparedText) + LiteralForm(kind) + kComparedTextTail + '\'' +
-                                    ValueText(argv[0]) + '\'');
-  AnswerText(context, DatetimeText(*value));
+    return {{}, kBadDatetimeLiteral + TypeName(TTyped{kind}) + " '" + written + "'"};
+  return {DatetimeText(*value), {}};
+}
+
+// A string compared with a value of `kind`, read as a literal of it.
+TChecked ComparedTextOf(TKind kind, std::optional<TDatetime> value, const std::string& written) {
+  if (!value || KindOf(value->kind) != kind)
+    return {{}, std::string(kComparedText) + LiteralForm(kind) + kComparedTextTail + '\'' + written + '\''};
+  return {DatetimeText(*value), {}};
+}
+
+// A CAST to `kind`: a timestamp's date or time, a date at midnight, or a
+// text of one of those types.
+TChecked DatetimeCastOf(TKind kind, std::optional<TDatetime> value, const std::string& written) {
+  if (!value || !CastTaken(TTyped{KindOf(value->kind)}, kind)) return {{}, kNotADatetime + written};
+  if (kind == TKind::Date) {
+    value->seconds = 0;
+    value->nanos = 0;
+    value->fractionDigits = 0;
+  }
+  if (kind == TKind::Time) value->days = 0;
+  value->kind = kind == TKind::Date ? TDatetimeKind::Date : kind == TKind::Time ? TDatetimeKind::Time
+                                                                                 : TDatetimeKind::Timestamp;
+  return {DatetimeText(*value), {}};
+}
+
+// One of the functions that check a date, time or timestamp's text, for
+// one type: its name and its check.
+struct TDatetimeChecked {
+  std::string name;
+  TKind kind;
+  TChecked (*check)(TKind, std::optional<TDatetime>, const std::string&);
+};
+
+// STANDIN_DATETIME_OF_<type>, STANDIN_DATETIME_TEXT_<type> and
+// STANDIN_DATETIME_CAST_<type>, for each type.
+const std::vector<TDatetimeChecked>& DatetimeChecks() {
+  static const std::vector<TDatetimeChecked> checks = [] {
+    std::vector<TDatetimeChecked> made;
+    for (const TKind kind : {TKind::Date, TKind::Time, TKind::Timestamp}) {
+      made.push_back({DatetimeFunction(kDatetimeOfFunction, kind), kind, DatetimeLiteralOf});
+      made.push_back({DatetimeFunction(kDatetimeTextFunction, kind), kind, ComparedTextOf});
+      made.push_back({DatetimeFunction(kDatetimeCastFunction, kind), kind, DatetimeCastOf});
+    }
+    return made;
+  }();
+  return checks;
+}
+
+// One of those as SQLite calls it (the function's data): a NULL gives
+// NULL, a value that is no text holds no date.
+void CheckedDatetime(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  const auto* function = static_cast<const TDatetimeChecked*>(sqlite3_user_data(context));
+  const TChecked checked = function->check(function->kind, DatetimeOf(argv[0]), ValueText(argv[0]));
+  if (!checked.refusal.empty()) return RefuseValue(context, checked.refusal);
+  AnswerText(context, checked.value);
+}
+
+// How a literal of an interval's fields is written: 'D hh:mm:ss' of DAY
+// TO SECOND, 'Y-MM' of YEAR TO MONTH.
+std::string IntervalLiteralForm(const TIntervalQualifier& qualifier) {
+  static const char* const kFieldForms[] = {"Y", "MM", "D", "hh", "mm", "ss"};
+  std::string form;
+  for (int field = static_cast<int>(qualifier.first); field <= static_cast<int>(qualifier.last); ++field) {
+    if (!form.empty()) form += field == static_cast<int>(TIntervalField::Month) ? "-"
+                              : field == static_cast<int>(TIntervalField::Hour) ? " " : ":";
+    // The leading field takes any number of digits.
+    form += form.empty() ? std::string(1, kFieldForms[field][0]) : kFieldForms[field];
+  }
+  return "INTERVAL '" + form + "' " + IntervalFieldsText(qualifier);
+}
+
+// A string compared with an interval of the qualifier's code `code`, read
+// as a literal of its fields of any leading precision.
+TChecked IntervalTextOf(int code, const std::string& text) {
+  std::optional<TIntervalQualifier> qualifier = IntervalFieldsOfCode(code);
+  if (!qualifier) return {{}, kIntervalTextUnknown + ('\'' + text + '\'')};
+  qualifier->leading = kMostIntervalLeading;
+  qualifier->fraction = kMostIntervalFraction;
+  const TIntervalRead read = ReadIntervalString(text, *qualifier);
+  if (!read.value)
+    return {{}, std::string(kComparedIntervalText) + IntervalLiteralForm(*qualifier) + kComparedTextTail + '\'' + text +
+                    '\''};
+  return {KeptIntervalText(*read.value), {}};
+}
+
+// STANDIN_INTERVAL_TEXT_<code>(text), the code the function's data.
+void IntervalText(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  const TChecked checked =
+      IntervalTextOf(static_cast<int>(reinterpret_cast<intptr_t>(sqlite3_user_data(context))), ValueText(argv[0]));
+  if (!checked.refusal.empty()) return RefuseValue(context, checked.refusal);
+  AnswerText(context, checked.value);
 }
 
 std::optional<TIntervalField> FieldOf(sqlite3_value* value) {
@@ -227,19 +290,60 @@ void Trim(sqlite3_context* context, int argc, sqlite3_value** argv) {
   AnswerText(context, std::string(kept));
 }
 
+// The text a string literal's token writes: its quotes taken off, a
+// doubled quote inside one.
+std::string LiteralValue(std::string_view token) {
+  std::string value;
+  for (size_t at = 1; at + 1 < token.size(); ++at) {
+    value += token[at];
+    if (token[at] == '\'') ++at;
+  }
+  return value;
+}
+
+// The check of the function `name` on the literal `text`; nothing for a
+// function that checks no literal.
+std::optional<TChecked> CheckOf(const std::string& name, const std::string& text) {
+  for (const TDatetimeChecked& function : DatetimeChecks())
+    if (platform::SameSqlWord(name, function.name)) return function.check(function.kind, ReadDatetime(text), text);
+  const std::string_view prefix = kIntervalTextFunction;
+  if (name.size() <= prefix.size() + 1 || !platform::SameSqlWord(std::string_view(name).substr(0, prefix.size()), prefix) ||
+      name[prefix.size()] != '_')
+    return std::nullopt;
+  int code = 0;
+  const char* const end = name.data() + name.size();
+  const auto [at, failed] = std::from_chars(name.data() + prefix.size() + 1, end, code);
+  if (failed != std::errc() || at != end) return std::nullopt;
+  return IntervalTextOf(code, text);
+}
+
 }  // namespace
+
+void RefuseLiteralValues(const std::string& text) {
+  bool calls = false;
+  for (const char* function : {kDatetimeOfFunction, kDatetimeTextFunction, kDatetimeCastFunction, kIntervalTextFunction})
+    calls = calls || text.find(function) != std::string::npos;
+  if (!calls) return;
+  const std::vector<Token> t = Tokens(text);
+  const auto mark = [&t](size_t at, char c) { return t[at].kind == Token::Punct && t[at].text[0] == c; };
+  for (size_t i = 0; i + 3 < t.size(); ++i) {
+    if (t[i].kind != Token::Word || !mark(i + 1, '(') || t[i + 2].kind != Token::Word || t[i + 2].text[0] != '\'' ||
+        !mark(i + 3, ')'))
+      continue;
+    const std::optional<TChecked> checked = CheckOf(t[i].text, LiteralValue(t[i + 2].text));
+    if (checked && !checked->refusal.empty()) throw platform::SqlError(StandinMessage(checked->refusal));
+  }
+}
 
 void RegisterTypedFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  for (const TKind kind : {TKind::Date, TKind::Time, TKind::Timestamp}) {
-    void* const data = reinterpret_cast<void*>(static_cast<intptr_t>(kind));
-    sqlite3_create_function_v2(db, DatetimeFunction(kDatetimeOfFunction, kind).c_str(), kLiteralArguments, flags, data,
-                               DatetimeLiteral, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, DatetimeFunction(kDatetimeCastFunction, kind).c_str(), kLiteralArguments, flags,
-                               data, DatetimeCast, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, DatetimeFunction(kDatetimeTextFunction, kind).c_str(), kLiteralArguments, flags,
-                               data, ComparedText, nullptr, nullptr, nullptr);
-  }
+  for (const TDatetimeChecked& function : DatetimeChecks())
+    sqlite3_create_function_v2(db, function.name.c_str(), kLiteralArguments, flags,
+                               const_cast<TDatetimeChecked*>(&function), CheckedDatetime, nullptr, nullptr, nullptr);
+  for (int code = 1; code <= kLastIntervalCode; ++code)
+    sqlite3_create_function_v2(db, IntervalFunction(kIntervalTextFunction, *IntervalFieldsOfCode(code)).c_str(),
+                               kLiteralArguments, flags, reinterpret_cast<void*>(static_cast<intptr_t>(code)),
+                               IntervalText, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db, kExtractFunction, kExtractArguments, flags, nullptr, Extract, nullptr, nullptr,
                              nullptr);
   sqlite3_create_function_v2(db, kExtractIntervalFunction, kExtractArguments, flags, nullptr, ExtractInterval, nullptr,

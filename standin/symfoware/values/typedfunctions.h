@@ -5,6 +5,8 @@
 // start and length, and TRIM of one character.
 #pragma once
 
+#include <string>
+
 struct sqlite3;
 
 namespace symfoware {
@@ -24,7 +26,18 @@ inline constexpr char kNotExtractable[] = "JYP5017E 日時の値から取り出�
 inline constexpr char kSubstringLength[] = "JYP5026E SUBSTRING の長さに負の値は指定できません: ";
 inline constexpr char kTrimCharacter[] = "JYP5027E TRIM で取り除く文字は1文字で指定してください: ";
 
+// A string compared with an interval that holds no value of its fields;
+// the form to write, then the string, as kComparedText.
+inline constexpr char kComparedIntervalText[] = "JYP5017E 時間隔と比較する文字列が時間隔の値ではありません(";
+
 // Registers the functions on a connection.
 void RegisterTypedFunctions(sqlite3* db);
+
+// Refuses a statement (its text as the stand-in runs it) whose literal one
+// of the functions above reads as a date, time, timestamp or interval
+// (its literal, a string compared with it, a CAST of a string to it) and
+// refuses, with that function's refusal: as the server reads it, when the
+// statement is read, whether a row ever reaches it or not.
+void RefuseLiteralValues(const std::string& text);
 
 }  // namespace symfoware

@@ -212,8 +212,17 @@ std::string DatetimeFunction(const char* function, TKind kind) {
   return std::string(function) + '_' + TypeName(TTyped{kind});
 }
 
+std::optional<std::string> ComparedTextFunction(const TTyped& typed) {
+  if (IsDatetime(typed.kind)) return DatetimeFunction(kDatetimeTextFunction, typed.kind);
+  const std::optional<TIntervalQualifier> qualifier =
+      typed.kind == TKind::Interval ? IntervalFieldsOfCode(typed.fields) : std::nullopt;
+  if (!qualifier) return std::nullopt;
+  return IntervalFunction(kIntervalTextFunction, *qualifier);
+}
+
 std::optional<TTyped> TypeOfCall(std::string_view name) {
-  for (const std::string_view function : {kIntervalOfFunction, kIntervalCastFunction, kDatetimeDifferenceFunction}) {
+  for (const std::string_view function :
+       {kIntervalOfFunction, kIntervalCastFunction, kDatetimeDifferenceFunction, kIntervalTextFunction}) {
     const std::optional<std::string_view> suffix = Suffix(name, function);
     if (!suffix) continue;
     int code = 0;

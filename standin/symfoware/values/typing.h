@@ -96,10 +96,22 @@ inline constexpr char kDatetimeCastFunction[] = "STANDIN_DATETIME_CAST";
 // none (checked for each statement, whatever its shape); the type's name
 // follows the "_".
 inline constexpr char kDatetimeTextFunction[] = "STANDIN_DATETIME_TEXT";
+// The same for a string literal compared with an interval: its value as
+// a literal of the interval's fields writes it, of any leading precision;
+// the qualifier's code follows the "_".
+inline constexpr char kIntervalTextFunction[] = "STANDIN_INTERVAL_TEXT";
 // STANDIN_EXTRACT_INTERVAL('<field>', value): a field of an interval.
 inline constexpr char kExtractIntervalFunction[] = "STANDIN_EXTRACT_INTERVAL";
 // The name of one of those functions for `kind`.
 std::string DatetimeFunction(const char* function, TKind kind);
+// The function a string literal compared with a value of `typed` goes
+// through (a date, time or timestamp, or an interval of known fields);
+// nothing for another type.
+std::optional<std::string> ComparedTextFunction(const TTyped& typed);
+// A string compared with an interval whose fields the statement does not
+// show; the string follows.
+inline constexpr char kIntervalTextUnknown[] =
+    "JYP5017E 時間隔と比較する文字列の型を決められません(INTERVAL '10' DAY などの時間隔リテラルを指定してください): ";
 // The text of a part of a statement with the stand-in's calls of date,
 // time and timestamp literals written back as the literals (DATE '...'):
 // how a select list's item holding one is named; `changed` tells whether
