@@ -4,22 +4,27 @@
 // leading field), two intervals compared by value in their collation, the
 // SUM and AVG of a few (and the SUM of the distinct ones), a date literal
 // (and a string compared with a date) checked against the calendar and
-// its fields extracted, SUBSTRING by the standard's start and length, TRIM
-// of one character.
+// its fields extracted, a string compared with an interval read as a
+// literal of its fields, SUBSTRING by the standard's start and length, TRIM
+// of one character. A literal the statement's reading refuses is the one
+// the function refuses, whether a row reaches it or not.
 // The input's bytes choose the values; any difference aborts.
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/sqlbackend.h"
 #include "standin/symfoware/reading/intervals.h"
 #include "standin/symfoware/values/exactfunctions.h"
 #include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/values/typedfunctions.h"
+#include "standin/symfoware/values/typing.h"
 
 namespace {
 
@@ -187,6 +192,19 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+// Whether the statement's reading refuses `call`('<text>'), the literal
+// in a condition no row reaches.
+bool ReadingRefuses(const std::string& call, const std::string& text) {
+  std::string literal = "'";
+  for (const char c : text) literal.append(c == '\'' ? 2 : 1, c);
+  try {
+    symfoware::RefuseLiteralValues("SELECT 1 WHERE 1 = 0 AND X = " + call + '(' + literal + "')");
+  } catch (const platform::SqlError&) {
+    return true;
+  }
+  return false;
+}
+
 void CheckDate(sqlite3* db, TBytes& in) {
   const int year = static_cast<int>(in.Wide(2) % 10001), month = static_cast<int>(in.Next() % 14),
             day = static_cast<int>(in.Next() % 33);
@@ -201,7 +219,50 @@ void CheckDate(sqlite3* db, TBytes& in) {
   const TAnswer timestamp = Ask(db, "SELECT STANDIN_DATETIME_TEXT_TIMESTAMP(?)", {text});
   if (literal.refused == valid || extracted.refused == valid || compared.refused == valid || !timestamp.refused)
     std::abort();
+  if (ReadingRefuses("STANDIN_DATETIME_OF_DATE", text) == valid ||
+      ReadingRefuses("STANDIN_DATETIME_TEXT_DATE", text) == valid ||
+      !ReadingRefuses("STANDIN_DATETIME_TEXT_TIMESTAMP", text))
+    std::abort();
   if (valid && (literal.text != text || extracted.text != std::to_string(day) || compared.text != text)) std::abort();
+}
+
+// A string compared with an interval of YEAR, YEAR TO MONTH, DAY or DAY TO
+// SECOND: its value as a literal of those fields writes it, of any
+// leading precision; refused where a field is past its range, a field is
+// missing or one follows it.
+void CheckIntervalText(sqlite3* db, TBytes& in) {
+  struct TFields {
+    int code;
+    bool yearMonth, range;
+  };
+  constexpr TFields kFields[] = {{1, true, false}, {7, true, true}, {3, false, false}, {10, false, true}};
+  const TFields fields = kFields[in.Next() % std::size(kFields)];
+  const bool negative = in.Next() % 2;
+  const TWide leading = static_cast<TWide>(in.Wide(4)) % kLeadingLimit;
+  // The trailing fields, now and then past their range.
+  const int month = static_cast<int>(in.Next() % 13);
+  const int hour = static_cast<int>(in.Next() % 25), minute = static_cast<int>(in.Next() % 61),
+            second = static_cast<int>(in.Next() % 61);
+  const bool extra = in.Next() % 8 == 0;
+  std::string text = (negative ? "-" : "") + WideText(leading);
+  TWide count = fields.yearMonth ? leading * kMonthsInYear : leading * kDayNanos;
+  bool valid = !extra;
+  if (fields.range && fields.yearMonth) {
+    text += '-' + std::to_string(month);
+    count += month;
+    valid = valid && month < kMonthsInYear;
+  } else if (fields.range) {
+    char rest[16];
+    std::snprintf(rest, sizeof rest, " %02d:%02d:%02d", hour, minute, second);
+    text += rest;
+    count += ((static_cast<TWide>(hour) * 60 + minute) * 60 + second) * kSecondNanos;
+    valid = valid && hour < 24 && minute < 60 && second < 60;
+  }
+  if (extra) text += fields.yearMonth ? "-1" : " 1";
+  const std::string function = std::string(symfoware::kIntervalTextFunction) + '_' + std::to_string(fields.code);
+  const TAnswer answer = Ask(db, "SELECT " + function + "(?)", {text});
+  if (answer.refused == valid || ReadingRefuses(function, text) == valid) std::abort();
+  if (valid && answer.text != KeptOf(negative ? -count : count, fields.yearMonth)) std::abort();
 }
 
 // A short text of ASCII letters, blanks and a character of three bytes.
@@ -267,7 +328,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   symfoware::RegisterTypedFunctions(db);
   TBytes in(data, size);
   using TCheck = void (*)(sqlite3*, TBytes&);
-  const TCheck checks[] = {CheckScaling, CheckComparison, CheckDate, CheckSubstring, CheckTrim, CheckTotals};
+  const TCheck checks[] = {CheckScaling, CheckComparison, CheckDate,        CheckSubstring,
+                           CheckTrim,    CheckTotals,     CheckIntervalText};
   while (!in.Done()) checks[in.Next() % std::size(checks)](db, in);
   sqlite3_close(db);
   return 0;

@@ -267,6 +267,9 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     // Refused by the row's check before SQLite wrote it (on the kept
     // shape, once refused by the run).
     bool refusedFirst = false;
+    // Refused for a literal as the statement is read: no statement of
+    // SQLite's runs for it.
+    bool refusedRead = false;
   };
   const TCase cases[] = {
       {"INSERT INTO SALES.V (K, N, NOTE) VALUES (#, 'abc', 'n')",
@@ -683,7 +686,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
        {{"05:06:07", "2026-03-04 05:06:07"}}},
       {"SELECT DAY FROM SALES.V WHERE K = # AND DAY = DATE '2026-01-02'",
        "SELECT DAY FROM SALES.V WHERE K = # AND DAY = DATE '2026-02-30'", "[Symfoware Stand-in] JYP5017E", true,
-       "(K, DAY, NOTE) VALUES (#, DATE '2026-02-28', 'n')"},
+       "(K, DAY, NOTE) VALUES (#, DATE '2026-02-28', 'n')", {}, false, true},
       {"SELECT DAY FROM SALES.V WHERE K = # AND DAY = DATE '2026-02-30'",
        "SELECT DAY FROM SALES.V WHERE K = # AND DAY = DATE '2026-02-28'", "", true,
        "(K, DAY, NOTE) VALUES (#, DATE '2026-02-28', 'n')", {{"2026-02-28"}}},
@@ -738,7 +741,8 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
     const std::pair<int, std::string> keptJournalled = journalled(keptSql);
     if (c.served) {
       EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + 1) << "served by the kept shape";
-      EXPECT_EQ(symfoware::KeptRunCounts().prepared, before.prepared + 1) << "served by the kept shape's statement";
+      EXPECT_EQ(symfoware::KeptRunCounts().prepared, before.prepared + (c.refusedRead ? 0 : 1))
+          << "served by the kept shape's statement";
     }
     EXPECT_EQ(symfoware::KeptRunCounts().refusedBeforeWrite, before.refusedBeforeWrite + (c.refusedFirst ? 1 : 0))
         << "refused before the write";
