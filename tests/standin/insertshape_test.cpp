@@ -75,3 +75,43 @@ TEST(InsertShape, TakesOutTheLiteralsOfTheRowsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// INSERT shapes naming the same columns in any order or layout come out
+// as one text, their holes following their columns; none where the order
+// could change what the statement says.
+TEST(InsertShape, ColumnsInOneOrderCarryTheirHolesWithThem) {
+  const struct {
+    const char* shape;
+    const char* ordered;  // nullptr: none
+    std::vector<size_t> order;
+  } cases[] = {
+      {"INSERT INTO B.T (QTY, ID, NAME) VALUES (?, +CAST(? AS REAL), ?)",
+       "INSERT INTO B . T (ID, NAME, QTY) VALUES (+CAST(? AS REAL), ?, ?)", {1, 2, 0}},
+      {"\n  INSERT   INTO B.T(ID,NAME ,QTY)VALUES(+CAST(? AS REAL),?,?)  ",
+       "INSERT INTO B . T (ID, NAME, QTY) VALUES (+CAST(? AS REAL), ?, ?)", {0, 1, 2}},
+      // A quoted name is read as SQLite reads it, its letters in either case.
+      {"INSERT INTO T (\"b\"\"c\", A) VALUES (?, ?)", "INSERT INTO T (A, \"b\"\"c\") VALUES (?, ?)", {1, 0}},
+      {"INSERT INTO \"S\".\"T\" (z, \"Y\") VALUES (?, ?)", "INSERT INTO \"S\" . \"T\" (\"Y\", z) VALUES (?, ?)", {1, 0}},
+      // A column named twice, a value that is no hole, no column list, rows.
+      {"INSERT INTO T (A, \"a\") VALUES (?, ?)", nullptr, {}},
+      {"INSERT INTO T (B, A) VALUES (?, ? + 1)", nullptr, {}},
+      {"INSERT INTO T (B, A) VALUES (?, X'41')", nullptr, {}},
+      {"INSERT INTO T VALUES (?, ?)", nullptr, {}},
+      {"INSERT INTO T (B, A) VALUES (?, ?), (?, ?)", nullptr, {}},
+      {"INSERT INTO T (B, A, C) VALUES (?, ?)", nullptr, {}},
+      {"UPDATE T SET A = ?1", nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    std::vector<size_t> order;
+    const std::optional<std::string> ordered = symfoware::OrderedInsert(c.shape, order);
+    ASSERT_EQ(ordered.has_value(), c.ordered != nullptr);
+    if (!ordered) continue;
+    EXPECT_EQ(*ordered, c.ordered);
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+}  // namespace

@@ -890,3 +890,47 @@ TEST_F(Statements, ARefusalKeptForItsShapeHoldsUntilWhatItWasDecidedFromChanges)
 }
 
 }  // namespace
+
+namespace {
+
+// INSERTs naming the same columns in other orders run on one statement
+// prepared for them, each answered as when run as written: the same
+// refusal word for word (those of a row checked before its write among
+// them, once a row was refused) and the same values kept, each in its
+// own column.
+TEST_F(Statements, AnInsertOfColumnsInAnotherOrderIsAnsweredAsWhenRunAsWritten) {
+  for (const char* table : {"SHAPED", "WRITTEN"})
+    ASSERT_EQ(RunFailure(*session_, std::string("CREATE TABLE SALES.") + table +
+                                     " (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(4), Q SMALLINT NOT NULL, "
+                                     "D DECIMAL(5,2), DAY DATE)"),
+              "");
+  const char* const kInserts[] = {
+      "(K, N, Q, D, DAY) VALUES (1, 'ab', 1, 1.5, DATE '2024-01-02')",
+      "(DAY, D, Q, N, K) VALUES (DATE '2024-01-03', 2.25, 2, 'cd', 2)",
+      "(Q,K,N) VALUES (3, 3, 'ef')",
+      "(n, q, k) VALUES ('toolong', 4, 4)",   // refused for its value: its shape checks rows from then on
+      "(N, K, Q) VALUES ('gh', 5, 99999)",
+      "(K, Q, N) VALUES (6, NULL, 'ij')",
+      "(Q, N, K) VALUES (7, 'kl', 7)",
+      "(K, N, Q) VALUES (1, 'mn', 8)",        // a key taken
+      "(D, K, Q) VALUES (1.005, 9, 9)",       // rounded to its column's scale
+      "(Q, D, K) VALUES (10, 1234.5, 10)",    // past its column's digits
+      "(K, Q, NOSUCH) VALUES (11, 11, 'x')",
+      "(\"Q\", \"K\") VALUES (12, 12)",
+  };
+  for (const char* insert : kInserts) {
+    SCOPED_TRACE(insert);
+    const TAnswer shaped = AnswerOf(*session_, std::string("INSERT INTO SALES.SHAPED ") + insert, TRunBy::Unbound);
+    TAnswer written = AnswerOf(*session_, std::string("INSERT INTO SALES.WRITTEN ") + insert);
+    // A refusal names its table.
+    for (size_t named; (named = written.error.find("WRITTEN")) != std::string::npos;)
+      written.error.replace(named, std::string_view("WRITTEN").size(), "SHAPED");
+    EXPECT_EQ(shaped.error, written.error);
+  }
+  const char* const kRows = "SELECT K, N, Q, D, DAY FROM SALES.%1 ORDER BY K";
+  EXPECT_EQ(DirectQuery(*session_, QString(kRows).arg("SHAPED").toStdString()),
+            DirectQuery(*session_, QString(kRows).arg("WRITTEN").toStdString()));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.SHAPED"), Rows{{"6"}});
+}
+
+}  // namespace

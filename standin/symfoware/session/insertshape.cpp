@@ -255,9 +255,9 @@ class TRowlessResult : public QSqlResult {
 // Its failures read as those of Qt's own query.
 class TShapedResult : public TRowlessResult {
  public:
-  TShapedResult(const QSqlDriver* driver, sqlite3_stmt* stmt, const QString& text)
-      : TRowlessResult(driver), stmt_(stmt) {
-    setQuery(text);
+  TShapedResult(const QSqlDriver* driver, sqlite3_stmt* stmt, const std::string& text)
+      : TRowlessResult(driver), stmt_(stmt), shown_(text) {
+    setQuery(QString::fromStdString(text));
   }
   ~TShapedResult() override { sqlite3_finalize(stmt_); }
   TShapedResult(const TShapedResult&) = delete;
@@ -265,7 +265,12 @@ class TShapedResult : public TRowlessResult {
 
   QVariant handle() const override { return QVariant::fromValue(static_cast<void*>(stmt_)); }
 
-  bool Run(const std::vector<TShapedValue>& values, const TRowCheck* check) {
+  // `text` is the statement's shape as written, which its query shows.
+  bool Run(const std::string& text, const std::vector<TShapedValue>& values, const TRowCheck* check) {
+    if (text != shown_) {
+      shown_ = text;
+      setQuery(QString::fromStdString(text));
+    }
     setActive(false);
     setLastError(QSqlError());
     if (check && Refused(values, *check)) {
@@ -321,6 +326,7 @@ class TShapedResult : public TRowlessResult {
   }
 
   sqlite3_stmt* stmt_;
+  std::string shown_;
 };
 
 // A statement SQLite refused to prepare, as Qt's query reports one: the
@@ -459,31 +465,32 @@ std::optional<std::string> ColumnName(const std::string& token) {
   return std::nullopt;
 }
 
-}  // namespace
 
-std::optional<TInsertColumns> InsertColumns(const std::string& text) {
-  // VALUES is the first such word of its code (insertshape's own).
-  size_t values = std::string::npos;
+// Where the word VALUES of an INSERT shape stands: the first such word of
+// its code (insertshape's own); npos when there is none.
+size_t ValuesWordAt(const std::string& text) {
+  constexpr size_t kValuesLength = std::char_traits<char>::length("VALUES");
   for (const platform::SqlSpan& span : platform::SplitSqlSpans(text)) {
     if (span.kind != platform::SqlSpanKind::Code) continue;
-    for (size_t at = span.begin; at + std::char_traits<char>::length("VALUES") <= span.end; ++at) {
-      const size_t end = at + std::char_traits<char>::length("VALUES");
+    for (size_t at = span.begin; at + kValuesLength <= span.end; ++at) {
+      const size_t end = at + kValuesLength;
       if (platform::SameSqlWord(std::string_view(text).substr(at, end - at), "VALUES") &&
-          (at == 0 || !platform::IsSqlNameChar(text[at - 1])) && (end >= text.size() || !platform::IsSqlNameChar(text[end]))) {
-        values = at;
-        break;
-      }
+          (at == 0 || !platform::IsSqlNameChar(text[at - 1])) && (end >= text.size() || !platform::IsSqlNameChar(text[end])))
+        return at;
     }
-    if (values != std::string::npos) break;
   }
-  if (values == std::string::npos) return std::nullopt;
-  TInsertColumns row;
-  // The one row: holes alone, each a plain marker or a decimal's.
+  return std::string::npos;
+}
+
+// The items of the one row after VALUES at `values`, each a plain marker or
+// a decimal's; none when the row is not of holes alone.
+std::optional<std::vector<std::string_view>> RowHoles(const std::string& text, size_t values) {
   std::string_view rest = std::string_view(text).substr(values + std::char_traits<char>::length("VALUES"));
   const size_t open = rest.find_first_not_of(" \t\r\n");
   const size_t close = rest.find_last_not_of(" \t\r\n");
   if (open == std::string_view::npos || rest[open] != '(' || rest[close] != ')') return std::nullopt;
   rest = rest.substr(open + 1, close - open - 1);
+  std::vector<std::string_view> holes;
   int depth = 0;
   size_t itemStart = 0;
   for (size_t i = 0; i <= rest.size(); ++i) {
@@ -495,28 +502,74 @@ std::optional<TInsertColumns> InsertColumns(const std::string& text) {
     if (first == std::string_view::npos) return std::nullopt;
     item = item.substr(first, item.find_last_not_of(" \t\r\n") - first + 1);
     if (item != "?" && item != kDecimalMarker) return std::nullopt;
-    row.decimal.push_back(item != "?");
+    holes.push_back(item);
     itemStart = i + 1;
   }
-  // The column list, when the code before VALUES ends with one.
-  std::vector<std::string> tokens;
-  if (!InsertTokens(std::string_view(text).substr(0, values), tokens)) return std::nullopt;
-  if (tokens.empty() || tokens.back() != ")") return row;
+  return holes;
+}
+
+// The column list at the end of `tokens` (the code before VALUES), its
+// names as written, into `names`; `tokens` keeps what comes before it.
+// False when the code ends with no list or one not of names and commas.
+bool TakeColumnList(std::vector<std::string>& tokens, std::vector<std::string>& names) {
+  if (tokens.empty() || tokens.back() != ")") return false;
   const auto opening = std::find(tokens.rbegin(), tokens.rend(), "(");
-  if (opening == tokens.rend()) return std::nullopt;
-  row.named = true;
+  if (opening == tokens.rend()) return false;
   for (auto at = opening.base(); at != tokens.end() - 1; ++at) {
     const bool name = (at - opening.base()) % 2 == 0;
-    if (!name) {
-      if (*at != ",") return std::nullopt;
-      continue;
-    }
-    const std::optional<std::string> column = ColumnName(*at);
-    if (!column) return std::nullopt;
-    row.names.push_back(*column);
+    if (name ? !ColumnName(*at) : *at != ",") return false;
+    if (name) names.push_back(*at);
   }
+  tokens.erase(opening.base() - 1, tokens.end());
+  return true;
+}
+
+}  // namespace
+
+std::optional<TInsertColumns> InsertColumns(const std::string& text) {
+  const size_t values = ValuesWordAt(text);
+  if (values == std::string::npos) return std::nullopt;
+  TInsertColumns row;
+  const std::optional<std::vector<std::string_view>> holes = RowHoles(text, values);
+  if (!holes) return std::nullopt;
+  for (const std::string_view hole : *holes) row.decimal.push_back(hole != "?");
+  // The column list, when the code before VALUES ends with one.
+  std::vector<std::string> tokens, written;
+  if (!InsertTokens(std::string_view(text).substr(0, values), tokens)) return std::nullopt;
+  if (tokens.empty() || tokens.back() != ")") return row;
+  if (!TakeColumnList(tokens, written)) return std::nullopt;
+  row.named = true;
+  for (const std::string& name : written) row.names.push_back(*ColumnName(name));
   if (row.names.size() != row.decimal.size()) return std::nullopt;
   return row;
+}
+
+std::optional<std::string> OrderedInsert(const std::string& text, std::vector<size_t>& order) {
+  const size_t values = ValuesWordAt(text);
+  if (values == std::string::npos) return std::nullopt;
+  const std::optional<std::vector<std::string_view>> holes = RowHoles(text, values);
+  std::vector<std::string> tokens, written;
+  if (!holes || !InsertTokens(std::string_view(text).substr(0, values), tokens) || !TakeColumnList(tokens, written) ||
+      written.size() != holes->size())
+    return std::nullopt;
+  // SQLite reads a column's name with its ASCII letters in either case.
+  std::vector<std::string> keys;
+  for (const std::string& name : written) {
+    std::string key = *ColumnName(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    keys.push_back(std::move(key));
+  }
+  order.resize(written.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  for (size_t i = 1; i < order.size(); ++i)
+    if (keys[order[i - 1]] == keys[order[i]]) return std::nullopt;
+  std::string ordered;
+  for (const std::string& token : tokens) ordered += token + ' ';
+  for (size_t i = 0; i < order.size(); ++i) ordered += (i == 0 ? "(" : ", ") + written[order[i]];
+  ordered += ") VALUES ";
+  for (size_t i = 0; i < order.size(); ++i) ordered.append(i == 0 ? "(" : ", ").append((*holes)[order[i]]);
+  return ordered + ')';
 }
 
 TPassed PassedBy(std::string_view declared) {
@@ -645,32 +698,54 @@ const TRowCheck* TShapedStatements::CheckOf(TKept& shaped, const std::string& te
   return shaped.check && PassedAsBound(*shaped.check, values) ? &*shaped.check : nullptr;
 }
 
+TShapedStatements::TKept* TShapedStatements::FindWritten(const std::string& text, bool prepare) {
+  if (const auto kept = kept_.find(text); kept != kept_.end()) return &kept->second;
+  // Names that are no UTF-8 are read as Qt reads the statement's text.
+  if (!prepare || !IsValidUtf8(text)) return nullptr;
+  sqlite3* db = SqliteHandle(db_);
+  sqlite3_stmt* stmt = nullptr;
+  const int rc =
+      sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (kept_.size() >= kKeptShapes) kept_.clear();
+  if (rc != SQLITE_OK || !stmt) {
+    sqlite3_finalize(stmt);
+    // Kept refused until the schemas may have changed (Forget): each
+    // failed compile reads every schema's version again.
+    return &kept_.emplace(text, TKept{nullptr, nullptr, std::nullopt, std::nullopt, false}).first->second;
+  }
+  auto* result = new TShapedResult(db_.driver(), stmt, text);
+  return &kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result, std::nullopt, std::nullopt, false})
+              .first->second;
+}
+
+TShapedStatements::TKept* TShapedStatements::Find(const std::string& text, const std::vector<TShapedValue>*& values,
+                                                  const std::string*& key, bool prepare) {
+  key = &text;
+  // One that SQLite refuses in that order is prepared as written: its
+  // refusal names what the statement wrote first.
+  if (std::optional<std::string> ordered = OrderedInsert(text, order_); ordered && order_.size() == values->size()) {
+    ordered_ = *std::move(ordered);
+    if (TKept* shaped = FindWritten(ordered_, prepare); shaped && shaped->result) {
+      orderedValues_.resize(order_.size());
+      for (size_t i = 0; i < order_.size(); ++i) orderedValues_[i] = (*values)[order_[i]];
+      values = &orderedValues_;
+      key = &ordered_;
+      return shaped;
+    }
+  }
+  return FindWritten(text, prepare);
+}
+
 std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string& text,
                                             const std::vector<TShapedValue>& values, const TMakeRowCheck* check,
                                             unsigned long long checkAt) {
-  auto kept = kept_.find(text);
-  if (kept == kept_.end()) {
-    // Names that are no UTF-8 are read as Qt reads the statement's text.
-    if (!IsValidUtf8(text)) return std::nullopt;
-    sqlite3* db = SqliteHandle(db_);
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-    if (kept_.size() >= kKeptShapes) kept_.clear();
-    if (rc != SQLITE_OK || !stmt) {
-      sqlite3_finalize(stmt);
-      // Kept refused until the schemas may have changed (Forget): each
-      // failed compile reads every schema's version again.
-      kept_.emplace(text, TKept{nullptr, nullptr, std::nullopt, std::nullopt, false});
-      return std::nullopt;
-    }
-    auto* result = new TShapedResult(db_.driver(), stmt, QString::fromStdString(text));
-    kept = kept_.emplace(text, TKept{std::make_unique<QSqlQuery>(result), result, std::nullopt, std::nullopt, false}).first;
-  }
-  TKept& shaped = kept->second;
-  if (!shaped.result) return std::nullopt;
+  const std::vector<TShapedValue>* bound = &values;
+  const std::string* key = nullptr;
+  TKept* found = Find(text, bound, key, true);
+  if (!found || !found->result) return std::nullopt;
+  TKept& shaped = *found;
   query = shaped.query.get();
-  const bool ran = shaped.result->Run(values, CheckOf(shaped, text, values, check, checkAt));
+  const bool ran = shaped.result->Run(text, *bound, CheckOf(shaped, *key, *bound, check, checkAt));
   // A shape SQLite refused a row of for a value checks its rows first from
   // then on: a script repeating refused rows takes no lock for them, one
   // whose rows are taken pays no check.
@@ -680,10 +755,12 @@ std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string
 
 std::optional<QSqlError> TShapedStatements::RowRefusal(const std::string& text, const std::vector<TShapedValue>& values,
                                                        const TMakeRowCheck& check, unsigned long long checkAt) {
-  const auto kept = kept_.find(text);
-  if (kept == kept_.end() || !kept->second.result) return std::nullopt;
-  const TRowCheck* rowCheck = CheckOf(kept->second, text, values, &check, checkAt);
-  return rowCheck ? RowCheckRefusal(*rowCheck, values) : std::nullopt;
+  const std::vector<TShapedValue>* bound = &values;
+  const std::string* key = nullptr;
+  TKept* shaped = Find(text, bound, key, false);
+  if (!shaped || !shaped->result) return std::nullopt;
+  const TRowCheck* rowCheck = CheckOf(*shaped, *key, *bound, &check, checkAt);
+  return rowCheck ? RowCheckRefusal(*rowCheck, *bound) : std::nullopt;
 }
 
 bool TShapedStatements::Refuse(QSqlQuery*& query, const std::string& text, const QSqlError& failure) {

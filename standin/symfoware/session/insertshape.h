@@ -93,6 +93,15 @@ struct TInsertColumns {
 };
 std::optional<TInsertColumns> InsertColumns(const std::string& text);
 
+// The INSERT shape `text` with its column list in one order (by each
+// name as SQLite reads it, its ASCII letters in one case) and its holes
+// with it, blanks as the stand-in writes them: INSERTs naming the same
+// columns in other orders or layouts share one prepared statement. `order`
+// gets, for each hole of the result, the hole of `text` it is. None when
+// `text` is no INSERT of one row of holes alone under a column list of
+// names each other than the rest.
+std::optional<std::string> OrderedInsert(const std::string& text, std::vector<size_t>& order);
+
 // What a column's affinity (SQLite's rule on its declared type) hands
 // its row's triggers unchanged of a value bound into it: a text, an
 // integer, both, or neither (a REAL column makes a number of an integer).
@@ -164,6 +173,15 @@ class TShapedStatements {
   bool Refuse(QSqlQuery*& query, const std::string& text, const QSqlError& failure);
 
  private:
+  struct TKept;
+  // The kept statement of the shape `text`, prepared at its first use when
+  // `prepare` (none when SQLite refuses it), kept under its columns in one
+  // order (OrderedInsert) where that prepares: `key` gets the text it is
+  // kept under and `values` the statement's values in its order (in room
+  // kept).
+  TKept* Find(const std::string& text, const std::vector<TShapedValue>*& values, const std::string*& key, bool prepare);
+  // The same of one text, as it is written.
+  TKept* FindWritten(const std::string& text, bool prepare);
   struct TKept {
     std::unique_ptr<QSqlQuery> query;  // owns the result; none for a shape SQLite refused
     TShapedResult* result;
@@ -177,6 +195,11 @@ class TShapedStatements {
                                   const TMakeRowCheck* check, unsigned long long checkAt);
   QSqlDatabase db_;
   std::unordered_map<std::string, TKept> kept_;
+  // The text of the shape last found in one order, its values in that order
+  // and where each came from.
+  std::string ordered_;
+  std::vector<TShapedValue> orderedValues_;
+  std::vector<size_t> order_;
   TRefusedResult* refused_;  // owned by its query
   std::unique_ptr<QSqlQuery> refusedQuery_;
 };
