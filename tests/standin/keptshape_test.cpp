@@ -22,6 +22,7 @@ namespace {
 using testing_odbc::AnswerOf;
 using testing_odbc::DirectQuery;
 using testing_odbc::RunFailure;
+using testing_odbc::RunUnboundFailure;
 using testing_odbc::TAnswer;
 using testing_odbc::TRunBy;
 using testing_statements::Rows;
@@ -931,6 +932,41 @@ TEST_F(Statements, AnInsertOfColumnsInAnotherOrderIsAnsweredAsWhenRunAsWritten) 
   EXPECT_EQ(DirectQuery(*session_, QString(kRows).arg("SHAPED").toStdString()),
             DirectQuery(*session_, QString(kRows).arg("WRITTEN").toStdString()));
   EXPECT_EQ(DirectQuery(*session_, "SELECT COUNT(*) FROM SALES.SHAPED"), Rows{{"6"}});
+}
+
+}  // namespace
+
+namespace {
+
+// Statements of one start (the table they write) but each of another
+// shape are checked as the table stands: its lengths as declared, again
+// after it is made anew with others.
+TEST_F(Statements, StatementsWritingOneTableInOtherShapesAreCheckedAsItStands) {
+  const struct {
+    const char* sql;
+    const char* refusal;  // the start of its message; "" when it runs
+  } cases[] = {
+      {"CREATE TABLE SALES.L (K INTEGER, N VARCHAR(3))", ""},
+      {"INSERT INTO SALES.L (K, N) VALUES (1, 'abc')", ""},
+      {"INSERT INTO SALES.L (N) VALUES ('abcd')", "[Symfoware Stand-in] JYP5013E"},
+      {"INSERT INTO SALES.L VALUES (2, 'abcd')", "[Symfoware Stand-in] JYP5013E"},
+      {"UPDATE SALES.L SET N = 'abcde' WHERE K = 1", "[Symfoware Stand-in] JYP5013E"},
+      {"UPDATE SALES.L SET K = 2, N = 'x'", ""},
+      {"DELETE FROM SALES.L WHERE N = 'zzzz'", ""},
+      {"DROP TABLE SALES.L", ""},
+      {"CREATE TABLE SALES.L (K INTEGER, N VARCHAR(5))", ""},
+      {"INSERT INTO SALES.L (N, K) VALUES ('abcd', 3)", ""},
+      {"INSERT INTO SALES.L (K, N) VALUES (4, 'abcdef')", "[Symfoware Stand-in] JYP5013E"},
+      {"UPDATE SALES.L SET N = 'abcdef' WHERE K = 3", "[Symfoware Stand-in] JYP5013E"},
+      {"UPDATE SALES.L SET N = 'abcde'", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string error = RunUnboundFailure(*session_, c.sql);
+    EXPECT_EQ(error.substr(0, std::string_view(c.refusal).size()), c.refusal) << error;
+    EXPECT_EQ(error.empty(), std::string_view(c.refusal).empty()) << error;
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K, N FROM SALES.L"), (Rows{{"3", "abcde"}}));
 }
 
 }  // namespace

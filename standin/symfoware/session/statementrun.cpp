@@ -202,6 +202,24 @@ std::string StatementShape(const std::vector<Token>& tokens) {
   return shape;
 }
 
+std::string WriteTarget(const std::vector<Token>& tokens) {
+  std::string target;
+  for (const Token& t : tokens) {
+    if (t.kind == Token::Punct && t.text == "(") return target;
+    if (IsWordToken(t, {"VALUES", "SELECT", "DEFAULT", "SET", "WHERE"})) return target;
+    if (t.kind == Token::Word && (t.text[0] == '\'' || IsDigitByte(t.text[0]))) return {};
+    if (t.kind == Token::Quoted) {
+      target += '"';
+      for (const char c : t.text) target.append(c == '"' ? 2 : 1, c);
+      target += '"';
+    } else {
+      target += t.text;
+    }
+    target += ' ';
+  }
+  return target;
+}
+
 bool IsRowKind(TStatementKind kind) {
   return kind == TStatementKind::Select || WritesRowsKind(kind);
 }

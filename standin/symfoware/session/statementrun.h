@@ -46,6 +46,12 @@ TStatementRun ReadRun(const std::string& text);
 // NULL too): statements of one shape differ in their values alone.
 std::string StatementShape(const std::vector<Token>& tokens);
 
+// The words of a row statement up to the table it writes, past its name
+// (INSERT INTO S.T, UPDATE S.T, DELETE FROM S.T): the statements of one
+// such start write the same table, whatever follows. Empty where a
+// literal or a parenthesis comes first.
+std::string WriteTarget(const std::vector<Token>& tokens);
+
 // Statements SQLite alone runs, and those that write rows.
 bool IsRowKind(TStatementKind kind);
 bool WritesRowsKind(TStatementKind kind);

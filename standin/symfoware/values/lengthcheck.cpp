@@ -563,7 +563,8 @@ TLengthChecks::~TLengthChecks() {
   if (db_.isOpen()) sqlite3_update_hook(SqliteHandle(db_), nullptr, nullptr);
 }
 
-void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape, bool writesRows,
+void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& target,
+                                  const std::function<const std::string&()>& shape, bool writesRows,
                                   unsigned long long rollbacks, long long catalogueVersion) {
   if (!writesRows) {
     lastWritten_.clear();
@@ -579,36 +580,56 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
         RereadArmed();
       }
       checked_.clear();
-      lastShape_.clear();
-      shapeWrites_.clear();
+      ForgetWrites();
       syncedOwn_ = ownChanges_;
       syncedRollbacks_ = rollbacks;
       syncedOthers_ = others;
       ++syncs_;
     }
+    const auto written = [this](const std::vector<TWrittenTable>& tables) {
+      lastWritten_ = tables;
+      for (const TWrittenTable& table : lastWritten_) Touch(table, true);
+    };
+    if (!target.empty())
+      if (const auto seen = targetWrites_.find(target); seen != targetWrites_.end()) {
+        written(seen->second);
+        lastShape_.clear();
+        return;
+      }
     // A statement run again, or with other values, costs nothing more once
     // its tables are checked.
-    if (shape == lastShape_) return;
-    if (const auto seen = shapeWrites_.find(shape); seen != shapeWrites_.end()) {
-      lastWritten_ = seen->second;
-      lastShape_ = shape;
-      for (const TWrittenTable& table : lastWritten_) Touch(table, true);
+    const std::string& shaped = shape();
+    if (shaped == lastShape_) return;
+    if (const auto seen = shapeWrites_.find(shaped); seen != shapeWrites_.end()) {
+      written(seen->second);
+      lastShape_ = shaped;
       return;
     }
-    bool settled = false;
-    lastWritten_ = WrittenTables(std::string(sql), lastChecked_, settled);
+    bool settled = false, named = false;
+    lastWritten_ = WrittenTables(std::string(sql), lastChecked_, settled, named);
     for (const TWrittenTable& table : lastChecked_) {
       if (checked_.insert(table).second) Sync(table.first, table.second);
       Touch(table, true);
     }
     DisarmOldest(lastChecked_);
-    lastShape_ = shape;
+    lastShape_ = shaped;
     if (!settled) return;
     if (shapeWrites_.size() >= kShapesLookedAt) shapeWrites_.clear();
-    shapeWrites_.emplace(shape, lastWritten_);
+    shapeWrites_.emplace(shaped, lastWritten_);
+    // A statement whose compile stopped before its write (a name SQLite
+    // does not know) tells nothing of the others of its start.
+    if (!named || target.empty()) return;
+    if (targetWrites_.size() >= kShapesLookedAt) targetWrites_.clear();
+    targetWrites_.emplace(target, lastWritten_);
   } catch (const platform::SqlError& e) {
     throw platform::SqlError(StandinMessage(e.what()));
   }
+}
+
+void TLengthChecks::ForgetWrites() {
+  lastShape_.clear();
+  shapeWrites_.clear();
+  targetWrites_.clear();
 }
 
 // The user tables a statement inserts into or updates, as SQLite resolves
@@ -620,7 +641,7 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& shape
 // for nothing.
 std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std::string& sql,
                                                                        std::vector<TWrittenTable>& checked,
-                                                                       bool& settled) {
+                                                                       bool& settled, bool& named) {
   struct TFound {
     std::vector<TWrittenTable> written, checked;
     bool stopped = false;
@@ -645,6 +666,7 @@ std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std
   // A statement that does not compile fails in its own run, with its message.
   const int compiled = ProbeCompile(SqliteHandle(db_), sql, collect, &found);
   settled = found.stopped || compiled == SQLITE_OK || compiled == SQLITE_ERROR;
+  named = found.stopped;
   checked = std::move(found.checked);
   return std::move(found.written);
 }
@@ -817,8 +839,7 @@ void TLengthChecks::Disarm(const TWrittenTable& table) {
   refits_.erase(table);
   Forget(table);
   // A shape looked at before may write it: its tables are looked at again.
-  shapeWrites_.clear();
-  lastShape_.clear();
+  ForgetWrites();
 }
 
 void TLengthChecks::RereadArmed() {

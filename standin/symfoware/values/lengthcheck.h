@@ -98,9 +98,13 @@ class TLengthChecks {
   // PRECISION, DATE, TIME and TIMESTAMP columns (a value of the type at
   // all) and of its INTERVAL columns as the catalogue declares them now. A statement of the shape
   // looked at last costs a comparison and a counter or two.
-  // `shape` is the statement with its literals left out: a statement of the
-  // shape last looked at writes the same tables, whatever its values.
-  void BeforePrepare(std::string_view sql, const std::string& shape, bool writesRows, unsigned long long rollbacks,
+  // `shape` makes the statement with its literals left out: a statement of
+  // the shape last looked at writes the same tables, whatever its values.
+  // `target` is its words up to the table it writes (none when empty):
+  // once SQLite named the table a statement of that start writes, another
+  // of it costs no compile, whatever its shape.
+  void BeforePrepare(std::string_view sql, const std::string& target,
+                     const std::function<const std::string&()>& shape, bool writesRows, unsigned long long rollbacks,
                      long long catalogueVersion);
   // The user tables the statement last looked at inserts into, updates or
   // deletes from; none for a statement that writes no rows.
@@ -123,7 +127,9 @@ class TLengthChecks {
   // The tables `sql` writes rows of; those it inserts or updates (its
   // checks' tables) into `checked`; whether that is settled (`settled`:
   // SQLite compiled it or refused it for what it says, not for a lock).
-  std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked, bool& settled);
+  // `named`: SQLite named the statement's own write.
+  std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked, bool& settled,
+                                           bool& named);
   QString RowKeyFill(const QString& schema, const QString& table, const QString& column);
   // Brings one table's triggers to what the catalogue declares.
   void Sync(const QString& schema, const QString& table);
@@ -131,6 +137,8 @@ class TLengthChecks {
   // (`armedOnly`: only one that has them).
   void Touch(const TWrittenTable& table, bool armedOnly);
   void Forget(const TWrittenTable& table);
+  // Forgets which tables the statements looked at wrote.
+  void ForgetWrites();
   // Takes the triggers of the tables written longest ago while more than
   // kArmedTables have them, but of none in `keep` (the statement's own).
   void DisarmOldest(const std::vector<TWrittenTable>& keep);
@@ -164,6 +172,9 @@ class TLengthChecks {
   std::string lastShape_;
   std::vector<TWrittenTable> lastWritten_, lastChecked_;
   std::unordered_map<std::string, std::vector<TWrittenTable>> shapeWrites_;
+  // The same by the words up to the table written, of the statements whose
+  // write SQLite named.
+  std::unordered_map<std::string, std::vector<TWrittenTable>> targetWrites_;
   // The tables that have triggers, by when a statement last wrote each
   // (a count of writes marked), and the other way round.
   std::map<TWrittenTable, unsigned long long> armed_;
