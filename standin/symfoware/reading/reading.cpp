@@ -247,6 +247,8 @@ bool IsWordToken(const Token& token, std::initializer_list<const char*> words) {
   // Asked of every token by most passes: one walk of each word, which
   // most leave at their first letter.
   const std::string& text = token.text;
+  // A literal or a number is no word: none starts with a quote or a digit.
+  if (text.empty() || text[0] == '\'' || IsDigitByte(text[0])) return false;
   for (const char* word : words) {
     size_t i = 0;
     while (i < text.size() && word[i] != '\0' && platform::SqlWordUpper(text[i]) == platform::SqlWordUpper(word[i]))

@@ -90,6 +90,10 @@ std::optional<std::string> LiteralText(const RewriteToken& token) {
   return value;
 }
 
+// The first byte of a character past ASCII, which FoldName folds as the
+// character it starts.
+constexpr unsigned char kFirstNonAsciiByte = 0x80;
+
 // The stand-in's function a sequence reference becomes.
 constexpr char kSequenceFunction[] = "NEXTVAL";
 
@@ -110,6 +114,13 @@ class Rewriter {
     int depth = 0;
     const bool query = StartsWithSelect();
     for (size_t i = 0; i < tokens_.size();) {
+      // No rule starts at a blank, a comment or a literal: each starts at a
+      // word, a quoted name or a mark.
+      if (const TokenKind kind = tokens_[i].kind;
+          kind == TokenKind::Blank || kind == TokenKind::Comment || kind == TokenKind::Literal) {
+        out_ += tokens_[i++].text;
+        continue;
+      }
       if (size_t end = Nextval(i); end != i) {
         i = end;
       } else if (end = query ? RoutineCall(i) : i; end != i) {
@@ -141,7 +152,7 @@ class Rewriter {
         // The server reads an unquoted name in upper case; SQLite would
         // keep it as written.
         if (tokens_[i].kind == TokenKind::Word)
-          out_ += FoldName(std::string(tokens_[i].text));
+          AppendFolded(tokens_[i].text);
         else
           out_ += tokens_[i].text;
         ++i;
@@ -152,6 +163,15 @@ class Rewriter {
 
  private:
   const RewriteToken* At(size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
+
+  // A word as the server reads it (FoldName), an ASCII one in place.
+  void AppendFolded(std::string_view word) {
+    if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= kFirstNonAsciiByte; })) {
+      out_ += FoldName(std::string(word));
+      return;
+    }
+    for (const char c : word) out_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
 
   // Blanks, line breaks and comments stand between two words alike.
   static bool IsGap(const RewriteToken& token) {

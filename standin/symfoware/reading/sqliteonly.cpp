@@ -83,6 +83,9 @@ void RefuseSqliteForms(const std::vector<Token>& t) {
     if (IsWordToken(t[0], {statement})) RefuseWord(t[0]);
   // Also after a WITH: INSERT OR REPLACE ..., UPDATE OR IGNORE ..., REPLACE INTO ...
   for (size_t i = 0; i < t.size(); ++i) {
+    // A quoted name, a literal or a number is none of the words below.
+    if (t[i].kind == Token::Quoted || (t[i].kind == Token::Word && (t[i].text[0] == '\'' || IsDigitByte(t[i].text[0]))))
+      continue;
     if (IsWordToken(t[i], {"RETURNING"}) || (t[i].kind == Token::Punct && t[i].text[0] == '`')) RefuseWord(t[i]);
     if (i == 0) continue;
     const bool byFollows = i + 1 < t.size() && IsWordToken(t[i + 1], {"BY"});

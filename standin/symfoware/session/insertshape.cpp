@@ -34,6 +34,10 @@ std::atomic<unsigned long long> refusedBeforeWrite{0};
 
 // More shapes than a script repeats; past it the kept ones start over.
 constexpr size_t kKeptShapes = 64;
+// The texts of INSERT shapes whose columns are kept in another order: more
+// than the shapes kept, a script's statements each naming its columns
+// otherwise.
+constexpr size_t kOrderedTexts = 1024;
 // A statement with more values than this is one of a kind: not kept.
 constexpr size_t kMostShapedValues = 1000;
 
@@ -431,28 +435,31 @@ unsigned long long RowsRefusedBeforeWrite() { return refusedBeforeWrite.load(); 
 
 namespace {
 
-// The words, marks and quoted names of `code` into `tokens`; false for
-// a literal among them.
-bool InsertTokens(std::string_view code, std::vector<std::string>& tokens) {
-  const std::string text(code);
+// The code of an INSERT shape before its VALUES (the first such word of
+// its code, insertshape's own) cut into its words, marks and quoted names,
+// views of `text`, into `tokens`: where VALUES stands; npos when none does
+// or a literal comes before it.
+size_t CodeBeforeValues(std::string_view text, std::vector<std::string_view>& tokens) {
   for (const platform::SqlSpan& span : platform::SplitSqlSpans(text)) {
-    const std::string_view part(text.data() + span.begin, span.end - span.begin);
-    if (span.kind == platform::SqlSpanKind::Literal) return false;
-    if (span.kind == platform::SqlSpanKind::QuotedName) tokens.emplace_back(part);
+    const std::string_view part = text.substr(span.begin, span.end - span.begin);
+    if (span.kind == platform::SqlSpanKind::Literal) return std::string::npos;
+    if (span.kind == platform::SqlSpanKind::QuotedName) tokens.push_back(part);
     if (span.kind != platform::SqlSpanKind::Code) continue;
     for (size_t i = 0; i < part.size();) {
       size_t stop = i + 1;
       if (platform::IsSqlNameChar(part[i]))
         while (stop < part.size() && platform::IsSqlNameChar(part[stop])) ++stop;
-      if (!std::isspace(static_cast<unsigned char>(part[i]))) tokens.emplace_back(part.substr(i, stop - i));
+      const std::string_view token = part.substr(i, stop - i);
+      if (platform::SameSqlWord(token, "VALUES")) return span.begin + i;
+      if (!std::isspace(static_cast<unsigned char>(part[i]))) tokens.push_back(token);
       i = stop;
     }
   }
-  return true;
+  return std::string::npos;
 }
 
 // A column's name as written in a column list, as SQLite reads it.
-std::optional<std::string> ColumnName(const std::string& token) {
+std::optional<std::string> ColumnName(std::string_view token) {
   if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
     std::string name;
     for (size_t i = 1; i + 1 < token.size(); ++i) {
@@ -461,25 +468,8 @@ std::optional<std::string> ColumnName(const std::string& token) {
     }
     return name;
   }
-  if (!token.empty() && platform::IsSqlNameChar(token.front()) && !IsDigitByte(token.front())) return token;
+  if (!token.empty() && platform::IsSqlNameChar(token.front()) && !IsDigitByte(token.front())) return std::string(token);
   return std::nullopt;
-}
-
-
-// Where the word VALUES of an INSERT shape stands: the first such word of
-// its code (insertshape's own); npos when there is none.
-size_t ValuesWordAt(const std::string& text) {
-  constexpr size_t kValuesLength = std::char_traits<char>::length("VALUES");
-  for (const platform::SqlSpan& span : platform::SplitSqlSpans(text)) {
-    if (span.kind != platform::SqlSpanKind::Code) continue;
-    for (size_t at = span.begin; at + kValuesLength <= span.end; ++at) {
-      const size_t end = at + kValuesLength;
-      if (platform::SameSqlWord(std::string_view(text).substr(at, end - at), "VALUES") &&
-          (at == 0 || !platform::IsSqlNameChar(text[at - 1])) && (end >= text.size() || !platform::IsSqlNameChar(text[end])))
-        return at;
-    }
-  }
-  return std::string::npos;
 }
 
 // The items of the one row after VALUES at `values`, each a plain marker or
@@ -511,7 +501,7 @@ std::optional<std::vector<std::string_view>> RowHoles(const std::string& text, s
 // The column list at the end of `tokens` (the code before VALUES), its
 // names as written, into `names`; `tokens` keeps what comes before it.
 // False when the code ends with no list or one not of names and commas.
-bool TakeColumnList(std::vector<std::string>& tokens, std::vector<std::string>& names) {
+bool TakeColumnList(std::vector<std::string_view>& tokens, std::vector<std::string_view>& names) {
   if (tokens.empty() || tokens.back() != ")") return false;
   const auto opening = std::find(tokens.rbegin(), tokens.rend(), "(");
   if (opening == tokens.rend()) return false;
@@ -527,34 +517,32 @@ bool TakeColumnList(std::vector<std::string>& tokens, std::vector<std::string>& 
 }  // namespace
 
 std::optional<TInsertColumns> InsertColumns(const std::string& text) {
-  const size_t values = ValuesWordAt(text);
+  std::vector<std::string_view> tokens, written;
+  const size_t values = CodeBeforeValues(text, tokens);
   if (values == std::string::npos) return std::nullopt;
-  TInsertColumns row;
   const std::optional<std::vector<std::string_view>> holes = RowHoles(text, values);
   if (!holes) return std::nullopt;
+  TInsertColumns row;
   for (const std::string_view hole : *holes) row.decimal.push_back(hole != "?");
   // The column list, when the code before VALUES ends with one.
-  std::vector<std::string> tokens, written;
-  if (!InsertTokens(std::string_view(text).substr(0, values), tokens)) return std::nullopt;
   if (tokens.empty() || tokens.back() != ")") return row;
   if (!TakeColumnList(tokens, written)) return std::nullopt;
   row.named = true;
-  for (const std::string& name : written) row.names.push_back(*ColumnName(name));
+  for (const std::string_view name : written) row.names.push_back(*ColumnName(name));
   if (row.names.size() != row.decimal.size()) return std::nullopt;
   return row;
 }
 
 std::optional<std::string> OrderedInsert(const std::string& text, std::vector<size_t>& order) {
-  const size_t values = ValuesWordAt(text);
+  std::vector<std::string_view> tokens, written;
+  const size_t values = CodeBeforeValues(text, tokens);
   if (values == std::string::npos) return std::nullopt;
   const std::optional<std::vector<std::string_view>> holes = RowHoles(text, values);
-  std::vector<std::string> tokens, written;
-  if (!holes || !InsertTokens(std::string_view(text).substr(0, values), tokens) || !TakeColumnList(tokens, written) ||
-      written.size() != holes->size())
-    return std::nullopt;
+  if (!holes || !TakeColumnList(tokens, written) || written.size() != holes->size()) return std::nullopt;
   // SQLite reads a column's name with its ASCII letters in either case.
   std::vector<std::string> keys;
-  for (const std::string& name : written) {
+  keys.reserve(written.size());
+  for (const std::string_view name : written) {
     std::string key = *ColumnName(name);
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     keys.push_back(std::move(key));
@@ -565,8 +553,9 @@ std::optional<std::string> OrderedInsert(const std::string& text, std::vector<si
   for (size_t i = 1; i < order.size(); ++i)
     if (keys[order[i - 1]] == keys[order[i]]) return std::nullopt;
   std::string ordered;
-  for (const std::string& token : tokens) ordered += token + ' ';
-  for (size_t i = 0; i < order.size(); ++i) ordered += (i == 0 ? "(" : ", ") + written[order[i]];
+  ordered.reserve(text.size());
+  for (const std::string_view token : tokens) ordered.append(token).append(1, ' ');
+  for (size_t i = 0; i < order.size(); ++i) ordered.append(i == 0 ? "(" : ", ").append(written[order[i]]);
   ordered += ") VALUES ";
   for (size_t i = 0; i < order.size(); ++i) ordered.append(i == 0 ? "(" : ", ").append((*holes)[order[i]]);
   return ordered + ')';
@@ -721,16 +710,29 @@ TShapedStatements::TKept* TShapedStatements::FindWritten(const std::string& text
 TShapedStatements::TKept* TShapedStatements::Find(const std::string& text, const std::vector<TShapedValue>*& values,
                                                   const std::string*& key, bool prepare) {
   key = &text;
+  const auto ordered = [&](const TOrdered& alias, TKept& shaped) {
+    if (alias.order.size() != values->size()) return static_cast<TKept*>(nullptr);
+    orderedValues_.resize(alias.order.size());
+    for (size_t i = 0; i < alias.order.size(); ++i) orderedValues_[i] = (*values)[alias.order[i]];
+    values = &orderedValues_;
+    key = &alias.key;
+    return &shaped;
+  };
+  // A text seen before is found at once, in the order it was kept in.
+  if (const auto alias = ordered_.find(text); alias != ordered_.end()) {
+    if (const auto kept = kept_.find(alias->second.key); kept != kept_.end() && kept->second.result)
+      if (TKept* shaped = ordered(alias->second, kept->second)) return shaped;
+  } else if (const auto kept = kept_.find(text); kept != kept_.end()) {
+    return &kept->second;
+  }
   // One that SQLite refuses in that order is prepared as written: its
   // refusal names what the statement wrote first.
-  if (std::optional<std::string> ordered = OrderedInsert(text, order_); ordered && order_.size() == values->size()) {
-    ordered_ = *std::move(ordered);
-    if (TKept* shaped = FindWritten(ordered_, prepare); shaped && shaped->result) {
-      orderedValues_.resize(order_.size());
-      for (size_t i = 0; i < order_.size(); ++i) orderedValues_[i] = (*values)[order_[i]];
-      values = &orderedValues_;
-      key = &ordered_;
-      return shaped;
+  TOrdered alias;
+  if (std::optional<std::string> columns = OrderedInsert(text, alias.order)) {
+    alias.key = *std::move(columns);
+    if (TKept* shaped = FindWritten(alias.key, prepare); shaped && shaped->result) {
+      if (ordered_.size() >= kOrderedTexts) ordered_.clear();
+      return ordered(ordered_.insert_or_assign(text, std::move(alias)).first->second, *shaped);
     }
   }
   return FindWritten(text, prepare);

@@ -167,7 +167,10 @@ class TShapedStatements {
   // definitions) may have changed, and one SQLite prepared before a change
   // of a schema it would prepare again within its run, whose undo counts as
   // a rollback of the session's.
-  void Forget() { kept_.clear(); }
+  void Forget() {
+    kept_.clear();
+    ordered_.clear();
+  }
   // Points `query` at one that reports `failure`, SQLite's refusal to
   // prepare `text`, as Qt's query run on `text` would have: false.
   bool Refuse(QSqlQuery*& query, const std::string& text, const QSqlError& failure);
@@ -195,11 +198,15 @@ class TShapedStatements {
                                   const TMakeRowCheck* check, unsigned long long checkAt);
   QSqlDatabase db_;
   std::unordered_map<std::string, TKept> kept_;
-  // The text of the shape last found in one order, its values in that order
-  // and where each came from.
-  std::string ordered_;
+  // The shapes' texts kept under their columns in one order: that text
+  // and, for each of its holes, the shape's hole it is.
+  struct TOrdered {
+    std::string key;
+    std::vector<size_t> order;
+  };
+  std::unordered_map<std::string, TOrdered> ordered_;
+  // The values of the statement last found, in that order.
   std::vector<TShapedValue> orderedValues_;
-  std::vector<size_t> order_;
   TRefusedResult* refused_;  // owned by its query
   std::unique_ptr<QSqlQuery> refusedQuery_;
 };

@@ -237,11 +237,15 @@ std::vector<std::vector<TKeyValue>> SelectedValues(const std::vector<Token>& t, 
 void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,
                         const std::string& sql, std::vector<TSplice>& splices) {
   if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return;
-  const TWrittenValues written = reading.kind == TStatementKind::Insert ? InsertedValues(reading) : UpdatedValues(reading);
-  if (!written.table) return;
   const auto digitsOf = [&](const TNumberLiteral& number) {
     return std::string_view(sql).substr(number.digits, number.end - number.digits);
   };
+  // Only a number wider than a double is fitted.
+  if (std::none_of(reading.numbers.begin(), reading.numbers.end(),
+                   [&](const TNumberLiteral& number) { return LosesDigits(digitsOf(number)); }))
+    return;
+  const TWrittenValues written = reading.kind == TStatementKind::Insert ? InsertedValues(reading) : UpdatedValues(reading);
+  if (!written.table) return;
   // The wide literals, each with its column's name or place; a value that
   // holds one in an expression, with no literal.
   struct TWide {
