@@ -14,7 +14,7 @@
 // DELETEs of other values, of integers and strings and of decimals,
 // INSERTs of negative decimals wider than a double into an integer column,
 // INSERTs each laid out otherwise, INSERTs each of a column list of its own, and
-// 300 tables for each 1,000 statements made, each given a row with a
+// 30 tables for each 1,000 statements made, each given a row with a
 // decimal and an index, then all dropped, in one transaction; and SELECTS one-row SELECTs,
 // by the integer key and by a decimal one (the price each row has alone),
 // and by the key with COALESCE of a column and NULL.
