@@ -488,6 +488,8 @@ TEST_F(Typing, LiteralsAreDecidedBeforeAnyRow) {
       "SELECT CASE WHEN 1 = 1 THEN NULL ELSE TIME '25:00:00' END FROM SALES.#",
       "UPDATE SALES.# SET D1 = DATE '2024-02-30' WHERE K = 99",
       "INSERT INTO SALES.# (K, D1) SELECT K, DATE '2024-02-30' FROM SALES.# WHERE 1 = 0",
+      "SELECT CAST('2024-02-30' AS DATE) FROM SALES.# WHERE 1 = 0",
+      "SELECT K FROM SALES.# WHERE K = 99 AND EXTRACT(DAY FROM '2024-02-30') = 1",
   };
   const char* const arithmetic[] = {
       "SELECT CASE WHEN 1 = 1 THEN 0 ELSE D1 + 'x' END FROM SALES.#",
@@ -510,6 +512,19 @@ TEST_F(Typing, LiteralsAreDecidedBeforeAnyRow) {
     if (std::string_view(table) == "TY") add(arithmetic[1], "JYP9131E: S - 1");
   }
   Check(cases);
+  // A view's literals when it is made, whether a read reaches them or not.
+  const std::pair<const char*, const char*> views[] = {
+      {"CREATE VIEW SALES.VZ AS SELECT K FROM SALES.TZ WHERE D1 = 'abc'", "JYP5017E"},
+      {"CREATE VIEW SALES.VZ AS SELECT K FROM SALES.TZ WHERE 1 = 0 AND C < 'x'", "JYP5017E"},
+      {"CREATE VIEW SALES.VZ AS SELECT DATE '2024-02-30' AS X FROM SALES.TZ", "JYP5017E"},
+      {"CREATE VIEW SALES.VZ AS SELECT K FROM SALES.TZ WHERE D1 = '2024-01-01' AND C > '5'", ""},
+  };
+  for (const auto& [sql, refusal] : views) {
+    const std::string failure = RunFailure(*session_, sql);
+    EXPECT_EQ(failure.empty(), std::string_view(refusal).empty()) << sql << failure;
+    EXPECT_NE(failure.find(refusal), std::string::npos) << sql << failure;
+  }
+  EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT COUNT(*) FROM SALES.VZ"), Rows{{"0"}});
 }
 
 // An item of a select list holding a date, time or timestamp literal is

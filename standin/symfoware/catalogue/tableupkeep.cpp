@@ -25,6 +25,7 @@
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/catalogue/tablefromquery.h"
 #include "standin/symfoware/values/lengthcheck.h"
+#include "standin/symfoware/values/typedfunctions.h"
 
 #include "standin/symfoware/catalogue/upkeepparts.h"
 #include "standin/symfoware/reading/viewtext.h"
@@ -194,6 +195,13 @@ bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token
 
 CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
   const std::string& sql = view.text;
+  // Its query's literals are read as the server reads them when the view
+  // is made, whether a read of it ever reaches them or not.
+  const auto create = [this](const std::string& text) {
+    const std::string made = ViewWithExactExpressions(SqliteHandle(db_), text);
+    RefuseLiteralValues(made);
+    RunDdl(db_, QString::fromStdString(made));
+  };
   const std::optional<TMadeObject> made = MadeObject(sql, view.tokens);
   const std::string query = ViewQuery(sql, view.tokens);
   const std::optional<std::string> temp =
@@ -202,7 +210,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
                         TempViews(SqliteHandle(db_)))
           : std::nullopt;
   if (!temp) {
-    RunDdl(db_, QString::fromStdString(ViewWithExactExpressions(SqliteHandle(db_), sql)));
+    create(sql);
     if (made) ReadMadeView(db_, made->object.schema, made->object.name);
     return Describe(made, query);
   }
@@ -214,7 +222,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
       HoldsView(SqliteHandle(db_), made->object.schema, made->object.name) ||
       !FindAll(kView, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)).empty())
     throw SqlError(StandinMessage(kViewExists + made->object.schema + '.' + made->object.name));
-  RunDdl(db_, QString::fromStdString(ViewWithExactExpressions(SqliteHandle(db_), *temp)));
+  create(*temp);
   ReadMadeView(db_, kTempSchema, CrossViewName(made->object.schema, made->object.name));
   Run(db_, "INSERT INTO " + Qualified(kCrossViewTable) + " VALUES (?, ?, ?)",
       {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),

@@ -185,15 +185,24 @@ void ResultSeconds(sqlite3_context* context, long long seconds, unsigned long lo
   sqlite3_result_double(context, std::strtod(written.c_str(), nullptr));
 }
 
+// Why EXTRACT(`field` FROM `value`) is refused, their texts `named` and
+// `written`: a value of no date, time or timestamp, or of a type without
+// the field; empty when taken.
+std::string ExtractRefusal(std::optional<TIntervalField> field, const std::optional<TDatetime>& value,
+                           const std::string& named, const std::string& written) {
+  if (!value) return kNotADatetime + written;
+  if (!field || !ExtractTaken(*field, TTyped{KindOf(value->kind)})) return kNotExtractable + named;
+  return {};
+}
+
 // STANDIN_EXTRACT('<field>', value): the field of a date, time or
 // timestamp; a value of no such type, or without the field, refused.
 void Extract(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(context);
   const std::optional<TIntervalField> field = FieldOf(argv[0]);
   const std::optional<TDatetime> value = DatetimeOf(argv[1]);
-  if (!value) return RefuseValue(context, kNotADatetime + ValueText(argv[1]));
-  if (!field || !ExtractTaken(*field, TTyped{KindOf(value->kind)}))
-    return RefuseValue(context, kNotExtractable + ValueText(argv[0]));
+  const std::string refusal = ExtractRefusal(field, value, ValueText(argv[0]), ValueText(argv[1]));
+  if (!refusal.empty()) return RefuseValue(context, refusal);
   const TCalendarDay day = CalendarDay(value->days);
   switch (*field) {
     case TIntervalField::Year: return sqlite3_result_int(context, day.year);
@@ -317,21 +326,39 @@ std::optional<TChecked> CheckOf(const std::string& name, const std::string& text
   return IntervalTextOf(code, text);
 }
 
+// The refusal of the function `name` called with the literals
+// `arguments`; empty where it takes them or checks no literal.
+std::string RefusalOf(const std::string& name, const std::vector<std::string>& arguments) {
+  if (arguments.size() == static_cast<size_t>(kExtractArguments) && platform::SameSqlWord(name, kExtractFunction))
+    return ExtractRefusal(IntervalFieldNamed(arguments[0]), ReadDatetime(arguments[1]), arguments[0], arguments[1]);
+  if (arguments.size() != static_cast<size_t>(kLiteralArguments)) return {};
+  const std::optional<TChecked> checked = CheckOf(name, arguments[0]);
+  return checked ? checked->refusal : std::string();
+}
+
 }  // namespace
 
 void RefuseLiteralValues(const std::string& text) {
   bool calls = false;
-  for (const char* function : {kDatetimeOfFunction, kDatetimeTextFunction, kDatetimeCastFunction, kIntervalTextFunction})
+  for (const char* function :
+       {kDatetimeOfFunction, kDatetimeTextFunction, kDatetimeCastFunction, kIntervalTextFunction, kExtractFunction})
     calls = calls || text.find(function) != std::string::npos;
   if (!calls) return;
   const std::vector<Token> t = Tokens(text);
-  const auto mark = [&t](size_t at, char c) { return t[at].kind == Token::Punct && t[at].text[0] == c; };
-  for (size_t i = 0; i + 3 < t.size(); ++i) {
-    if (t[i].kind != Token::Word || !mark(i + 1, '(') || t[i + 2].kind != Token::Word || t[i + 2].text[0] != '\'' ||
-        !mark(i + 3, ')'))
-      continue;
-    const std::optional<TChecked> checked = CheckOf(t[i].text, LiteralValue(t[i + 2].text));
-    if (checked && !checked->refusal.empty()) throw platform::SqlError(StandinMessage(checked->refusal));
+  const auto mark = [&t](size_t at, char c) { return at < t.size() && t[at].kind == Token::Punct && t[at].text[0] == c; };
+  const auto literal = [&t](size_t at) { return at < t.size() && t[at].kind == Token::Word && t[at].text[0] == '\''; };
+  // A call whose arguments are each a string literal.
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i].kind != Token::Word || !mark(i + 1, '(')) continue;
+    std::vector<std::string> arguments;
+    size_t at = i + 2;
+    for (; literal(at); at += 2) {
+      arguments.push_back(LiteralValue(t[at].text));
+      if (!mark(at + 1, ',')) break;
+    }
+    if (arguments.empty() || !mark(at + 1, ')')) continue;
+    const std::string refusal = RefusalOf(t[i].text, arguments);
+    if (!refusal.empty()) throw platform::SqlError(StandinMessage(refusal));
   }
 }
 
