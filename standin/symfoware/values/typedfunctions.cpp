@@ -352,11 +352,12 @@ void RefuseLiteralValues(const std::string& text) {
     if (t[i].kind != Token::Word || !mark(i + 1, '(')) continue;
     std::vector<std::string> arguments;
     size_t at = i + 2;
-    for (; literal(at); at += 2) {
+    while (literal(at)) {
       arguments.push_back(LiteralValue(t[at].text));
       if (!mark(at + 1, ',')) break;
+      at += 2;
     }
-    if (arguments.empty() || !mark(at + 1, ')')) continue;
+    if (!literal(at) || !mark(at + 1, ')')) continue;
     const std::string refusal = RefusalOf(t[i].text, arguments);
     if (!refusal.empty()) throw platform::SqlError(StandinMessage(refusal));
   }
