@@ -4,8 +4,6 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -216,10 +214,10 @@ void WriteBlock(char* data, size_t count, std::uint8_t code, Get value) {
 // Fetched blocks are carved from chunks that start small and double up to
 // the largest size, so a one-row result costs a few hundred bytes (a window
 // keeps thousands of them, and each page of heap they take is a fault) and
-// a large one few allocations; the large ones are AllocateLarge's huge pages.
+// a large one few allocations; the large ones are TovLargeMemory's huge
+// pages.
 constexpr size_t kFirstChunkBytes = 256;
 constexpr size_t kChunkDoublings = 14;  // to 4 MiB
-constexpr size_t kHugePage = size_t{2} << 20;
 
 size_t ChunkLength(size_t chunks, size_t needed) {
   return std::max(needed, kFirstChunkBytes << std::min(chunks, kChunkDoublings));
@@ -228,34 +226,6 @@ size_t ChunkLength(size_t chunks, size_t needed) {
 }  // namespace
 
 static_assert(std::endian::native == std::endian::little, "block ends are read as little-endian");
-
-char* TovClientDataSet::AllocateLarge(size_t& length) {
-  if (length < kHugePage) {
-    auto* data = static_cast<char*>(std::malloc(std::max<size_t>(length, 1)));
-    if (!data) throw std::bad_alloc();
-    return data;
-  }
-  length = (length + kHugePage - 1) / kHugePage * kHugePage;
-  // Mapped a huge page longer than needed, then cut to the aligned part.
-  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(area);
-  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-  if (aligned > start) munmap(area, aligned - start);
-  if (aligned < start + kHugePage) munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
-  auto* data = reinterpret_cast<char*>(aligned);
-  madvise(data, length, MADV_HUGEPAGE);
-  return data;
-}
-
-void TovClientDataSet::FreeLarge(char* data, size_t length) {
-  if (!data) return;
-  if (length < kHugePage) {
-    std::free(data);
-  } else {
-    munmap(data, (length + kHugePage - 1) / kHugePage * kHugePage);
-  }
-}
 
 TValueView TovClientDataSet::TRecord::View(size_t field, size_t count) const {
   const std::uint32_t width = kEndWidths[EndWidth];
@@ -372,14 +342,24 @@ void TovClientDataSet::Fetch(size_t wanted) {
     const platform::SqlTextView& v = row_[i];
     return v ? TValueView(false, *v) : TValueView(true, {});
   };
+  // A read that at least doubles the records held has the memory it will
+  // grow into made ahead: the record list's next size from halfway through
+  // its present one, the next chunk as each is begun.
+  const auto readsOn = [&] { return wanted - fetched > records_.size(); };
+  // What the read did not reach goes back as it ends, also on a failure.
+  const std::unique_ptr<TovLargeMemory, void (*)(TovLargeMemory*)> dropAhead(
+      &memory_, [](TovLargeMemory* memory) { memory->DropAhead(); });
   while (fetched < wanted && query_ && query_->FetchRowInPlace(row_)) {
     TRecord& record = records_.emplace_back(nextBookmark_++, TRecord::usUnmodified);
+    if (records_.size() * 2 == records_.capacity() && readsOn())
+      memory_.MakeAhead(records_.capacity() * 2 * sizeof(TRecord));
     const auto text = BlockText(count, value);
     const size_t size = BlockSize(count, text);
     if (size > chunkFree_) {
-      const TChunk& chunk = chunks_.emplace_back(ChunkLength(chunks_.size(), size));
+      const TChunk& chunk = chunks_.emplace_back(memory_, ChunkLength(chunks_.size(), size));
       chunkNext_ = chunk.Data();
       chunkFree_ = chunk.Length();
+      if (readsOn()) memory_.MakeAhead(ChunkLength(chunks_.size(), 0));
     }
     WriteBlock(chunkNext_, count, text.second, value);
     record.EndWidth = text.second;
@@ -403,7 +383,7 @@ void TovClientDataSet::SetData(TRecord& record, const TRecordValues& values) {
 
 void TovClientDataSet::ClearRecords() {
   // The list's memory goes too, as the chunks' does: a closed set holds none.
-  records_ = {};
+  decltype(records_)(records_.get_allocator()).swap(records_);
   chunks_.clear();
   chunkNext_ = nullptr;
   chunkFree_ = 0;

@@ -19,6 +19,7 @@
 
 #include "app/core/odsql.h"
 #include "ui/core/ovdbgridcore.h"
+#include "ui/core/ovlargememory.h"
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
@@ -218,30 +219,26 @@ class TovClientDataSet {
     TFieldValue Value(size_t field, size_t count) const;
     TRecordValues Values(size_t count) const;
   };
-  // Memory of the record list and of the chunks fetched records' blocks
-  // are carved from: from the heap while small, and once large a mapping of
-  // its own in huge pages, so a large result costs few page faults and its
-  // memory goes back whole, leaving no holes in the heap. Large lengths are
-  // rounded up to whole huge pages.
-  static char* AllocateLarge(size_t& length);
-  static void FreeLarge(char* data, size_t length);
+  // The record list and the chunks fetched records' blocks are carved
+  // from take their memory from the data set's TovLargeMemory.
   template <class T>
   struct TLargeAllocator {
     using value_type = T;
-    TLargeAllocator() = default;
+    explicit TLargeAllocator(TovLargeMemory* memory) : Memory(memory) {}
     template <class U>
-    TLargeAllocator(const TLargeAllocator<U>&) {}
+    TLargeAllocator(const TLargeAllocator<U>& other) : Memory(other.Memory) {}
     T* allocate(size_t n) {
       size_t length = n * sizeof(T);
-      return reinterpret_cast<T*>(AllocateLarge(length));
+      return reinterpret_cast<T*>(Memory->Allocate(length));
     }
-    void deallocate(T* data, size_t n) { FreeLarge(reinterpret_cast<char*>(data), n * sizeof(T)); }
+    void deallocate(T* data, size_t n) { TovLargeMemory::Free(reinterpret_cast<char*>(data), n * sizeof(T)); }
     bool operator==(const TLargeAllocator&) const = default;
+    TovLargeMemory* Memory;
   };
   class TChunk {
    public:
-    explicit TChunk(size_t length) : length_(length), data_(AllocateLarge(length_)) {}
-    ~TChunk() { FreeLarge(data_, length_); }
+    TChunk(TovLargeMemory& memory, size_t length) : length_(length), data_(memory.Allocate(length_)) {}
+    ~TChunk() { TovLargeMemory::Free(data_, length_); }
     TChunk(TChunk&& other) noexcept : length_(other.length_), data_(std::exchange(other.data_, nullptr)) {}
     TChunk& operator=(TChunk&&) = delete;
     char* Data() const { return data_; }
@@ -286,7 +283,9 @@ class TovClientDataSet {
   TovSQLQuery* query_ = nullptr;
   TovResolver* resolver_ = nullptr;
   TDataSetState state_ = TDataSetState::dsInactive;
-  std::vector<TRecord, TLargeAllocator<TRecord>> records_;
+  // Before the records and chunks, which give their memory back to it.
+  TovLargeMemory memory_;
+  std::vector<TRecord, TLargeAllocator<TRecord>> records_{TLargeAllocator<TRecord>(&memory_)};
   // Fetched records' blocks, carved from large chunks; a record the
   // program wrote has a block of its own, and a changed one its original
   // values, both by bookmark.

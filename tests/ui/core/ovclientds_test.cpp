@@ -565,6 +565,30 @@ TEST_F(ClientDataSetTest, RecordsOfEveryLengthReadBackWhole) {
   EXPECT_EQ(data_.FieldTextAt(0, 2), "z");
 }
 
+TEST_F(ClientDataSetTest, AResultOfManyHugePagesReadsBackWhole) {
+  // Two hundred thousand rows: the record list and the chunks of their
+  // blocks grow past the heap into regions of whole huge pages, each next
+  // one made ahead while the one before fills; a read that stops halfway
+  // lets go of what it made ahead, and the next one goes on from there.
+  Exec("CREATE TABLE S.D (N INTEGER)");
+  for (int n = 0; n < 10; ++n) Exec("INSERT INTO S.D VALUES (" + std::to_string(n) + ")");
+  Exec("CREATE TABLE S.M (ID INTEGER, NAME VARCHAR(20))");
+  Exec("INSERT INTO S.M SELECT F.N * 100000 + A.N * 10000 + B.N * 1000 + C.N * 100 + D.N * 10 + E.N, "
+       "SUBSTR('abcdefghij', 1, E.N + 1) FROM S.D A, S.D B, S.D C, S.D D, S.D E, S.D F WHERE F.N < 2");
+  constexpr int kRows = 200000;
+  constexpr int kHalfway = 150000;
+  const std::string letters = "abcdefghij";
+  OpenTable("SELECT ID, NAME FROM S.M ORDER BY ID");
+  data_.SetRecNo(kHalfway);
+  EXPECT_EQ(data_.LoadedCount(), static_cast<size_t>(kHalfway));
+  ASSERT_EQ(data_.RecordCount(), kRows);
+  for (int i = 0; i < kRows; ++i) {
+    const auto at = static_cast<size_t>(i);
+    if (data_.FieldTextAt(at, 0) != std::to_string(i) || data_.FieldTextAt(at, 1) != letters.substr(0, i % 10 + 1))
+      FAIL() << "row " << i << ": " << data_.FieldTextAt(at, 0) << " " << data_.FieldTextAt(at, 1);
+  }
+}
+
 // A journal entry as "statement [values] rows", or "! failed" in place of
 // the rows when the database refused it (its words are the database's).
 std::vector<std::string> JournalLines() {

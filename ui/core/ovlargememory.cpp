@@ -1,0 +1,90 @@
+#include "ui/core/ovlargememory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <system_error>
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+bool IsHeapLength(size_t length) { return length < kHugePage; }
+
+size_t WholeHugePages(size_t length) { return (length + kHugePage - 1) / kHugePage * kHugePage; }
+
+// `length` bytes (whole huge pages) aligned to a huge page: mapped a huge
+// page longer than needed, then cut to the aligned part.
+char* MapHugePages(size_t length) {
+  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(area, aligned - start);
+  if (aligned < start + kHugePage) munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
+  auto* data = reinterpret_cast<char*>(aligned);
+  madvise(data, length, MADV_HUGEPAGE);
+  return data;
+}
+
+// Mapped, and each page written once so that its fault is taken here.
+char* MapTouched(size_t length) {
+  char* data = MapHugePages(length);
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  volatile char* touched = data;
+  for (size_t at = 0; at < length; at += page) touched[at] = 0;
+  return data;
+}
+
+}  // namespace
+
+TovLargeMemory::~TovLargeMemory() { DropAhead(); }
+
+char* TovLargeMemory::Allocate(size_t& length) {
+  if (IsHeapLength(length)) {
+    auto* data = static_cast<char*>(std::malloc(std::max<size_t>(length, 1)));
+    if (!data) throw std::bad_alloc();
+    return data;
+  }
+  length = WholeHugePages(length);
+  const auto made = std::find_if(ahead_.begin(), ahead_.end(), [&](const TAhead& a) { return a.Length == length; });
+  if (made == ahead_.end()) return MapHugePages(length);
+  std::future<char*> region = std::move(made->Region);
+  ahead_.erase(made);
+  return region.get();
+}
+
+void TovLargeMemory::Free(char* data, size_t length) {
+  if (!data) return;
+  if (IsHeapLength(length)) {
+    std::free(data);
+  } else {
+    munmap(data, WholeHugePages(length));
+  }
+}
+
+void TovLargeMemory::MakeAhead(size_t length) {
+  if (IsHeapLength(length)) return;
+  length = WholeHugePages(length);
+  if (std::any_of(ahead_.begin(), ahead_.end(), [&](const TAhead& a) { return a.Length == length; })) return;
+  try {
+    ahead_.push_back({length, std::async(std::launch::async, MapTouched, length)});
+  } catch (const std::system_error&) {
+    // No thread to spare: the region is made when it is asked for.
+  }
+}
+
+void TovLargeMemory::DropAhead() noexcept {
+  for (TAhead& ahead : ahead_) {
+    try {
+      Free(ahead.Region.get(), ahead.Length);
+    } catch (const std::bad_alloc&) {
+      // A region that could not be made was never needed.
+    }
+  }
+  ahead_.clear();
+}
