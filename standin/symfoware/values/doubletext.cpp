@@ -19,6 +19,7 @@ constexpr double kPowersOfTen[kMostDecimals + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 
 // more fraction digits reads back as the same double: the digits found
 // are the only shortest ones.
 constexpr double kMostScaled = 0x1p46;
+constexpr double kHalf = 0.5;
 // An exponent is written after its "e" and sign, with two digits at least:
 // "e+05".
 constexpr size_t kExponentMarks = 2;
@@ -74,7 +75,9 @@ char* WriteDoubleText(char* out, double value) {
   for (int decimals = 0; decimals <= kMostDecimals && magnitude > 0; ++decimals) {
     const double scaled = magnitude * kPowersOfTen[decimals];
     if (!(scaled < kMostScaled)) break;
-    const double digits = std::nearbyint(scaled);
+    // Rounded by adding a half and cutting, exact below kMostScaled, without
+    // the library's call; a tie never reads back, whichever way it goes.
+    const double digits = static_cast<double>(static_cast<std::uint64_t>(scaled + kHalf));
     if (digits / kPowersOfTen[decimals] != magnitude) continue;
     if (char* end = WritePlain(out, value < 0, static_cast<std::uint64_t>(digits), decimals)) return end;
     break;
