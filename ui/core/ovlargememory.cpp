@@ -31,12 +31,15 @@ char* MapHugePages(size_t length) {
   return data;
 }
 
-// Mapped, and each page written once so that its fault is taken here.
-char* MapTouched(size_t length) {
+// Mapped with every page present, made by the kernel in one call, or
+// where it cannot, each page written once so that its fault is taken here.
+char* MapPresent(size_t length) {
   char* data = MapHugePages(length);
-  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  volatile char* touched = data;
-  for (size_t at = 0; at < length; at += page) touched[at] = 0;
+  if (madvise(data, length, MADV_POPULATE_WRITE) != 0) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    volatile char* touched = data;
+    for (size_t at = 0; at < length; at += page) touched[at] = 0;
+  }
   return data;
 }
 
@@ -72,7 +75,7 @@ void TovLargeMemory::MakeAhead(size_t length) {
   length = WholeHugePages(length);
   if (std::any_of(ahead_.begin(), ahead_.end(), [&](const TAhead& a) { return a.Length == length; })) return;
   try {
-    ahead_.push_back({length, std::async(std::launch::async, MapTouched, length)});
+    ahead_.push_back({length, std::async(std::launch::async, MapPresent, length)});
   } catch (const std::system_error&) {
     // No thread to spare: the region is made when it is asked for.
   }
