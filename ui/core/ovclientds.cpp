@@ -342,17 +342,15 @@ void TovClientDataSet::Fetch(size_t wanted) {
     const platform::SqlTextView& v = row_[i];
     return v ? TValueView(false, *v) : TValueView(true, {});
   };
-  // A read that at least doubles the records held has the memory it will
-  // grow into made ahead: the record list's next size from halfway through
-  // its present one, the next chunk as each is begun.
+  // A read that at least doubles the records held has each next chunk made
+  // ahead as one is begun. The record list is not: its next size is known
+  // only as it fills, and one made in vain would be waited for at the end.
   const auto readsOn = [&] { return wanted - fetched > records_.size(); };
   // What the read did not reach goes back as it ends, also on a failure.
   const std::unique_ptr<TovLargeMemory, void (*)(TovLargeMemory*)> dropAhead(
       &memory_, [](TovLargeMemory* memory) { memory->DropAhead(); });
   while (fetched < wanted && query_ && query_->FetchRowInPlace(row_)) {
     TRecord& record = records_.emplace_back(nextBookmark_++, TRecord::usUnmodified);
-    if (records_.size() * 2 == records_.capacity() && readsOn())
-      memory_.MakeAhead(records_.capacity() * 2 * sizeof(TRecord));
     const auto text = BlockText(count, value);
     const size_t size = BlockSize(count, text);
     if (size > chunkFree_) {

@@ -568,7 +568,7 @@ TEST_F(ClientDataSetTest, RecordsOfEveryLengthReadBackWhole) {
 TEST_F(ClientDataSetTest, AResultOfManyHugePagesReadsBackWhole) {
   // Two hundred thousand rows: the record list and the chunks of their
   // blocks grow past the heap into regions of whole huge pages, each next
-  // one made ahead while the one before fills; a read that stops halfway
+  // chunk made ahead while the one before fills; a read that stops halfway
   // lets go of what it made ahead, and the next one goes on from there.
   Exec("CREATE TABLE S.D (N INTEGER)");
   for (int n = 0; n < 10; ++n) Exec("INSERT INTO S.D VALUES (" + std::to_string(n) + ")");
