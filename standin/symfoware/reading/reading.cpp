@@ -249,8 +249,10 @@ bool IsWordToken(const Token& token, std::initializer_list<const char*> words) {
   const std::string& text = token.text;
   // A literal or a number is no word: none starts with a quote or a digit.
   if (text.empty() || text[0] == '\'' || IsDigitByte(text[0])) return false;
+  const char first = platform::SqlWordUpper(text[0]);
   for (const char* word : words) {
-    size_t i = 0;
+    if (platform::SqlWordUpper(word[0]) != first) continue;
+    size_t i = 1;
     while (i < text.size() && word[i] != '\0' && platform::SqlWordUpper(text[i]) == platform::SqlWordUpper(word[i]))
       ++i;
     if (i == text.size() && word[i] == '\0') return true;

@@ -76,7 +76,10 @@ std::vector<RewriteToken> Tokenize(std::string_view sql) {
 }
 
 bool IsWord(const RewriteToken& token, const char* word) {
-  return token.kind == TokenKind::Word && platform::SameSqlWord(token.text, word);
+  // Asked of most words by every rule: most differ at their first letter.
+  return token.kind == TokenKind::Word &&
+         platform::SqlWordUpper(token.text[0]) == platform::SqlWordUpper(word[0]) &&
+         platform::SameSqlWord(token.text, word);
 }
 
 // The value of a closed text literal, or nothing.

@@ -58,6 +58,9 @@ class TKeptRuns {
   // The row statement's shape as the length checks know it (`make`), made
   // once for the shape of the statement last run.
   const std::string& RowShape(const std::function<std::string()>& make);
+  // Whether the statement last run was served by its kept shape, whose
+  // row shape is made once.
+  bool LastKept() const { return last_ && last_->reusable; }
   // The shape of a row statement to prepare once (TShapedStatements), of
   // `text` when it is the text the last Run rebuilt from a kept run, read
   // once for its kept shape, its holes filled with this statement's values

@@ -243,8 +243,11 @@ void StandinSession::Decide(const std::string& sql) const {
   const bool writesRows = WritesRowsKind(run_.kind);
   // The length checks follow the catalogue as read for this statement.
   if (writesRows && !version_->LastRead()) throw SqlError(StandinMessage(version_->Failure()));
+  // A kept shape's statement is looked up by its shape, made once; another
+  // by the table it writes first, which costs no shape.
   lengths_->BeforePrepare(
-      std::string_view(text).substr(run_.start), writesRows ? WriteTarget(run_.tokens) : std::string(),
+      std::string_view(text).substr(run_.start),
+      writesRows && !runs_.LastKept() ? WriteTarget(run_.tokens) : std::string(),
       [this]() -> const std::string& { return runs_.RowShape([this] { return StatementShape(run_.tokens); }); },
       writesRows, upkeep_->Rollbacks(), version_->LastRead().value_or(0));
   // What was read of the catalogue for a statement that writes rows
