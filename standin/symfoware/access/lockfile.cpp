@@ -60,16 +60,20 @@ class TNamesHeld {
   bool held_;
 };
 
-// The names the list holds, an empty one for a free entry; none when the
-// file cannot be read. A part of an entry at the end (a write cut short)
-// is no entry.
-std::optional<std::vector<std::string>> Listed(int fd) {
+// The entries the file holds now, whole ones (a part of an entry at the
+// end, a write cut short, is no entry); none when it cannot be read.
+std::optional<std::uint64_t> Entries(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;
-  const off_t bytes = std::max<off_t>(info.st_size - kNamesAt, 0);
-  std::string list(static_cast<size_t>(bytes) / kEntryBytes * kEntryBytes, '\0');
+  return static_cast<std::uint64_t>(std::max<off_t>(info.st_size - kNamesAt, 0)) / kEntryBytes;
+}
+
+// The names of `count` entries from `first` on, an empty one for a free
+// entry; fewer where the file ends before; none when it cannot be read.
+std::optional<std::vector<std::string>> Listed(int fd, std::uint64_t first, std::uint64_t count) {
+  std::string list(static_cast<size_t>(count) * kEntryBytes, '\0');
   for (size_t read = 0; read < list.size();) {
-    const ssize_t got = ::pread(fd, list.data() + read, list.size() - read, kNamesAt + static_cast<off_t>(read));
+    const ssize_t got = ::pread(fd, list.data() + read, list.size() - read, EntryAt(first) + static_cast<off_t>(read));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
     if (got == 0) {
@@ -87,6 +91,13 @@ std::optional<std::vector<std::string>> Listed(int fd) {
     names.push_back(length > LongestName() ? std::string() : list.substr(at + kEntryLengthBytes, length));
   }
   return names;
+}
+
+// The names the list holds.
+std::optional<std::vector<std::string>> Listed(int fd) {
+  const std::optional<std::uint64_t> entries = Entries(fd);
+  if (!entries) return std::nullopt;
+  return Listed(fd, 0, *entries);
 }
 
 // Writes the entry's name; an empty one frees it.
@@ -185,24 +196,41 @@ int Open(int dir) {
   return -1;
 }
 
-std::optional<std::uint64_t> EntryOf(int fd, const std::string& name) {
+std::optional<std::uint64_t> EntryOf(int fd, const std::string& name, const std::vector<bool>& known) {
   if (name.empty() || name.size() > LongestName()) return std::nullopt;
   const TNamesHeld names(fd);
   if (!names) return std::nullopt;
-  const std::optional<std::vector<std::string>> listed = Listed(fd);
-  if (!listed) return std::nullopt;
-  const auto found = std::find(listed->begin(), listed->end(), name);
-  if (found != listed->end()) {
-    const auto entry = static_cast<std::uint64_t>(found - listed->begin());
-    if (!LockByte(fd, UseByte(entry), F_RDLCK, false)) return std::nullopt;
-    return entry;
+  const std::optional<std::uint64_t> entries = Entries(fd);
+  if (!entries) return std::nullopt;
+  const auto isKnown = [&known](std::uint64_t entry) { return entry < known.size() && known[entry]; };
+  // Only the entries not known are read: a session holds many of its own.
+  std::vector<std::uint64_t> free;
+  std::uint64_t listedEnd = 0;
+  for (std::uint64_t first = 0; first < *entries;) {
+    if (isKnown(first)) {
+      listedEnd = ++first;
+      continue;
+    }
+    std::uint64_t end = first;
+    while (end < *entries && !isKnown(end)) ++end;
+    const std::optional<std::vector<std::string>> listed = Listed(fd, first, end - first);
+    if (!listed) return std::nullopt;
+    for (std::uint64_t at = 0; at < listed->size(); ++at) {
+      if ((*listed)[at].empty()) free.push_back(first + at);
+      if ((*listed)[at] != name) continue;
+      if (!LockByte(fd, UseByte(first + at), F_RDLCK, false)) return std::nullopt;
+      return first + at;
+    }
+    listedEnd = first + listed->size();
+    if (listed->size() < end - first) break;
+    first = end;
   }
   // A free entry nobody uses (as an entry is freed only once nobody did),
   // else a new one at the end.
-  std::uint64_t entry = 0;
-  while (entry < listed->size() && !((*listed)[entry].empty() && LockByte(fd, UseByte(entry), F_WRLCK, false)))
-    ++entry;
-  if (entry == listed->size() && (entry >= kMostEntries || !LockByte(fd, UseByte(entry), F_WRLCK, false)))
+  const auto unused = std::find_if(free.begin(), free.end(),
+                                   [fd](std::uint64_t entry) { return LockByte(fd, UseByte(entry), F_WRLCK, false); });
+  const std::uint64_t entry = unused != free.end() ? *unused : listedEnd;
+  if (unused == free.end() && (entry >= kMostEntries || !LockByte(fd, UseByte(entry), F_WRLCK, false)))
     return std::nullopt;
   if (!Write(fd, entry, name) || !LockByte(fd, UseByte(entry), F_RDLCK, false)) {
     LockByte(fd, UseByte(entry), F_UNLCK, false);

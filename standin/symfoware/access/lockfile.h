@@ -52,8 +52,9 @@ bool LaidOut(int fd);
 // The entry of the table named `name` in the open file's list, listed now
 // when new (in an entry nobody uses, else at the list's end), its use byte
 // read-locked for the open file; none when the list cannot be read or
-// written, or is full.
-std::optional<std::uint64_t> EntryOf(int fd, const std::string& name);
+// written, or is full. The entries `known` marks are not read: entries of
+// other names whose use bytes the open file holds, which nobody changes.
+std::optional<std::uint64_t> EntryOf(int fd, const std::string& name, const std::vector<bool>& known);
 // The open file's uses go; every entry nobody uses then is taken off the
 // list, and the file ends after the last one still used.
 void LetGo(int fd) noexcept;

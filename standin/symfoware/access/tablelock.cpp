@@ -125,10 +125,12 @@ off_t TTableLocks::SlotOf(const TTableName& table) const {
   const std::string name = table.first + '\0' + table.second;
   if (name.size() > lockfile::LongestName())
     throw SqlError(StandinMessage(kNameTooLong + table.first + '.' + table.second));
-  const std::optional<std::uint64_t> entry = lockfile::EntryOf(fd_, name);
+  const std::optional<std::uint64_t> entry = lockfile::EntryOf(fd_, name, ownEntries_);
   if (!entry) throw SqlError(StandinMessage(kNoLockFile + folder_));
   const off_t at = kFirstSlot + static_cast<off_t>(*entry) * kSlotBytes;
   slots_.emplace(table, at);
+  if (ownEntries_.size() <= *entry) ownEntries_.resize(static_cast<size_t>(*entry) + 1);
+  ownEntries_[static_cast<size_t>(*entry)] = true;
   return at;
 }
 
@@ -184,6 +186,7 @@ bool TTableLocks::Meet() {
     fd_ = theirs;
     set_.clear();
     slots_.clear();
+    ownEntries_.clear();
     MapDefines();
   }
   const TLockFileId on = *FileId(fd_);

@@ -167,6 +167,8 @@ class TTableLocks {
   off_t SlotOf(const TTableName& table) const;
   size_t DefineCounterOf(const TTableName& table) const;
   mutable std::map<TTableName, off_t> slots_;
+  // The entries of slots_, by number: nobody changes them while it lives.
+  mutable std::vector<bool> ownEntries_;
   // Meets the other sessions on their lock file; false while they use one
   // this session cannot open (its anchor gone), whose oldest session is
   // kept as the one it waits for.
