@@ -82,13 +82,15 @@ const char kOneReferential[] = "R.CONSTRAINT_CODE = ?1";
 const char kOneAddedCheck[] = "A.CONSTRAINT_CODE = ?1";
 // The constraints whose rules a table of that schema (?1) and name (?2)
 // takes part in. The keys are read in turn, each table found by its code:
-// their number is small beside the catalogue's tables.
+// their number is small beside the catalogue's tables. UNION ALL: the
+// caller keeps each code once, and a UNION would make and drop a table of
+// its own at each run, after every DDL statement.
 const char kTableConstraintsSql[] =
     "SELECT R.CONSTRAINT_CODE FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT R "
     "CROSS JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = R.TABLE_CODE "
     "WHERE (T.SCHEMA_NAME = ?1 COLLATE NOCASE AND T.TABLE_NAME = ?2 COLLATE NOCASE) "
     "OR (R.REF_SCHEMA_NAME = ?1 COLLATE NOCASE AND R.REF_TABLE_NAME = ?2 COLLATE NOCASE) "
-    "UNION SELECT A.CONSTRAINT_CODE FROM RDBII_SYSTEM.STANDIN_ADDED_CHECK A "
+    "UNION ALL SELECT A.CONSTRAINT_CODE FROM RDBII_SYSTEM.STANDIN_ADDED_CHECK A "
     "CROSS JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = A.TABLE_CODE "
     "WHERE T.SCHEMA_NAME = ?1 COLLATE NOCASE AND T.TABLE_NAME = ?2 COLLATE NOCASE";
 
