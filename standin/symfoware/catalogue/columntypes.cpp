@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/intervalvalues.h"
@@ -436,7 +438,12 @@ bool ValueFits(sqlite3* db, const std::string& value, const ColumnType& type) {
 
 void CheckDefaults(sqlite3* db, const std::string& written, const std::string& sql, const TStatementReading& reading,
                    const std::vector<TDeclaredColumn>& columns, std::vector<TSplice>& splices) {
-  if (columns.empty()) return;
+  // Read again as written only where a DEFAULT may stand: most tables have none.
+  constexpr std::string_view kDefault = "DEFAULT";
+  const auto sameLetter = [](char a, char b) { return platform::SqlWordUpper(a) == b; };
+  if (columns.empty() ||
+      std::search(written.begin(), written.end(), kDefault.begin(), kDefault.end(), sameLetter) == written.end())
+    return;
   const TStatementReading asWritten = ReadStatement(written);
   const std::vector<Token>& w = asWritten.tokens;
   const std::vector<size_t> names = ColumnNameTokens(asWritten.kind, w);
