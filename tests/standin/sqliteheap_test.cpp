@@ -1,6 +1,6 @@
 // The set-up program's heap for SQLite: small blocks side by side in runs
 // of their own, each keeping its size; large ones from the program's heap;
-// a resized block keeps its bytes.
+// a resized block keeps its bytes; threads sharing it never share a block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/files/sqliteheap.h"
@@ -89,6 +91,38 @@ TEST(SqliteHeap, AResizedBlockKeepsItsBytes) {
   void* fresh = heap.Resize(nullptr, kSmallBlock);
   EXPECT_EQ(TSqliteHeap::Size(fresh), kSmallBlock);
   heap.Free(fresh);
+}
+
+TEST(SqliteHeap, ThreadsTakingAndGivingBackBlocksAtOnceNeverHoldTheSameOne) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 2000;
+  constexpr size_t kHeld = 16;
+  TSqliteHeap heap;
+  std::vector<int> faults(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&heap, &faults, t] {
+      const auto mark = static_cast<unsigned char>(t + 1);
+      std::vector<std::pair<void*, size_t>> held;
+      for (int round = 0; round < kRounds; ++round) {
+        // Sizes of several classes, so that blocks go back and forth between the lists.
+        const size_t size = TSqliteHeap::kAlignment * (1 + static_cast<size_t>(round % 7));
+        void* block = heap.Allocate(size);
+        std::memset(block, mark, size);
+        held.emplace_back(block, size);
+        if (held.size() < kHeld) continue;
+        for (const auto& [kept, bytes] : held) {
+          const auto* at = static_cast<const unsigned char*>(kept);
+          if (std::any_of(at, at + bytes, [mark](unsigned char b) { return b != mark; })) ++faults[t];
+          heap.Free(kept);
+        }
+        held.clear();
+      }
+      for (const auto& [kept, bytes] : held) heap.Free(kept);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(faults, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

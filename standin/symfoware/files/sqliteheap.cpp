@@ -63,7 +63,7 @@ void* TSqliteHeap::Allocate(size_t size) {
     if (raw == nullptr) return nullptr;
     block = raw + kHeader;
   } else {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard hold(lock_);
     FreeBlock*& head = free_[rounded / kAlignment];
     if (head != nullptr) {
       block = head;
@@ -84,7 +84,7 @@ void TSqliteHeap::Free(void* block) {
     std::free(static_cast<std::byte*>(block) - kHeader);
     return;
   }
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard hold(lock_);
   FreeBlock*& head = free_[rounded / kAlignment];
   head = new (block) FreeBlock{head};
 }

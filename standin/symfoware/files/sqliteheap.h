@@ -7,9 +7,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace symfoware {
@@ -48,7 +50,19 @@ class TSqliteHeap {
     std::byte* end = nullptr;
   };
 
-  std::mutex mutex_;
+  // SQLite asks for a block at every turn, mostly from one thread: a lock
+  // free of any call while nobody else holds it.
+  class TSpinLock {
+   public:
+    void lock() {
+      while (taken_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    void unlock() { taken_.clear(std::memory_order_release); }
+
+   private:
+    std::atomic_flag taken_ = ATOMIC_FLAG_INIT;
+  };
+  TSpinLock lock_;
   std::array<FreeBlock*, kClasses> free_{};
   std::array<Run, kClasses> open_{};
   std::vector<std::unique_ptr<std::byte[]>> runs_;
