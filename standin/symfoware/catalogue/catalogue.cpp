@@ -970,23 +970,21 @@ long long DescribeMadeObject(TDescribeStatements& statements, const std::string&
   const QString dbName = QString::fromStdString(dataSource).toUpper();
   const QString schemaName = QString::fromStdString(made.object.schema);
   // The database and, when it is a user schema of it, the schema: each
-  // looked up by its key (a join would have SQLite build a filter of the
-  // whole schema list first).
-  const std::string schemaOf = " FROM " + Qualified("RDBII_SCHEMA") +
-                               " S WHERE S.DB_CODE = D.DB_CODE AND S.SCHEMA_NAME = ? AND S.SCHEMA_NAME <> ?";
-  TKeptStatement& found = statements.Exec("SELECT D.DB_CODE, EXISTS (SELECT 1" + schemaOf + "), (SELECT S.SCHEMA_CODE" +
-                                              schemaOf + ") FROM " + Qualified("RDBII_DATABASE") +
-                                              " D WHERE D.DB_NAME = ?",
-                                          {schemaName, QString::fromLatin1(kCatalogueSchema), schemaName,
-                                           QString::fromLatin1(kCatalogueSchema), dbName});
-  if (!found.Next()) throw NoDatabase(dataSource);
-  const bool userSchema = found.Int(1) != 0;
-  const long long dbCode = found.Int(0);
-  const Schema s{found.Int(2), schemaName};
+  // looked up by its key in a statement of its own, which SQLite compiles
+  // again cheaply after every CREATE INDEX (a join would have SQLite build
+  // a filter of the whole schema list first).
+  const long long dbCode = DatabaseCode(statements, dataSource);
+  std::optional<Schema> userSchema;
+  if (made.object.schema != kCatalogueSchema) {
+    TKeptStatement& found = statements.Exec(
+        "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") + " WHERE DB_CODE = ? AND SCHEMA_NAME = ?",
+        {dbCode, schemaName});
+    if (found.Next()) userSchema = Schema{found.Int(0), schemaName};
+  }
   statements.Finish();
   if (!userSchema) return 0;
   DescribePass pass(statements);
-  ObjectDescriber describer(pass, dbCode, dbName, s, QString::fromStdString(creator));
+  ObjectDescriber describer(pass, dbCode, dbName, *userSchema, QString::fromStdString(creator));
   const QString name = QString::fromStdString(made.object.name);
   long long code = 0;
   if (!tempName.isEmpty())

@@ -29,6 +29,15 @@ std::optional<std::uint32_t> ChangeCounter(sqlite3* db) {
   return counter;
 }
 
+// The catalogue pager's count of the changes it has seen, kept without a
+// lock: nothing when SQLite does not tell it.
+std::optional<unsigned> PagerVersion(sqlite3* db) {
+  unsigned version = 0;
+  if (sqlite3_file_control(db, kCatalogueSchema, SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+    return std::nullopt;
+  return version;
+}
+
 }  // namespace
 
 TCatalogueVersion::TCatalogueVersion(TCatalogueReads& reads, const TFolderSignals& board)
@@ -49,6 +58,14 @@ long long TCatalogueVersion::Read(long long unread) {
   }
   sqlite3* on = reads_.Handle();
   const bool aside = on != db_;
+  // While the session's transaction holds the catalogue, SQLite's version
+  // can move only with the pager's own count (another connection's commit
+  // seen as a read began, or the session's commit): unmoved, the version
+  // is the one last read, and no statement is stepped, nor compiled again
+  // after a schema change.
+  if (!aside && read_ && pagerVersionSeen_ && sqlite3_txn_state(on, kCatalogueSchema) != SQLITE_TXN_NONE &&
+      PagerVersion(on) == pagerVersionSeen_)
+    return *read_;
   sqlite3_stmt*& pragma = aside ? asidePragma_ : pragma_;
   if (!pragma) {
     const std::string sql = "PRAGMA " + std::string(kCatalogueSchema) + ".data_version";
@@ -59,6 +76,7 @@ long long TCatalogueVersion::Read(long long unread) {
   const bool row = sqlite3_step(pragma) == SQLITE_ROW;
   const std::optional<std::uint32_t> counter = row ? ChangeCounter(on) : std::nullopt;
   const long long dataVersion = row ? sqlite3_column_int64(pragma, 0) : 0;
+  const std::optional<unsigned> pagerVersion = row && !aside ? PagerVersion(on) : std::nullopt;
   if (!counter) failure_ = sqlite3_errmsg(on);
   sqlite3_reset(pragma);
   if (!counter) {
@@ -70,7 +88,10 @@ long long TCatalogueVersion::Read(long long unread) {
   // with the session's own.
   if (aside ? counter != counterSeen_ : dataVersion != dataVersionSeen_) ++version_;
   counterSeen_ = counter;
-  if (!aside) dataVersionSeen_ = dataVersion;
+  if (!aside) {
+    dataVersionSeen_ = dataVersion;
+    pagerVersionSeen_ = pagerVersion;
+  }
   read_ = version_;
   return version_;
 }

@@ -51,6 +51,9 @@ class TCatalogueVersion {
   // version of it on the session's connection when last read there.
   std::optional<std::uint32_t> counterSeen_;
   std::optional<long long> dataVersionSeen_;
+  // The catalogue pager's own count of changes when SQLite's version was
+  // last read on the session's connection.
+  std::optional<unsigned> pagerVersionSeen_;
   TSignalledLook look_;
 };
 
