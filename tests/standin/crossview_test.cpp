@@ -25,6 +25,8 @@ const char kViewWriteRefused[] = "JYP9084E";
 const char kConditionRefused[] = "JYP9081E";
 const char kViewRefused[] = "JYP9082E";
 const char kVictimRows[] = "SELECT COUNT(*) FROM S1.VICTIM";
+// A query's failure where a view it names is not there.
+const char kNoTable[] = "no such table: ";
 
 std::unique_ptr<platform::SqlSession> OpenSession() {
   return symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
@@ -167,6 +169,53 @@ TEST_F(CrossViews, WritesReadTheViewAndGoThroughAViewOfOneTable) {
     EXPECT_NE(refused.find(kViewWriteRefused), std::string::npos) << write << ": " << refused;
   }
   EXPECT_EQ(Read(*a_, "SELECT COUNT(*) FROM S1.T"), (Rows{{"3"}}));
+}
+
+// DDL that makes no view of another schema (an index, a table) leaves the
+// session reading the views as they stand; a view dropped, taken back by a
+// ROLLBACK TO, or rolled back with its transaction, and one made after, are
+// read as they now are, each step in turn.
+TEST_F(CrossViews, TheViewsFollowEachStatementThroughDdlAndRollbacks) {
+  const Rows v{{"2"}, {"3"}};
+  const Rows w{{"3"}};
+  struct Step {
+    const char* sql;
+    Rows v;  // S2.V's keys, or empty where it is not there
+    Rows w;  // the same for S2.W
+  };
+  const auto expectViews = [&](const char* after, const Rows& vRows, const Rows& wRows) {
+    for (const auto& [view, rows] : {std::pair{"S2.V", vRows}, std::pair{"S2.W", wRows}}) {
+      const Rows read = Read(*a_, std::string("SELECT K FROM ") + view + " ORDER BY K");
+      if (rows.empty())
+        EXPECT_NE(read.front().front().find(std::string(kNoTable) + view), std::string::npos)
+            << after << ": " << read.front().front();
+      else
+        EXPECT_EQ(read, rows) << after << ": " << view;
+    }
+  };
+  const auto run = [&](const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      ASSERT_EQ(Failure(*a_, step.sql), "") << step.sql;
+      expectViews(step.sql, step.v, step.w);
+    }
+  };
+  ASSERT_TRUE(a_->Database().transaction());
+  run({{"CREATE VIEW S2.V AS SELECT K FROM S1.T WHERE K > 1", v, {}},
+       {"CREATE INDEX S1.TI ON T (N)", v, {}},
+       {"CREATE TABLE S1.X (A INTEGER)", v, {}},
+       {"SAVEPOINT SP1", v, {}},
+       {"DROP VIEW S2.V", {}, {}},
+       {"CREATE INDEX S1.TJ ON T (K)", {}, {}},
+       {"ROLLBACK TO SAVEPOINT SP1", v, {}},
+       {"RELEASE SAVEPOINT SP1", v, {}},
+       {"CREATE VIEW S2.W AS SELECT K FROM S1.T WHERE K > 2", v, w},
+       {"CREATE INDEX S1.TK ON T (K, N)", v, w}});
+  ASSERT_TRUE(a_->Database().rollback());
+  expectViews("ROLLBACK", {}, {});
+  // With AutoCommit, after the rollback: the second view alone.
+  run({{"CREATE INDEX S1.TI ON T (N)", {}, {}},
+       {"CREATE VIEW S2.W AS SELECT K FROM S1.T WHERE K > 2", {}, w},
+       {"CREATE INDEX S1.TJ ON T (K)", {}, w}});
 }
 
 // A view of the logon user's own schema over another's table, named

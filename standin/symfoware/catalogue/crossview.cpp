@@ -32,6 +32,7 @@ namespace {
 // The session's own TEMP views (the unqualified catalogue views) have no
 // schema in their names.
 const char kHeldViews[] = "SELECT name FROM temp.sqlite_master WHERE type = 'view' AND name LIKE '%.%'";
+const char kTempSchemaVersion[] = "PRAGMA temp.schema_version";
 const char kHeldViewTexts[] = "SELECT name, sql FROM temp.sqlite_master WHERE type = 'view' AND name LIKE '%.%'";
 const char kTempCreate[] = "CREATE TEMP VIEW ";
 const char kStoredCreate[] = "CREATE VIEW ";
@@ -236,14 +237,32 @@ std::set<std::string> TempViews(sqlite3* db) {
   return views;
 }
 
-TTempViewList::~TTempViewList() { sqlite3_finalize(read_); }
+TTempViewList::~TTempViewList() {
+  sqlite3_finalize(read_);
+  sqlite3_finalize(version_);
+}
 
-std::set<std::string> TTempViewList::Read() {
+std::optional<long long> TTempViewList::TempSchemaVersion() {
+  if (!version_ && sqlite3_prepare_v3(db_, kTempSchemaVersion, -1, SQLITE_PREPARE_PERSISTENT, &version_, nullptr) !=
+                       SQLITE_OK)
+    return std::nullopt;
+  std::optional<long long> version;
+  if (sqlite3_step(version_) == SQLITE_ROW) version = sqlite3_column_int64(version_, 0);
+  sqlite3_reset(version_);
+  return version;
+}
+
+const std::set<std::string>& TTempViewList::Read(bool anew) {
+  const std::optional<long long> version = TempSchemaVersion();
+  if (!anew && version && version == readAt_) return views_;
+  readAt_.reset();
+  views_.clear();
   if (!read_ && sqlite3_prepare_v3(db_, kHeldViews, -1, SQLITE_PREPARE_PERSISTENT, &read_, nullptr) != SQLITE_OK)
-    return {};
-  std::set<std::string> views = ViewNames(read_);
+    return views_;
+  views_ = ViewNames(read_);
   sqlite3_reset(read_);
-  return views;
+  readAt_ = version;
+  return views_;
 }
 
 void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::string& home,

@@ -29,8 +29,11 @@ std::string CrossViewName(const std::string& schema, const std::string& view);
 // The views this connection holds in its TEMP database, by that name.
 std::set<std::string> TempViews(sqlite3* db);
 
-// The same, read by a statement kept for the connection: a session reads
-// them again after each DDL of its own, and a script runs one after another.
+// The same, read by a statement kept for the connection: a session looks
+// at them again after each DDL of its own, and a script runs one after
+// another. They are read again only `anew` or when SQLite's TEMP schema
+// moved since: its version only grows but for a rollback, which the caller
+// tells as `anew`. Most DDL (an index, a table) changes no TEMP object.
 class TTempViewList {
  public:
   explicit TTempViewList(sqlite3* db) : db_(db) {}
@@ -38,11 +41,17 @@ class TTempViewList {
   TTempViewList(const TTempViewList&) = delete;
   TTempViewList& operator=(const TTempViewList&) = delete;
 
-  std::set<std::string> Read();
+  const std::set<std::string>& Read(bool anew);
 
  private:
+  // The TEMP schema's version; nothing when it cannot be read.
+  std::optional<long long> TempSchemaVersion();
   sqlite3* db_;
   sqlite3_stmt* read_ = nullptr;
+  sqlite3_stmt* version_ = nullptr;
+  std::set<std::string> views_;
+  // The version the views were last read at.
+  std::optional<long long> readAt_;
 };
 
 // What names each table the statement reads or writes that is

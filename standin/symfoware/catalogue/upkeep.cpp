@@ -272,7 +272,13 @@ CatalogueUpkeep::CatalogueUpkeep(QSqlDatabase& db, const std::string& user)
   dbName_ = q.value(1).toString().toStdString();
   q.finish();
   sqlite3_rollback_hook(
-      SqliteHandle(db_), [](void* self) { ++static_cast<CatalogueUpkeep*>(self)->rollbacks_; }, this);
+      SqliteHandle(db_),
+      [](void* self) {
+        auto* upkeep = static_cast<CatalogueUpkeep*>(self);
+        ++upkeep->rollbacks_;
+        ++upkeep->everyRollback_;
+      },
+      this);
 }
 
 CatalogueUpkeep::~CatalogueUpkeep() {

@@ -189,6 +189,8 @@ class CatalogueUpkeep {
   // The rollbacks since the count was `counted` took nothing the session
   // follows (a refused row statement's own writes): the count goes back.
   void RollbacksTookNothingSince(unsigned long long counted) { rollbacks_ = counted; }
+  // Every rollback of a transaction, whatever it took.
+  unsigned long long EveryRollback() const { return everyRollback_; }
 
   // A schema was attached or detached: the statements kept for describing
   // objects are prepared again.
@@ -311,6 +313,7 @@ class CatalogueUpkeep {
   std::string dbName_;
   QString user_;
   unsigned long long rollbacks_ = 0;
+  unsigned long long everyRollback_ = 0;
   TDescribeStatements describing_{db_};
 };
 

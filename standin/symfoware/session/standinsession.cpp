@@ -757,7 +757,13 @@ void StandinSession::FollowSchemas() {
   // looked up once for the statements that follow until the catalogue, a
   // rollback or this session's DDL may have changed them.
   if (crossStale_ || version != crossSeenAt_ || rollbacks != crossRollbacks_) {
-    crossViews_ = tempViewList_->Read();
+    // The TEMP views are read again whatever the TEMP schema's version says
+    // after a rollback of any kind, and while a savepoint stands (a ROLLBACK
+    // TO takes back what was made since, unseen by the rollbacks).
+    const bool anew = version != crossSeenAt_ || rollbacks != crossRollbacks_ ||
+                      upkeep_->EveryRollback() != tempViewRollbacks_ || HoldsSavepoint(db);
+    crossViews_ = tempViewList_->Read(anew);
+    tempViewRollbacks_ = upkeep_->EveryRollback();
     names_->Forget();
     runs_.Forget();
     queries_->Forget();

@@ -467,6 +467,8 @@ class StandinSession : public platform::SqlSession {
   unsigned long long crossRollbacks_ = 0;
   bool crossStale_ = true;
   std::set<std::string> crossViews_;
+  // Every rollback counted when the TEMP views were last looked at.
+  unsigned long long tempViewRollbacks_ = 0;
   std::unique_ptr<TTempViewList> tempViewList_;
   std::set<std::string> refusedViews_;
   // WrittenNames() and what it was converted from.
