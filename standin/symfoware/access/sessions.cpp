@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "standin/symfoware/files/folder.h"
+#include "standin/symfoware/files/sqlite.h"
 
 namespace symfoware {
 
@@ -48,7 +49,6 @@ constexpr char kLockTablePath[] = "/proc/locks";
 constexpr char kFlockKind[] = "FLOCK";
 constexpr char kLockTableWaiter[] = "->";
 constexpr size_t kFileIdText = 64;
-constexpr int kLockTableReadings = 3;
 constexpr size_t kLockTablePiece = 64 * 1024;
 // The record's lines: a word, a TAB, the values separated by TABs.
 constexpr char kUserWord[] = "USER";

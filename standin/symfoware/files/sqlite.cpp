@@ -511,19 +511,27 @@ std::vector<std::pair<std::string, std::string>> Writers(const std::vector<std::
   return writers;
 }
 
+// Another process holding `byte` of one of `files` in `lockMode`, named by
+// its number and program.
+std::optional<std::string> OtherProcessHolding(const std::vector<std::string>& files, unsigned long long byte,
+                                               const char* lockMode) {
+  const std::string self = std::to_string(::getpid());
+  for (int reading = 0; reading < kLockTableReadings; ++reading)
+    for (const auto& [pid, file] : Writers(files, byte, lockMode)) {
+      if (pid == self) continue;
+      const std::string name = ProcessName(pid);
+      return kProcessLabel + pid + (name.empty() ? "" : " " + name);
+    }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> OtherProcessWriter(sqlite3* db) {
   std::vector<std::string> files;
   for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
     if (std::string id = LockTableFileId(sqlite3_db_filename(db, schema)); !id.empty()) files.push_back(id);
-  const std::string self = std::to_string(::getpid());
-  for (const auto& [pid, file] : Writers(files)) {
-    if (pid == self) continue;
-    const std::string name = ProcessName(pid);
-    return kProcessLabel + pid + (name.empty() ? "" : " " + name);
-  }
-  return std::nullopt;
+  return OtherProcessHolding(files, kReservedByte, kWriteLock);
 }
 
 std::optional<std::string> OtherProcessReader(sqlite3* db) {
@@ -531,13 +539,7 @@ std::optional<std::string> OtherProcessReader(sqlite3* db) {
   for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
     if (sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE)
       if (std::string id = LockTableFileId(sqlite3_db_filename(db, schema)); !id.empty()) files.push_back(id);
-  const std::string self = std::to_string(::getpid());
-  for (const auto& [pid, file] : Writers(files, kSharedByte, kReadLock)) {
-    if (pid == self) continue;
-    const std::string name = ProcessName(pid);
-    return kProcessLabel + pid + (name.empty() ? "" : " " + name);
-  }
-  return std::nullopt;
+  return OtherProcessHolding(files, kSharedByte, kReadLock);
 }
 
 std::set<std::string> SchemasWrittenElsewhere(sqlite3* db) {

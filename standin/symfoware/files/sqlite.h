@@ -52,6 +52,10 @@ std::string FailureText(const QSqlError& error);
 // the statement that waited and the session that holds the lock, as far as
 // it is known.
 std::string LockRefusal(const std::string& statement, const std::string& holder);
+// The system's lock table is made as it is read, a page at a time, so a
+// lock may be missed in one reading while other programs take and let go
+// of theirs: a search that finds nobody reads it this many times.
+inline constexpr int kLockTableReadings = 3;
 // The process other than this one that holds the write lock of a file of
 // the connection, as the system's lock table shows it: "プロセスID <pid>"
 // and its program's name. Nothing when none is seen.
