@@ -4,6 +4,7 @@
 // table that is not there, is refused and holds nothing.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -15,9 +16,12 @@
 #include <QProcess>
 #include <QScopeGuard>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -519,6 +523,14 @@ TEST_F(TableLockTest, AnotherProcesssWriteWaitsUntilTheHolderCommits) {
   constexpr auto kQuickCommit = std::chrono::milliseconds(500);
   testing_odbc::RunDdl(*owner_, "GRANT ALTER, INSERT ON TABLE S1.T TO LOCKER");
   owner_.reset();
+  // When the holder began its commit, on the clock both processes share:
+  // the write waited if it returned after that, however slow its logon.
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<int64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  const auto unmap = qScopeGuard([shared] { ::munmap(shared, sizeof(std::atomic<int64_t>)); });
+  auto* commitBegun = new (shared) std::atomic<int64_t>(0);
+  const auto now = [] { return std::chrono::steady_clock::now().time_since_epoch().count(); };
+  auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   TChildSteps steps;
   ASSERT_TRUE(steps.Ready());
   const pid_t child = ::fork();
@@ -532,16 +544,17 @@ TEST_F(TableLockTest, AnotherProcesssWriteWaitsUntilTheHolderCommits) {
     std::this_thread::sleep_for(kHeld);
     holder->Committing();
     const auto start = std::chrono::steady_clock::now();
+    commitBegun->store(now());
     if (!holder->Database().commit()) ::_exit(3);
     ::_exit(std::chrono::steady_clock::now() - start < kQuickCommit ? 0 : 4);
   }
   ASSERT_TRUE(steps.AwaitChild());
-  auto writer = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WriteSchema(*writer, "INSERT INTO S1.T VALUES (2)"), "");
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const int64_t written = now();
   EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder did not commit at once";
-  EXPECT_GE(waited, kHeld / 2) << "the write did not wait for the hold";
+  const int64_t begun = commitBegun->load();
+  EXPECT_NE(begun, 0) << "the holder never committed";
+  EXPECT_GE(written, begun) << "the write did not wait for the hold";
   EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT COUNT(*) FROM S1.T"),
             (std::vector<std::vector<std::string>>{{"3"}}));
 }
