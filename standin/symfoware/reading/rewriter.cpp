@@ -100,6 +100,11 @@ constexpr unsigned char kFirstNonAsciiByte = 0x80;
 // The stand-in's function a sequence reference becomes.
 constexpr char kSequenceFunction[] = "NEXTVAL";
 
+// TRIM written with a comma, as SQLite's function of a set of characters;
+// the call as written follows.
+constexpr char kTrimCommaForm[] =
+    "JYP9010E 構文に誤りがあります(TRIM([BOTH | LEADING | TRAILING] '1文字' FROM 文字列) の形で指定してください): ";
+
 constexpr const char* kNestedOption = "WITH OPTION 句は文の末尾にだけ書けます";
 
 bool IsOther(const RewriteToken& token, char c) { return token.kind == TokenKind::Other && token.text[0] == c; }
@@ -625,7 +630,7 @@ class Rewriter {
                trim = IsWord(word, "TRIM"), extract = IsWord(word, "EXTRACT");
     if (!position && !substring && !trim && !extract) return i;
     // The words of the form at the call's own level.
-    size_t close = open + 1, in = 0, from = 0, forAt = 0;
+    size_t close = open + 1, in = 0, from = 0, forAt = 0, commas = 0;
     for (int depth = 0; At(close) && (depth > 0 || !IsOther(*At(close), ')')); ++close) {
       if (IsOther(*At(close), '(')) ++depth;
       if (IsOther(*At(close), ')')) --depth;
@@ -633,8 +638,17 @@ class Rewriter {
       if (IsWord(*At(close), "IN") && !in) in = close;
       if (IsWord(*At(close), "FROM") && !from) from = close;
       if (IsWord(*At(close), "FOR") && from && !forAt) forAt = close;
+      if (IsOther(*At(close), ',')) ++commas;
     }
     if (!At(close)) return i;
+    // SUBSTRING(c, s [, n]) answers as its standard form does; TRIM(c, x)
+    // is SQLite's set of characters, which no standard form writes.
+    if (substring && !from && (commas == 1 || commas == 2)) {
+      out_ += std::string(kSubstringFunction) + "(" + Part(open + 1, close) + ")";
+      return close + 1;
+    }
+    if (trim && !from && commas > 0)
+      throw platform::SqlError(StandinMessage(kTrimCommaForm + WordsOf(i, close + 1)));
     const auto operand = [this](size_t begin, size_t end) {
       const std::string text = Joined(begin, end);
       if (text.find_first_not_of(" \t\r\n") == std::string::npos)

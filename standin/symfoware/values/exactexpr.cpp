@@ -516,7 +516,10 @@ class TExactRewrite {
       }
     }
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
-    if (IsExprWord(token, kStringFunctions)) RefuseStringOfTemporal(token, i, close);
+    if (IsExprWord(token, kStringFunctions)) RefuseArguments(token, i, close, StringArgumentRefusal);
+    const bool adding = IsExprWord(token, {"SUM", "AVG", "TOTAL"});
+    if (adding || ExactFunctionOf(token.text) || IsExprWord(token, kRoundingFunctions))
+      RefuseArguments(token, i, close, adding ? AddedArgumentRefusal : NumberArgumentRefusal);
     if (const std::optional<TTyped> interval = TypeOfCall(token.text)) e.typed = *interval;
     else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = ArgumentsKind(i, close);
     // SUM and AVG of intervals add their values, not SQLite's numbers.
@@ -710,14 +713,17 @@ class TExactRewrite {
     }
   }
 
-  // A function over character strings given a date, time, timestamp or
-  // interval is refused, naming the call with its arguments' types.
-  void RefuseStringOfTemporal(const Token& name, size_t open, size_t close) {
+  // A function given an argument of a type it does not take (`refusal`
+  // tells which, and the text of its refusal) is refused, naming the call
+  // with its arguments' types.
+  void RefuseArguments(const Token& name, size_t open, size_t close, const char* (*refusal)(const TTyped&)) {
     std::string written;
-    bool taken = true;
+    const char* refused = nullptr;
     size_t from = open + 1;
+    if (from < close && IsExprWord(t_[from], {"DISTINCT", "ALL"})) ++from;
+    const std::string quantifier = from > open + 1 ? Upper(t_[open + 1].text) + ' ' : std::string();
     int depth = 0;
-    for (size_t at = open + 1; at <= close; ++at) {
+    for (size_t at = from; at <= close; ++at) {
       if (at < close && IsExprMark(t_[at], '(')) ++depth;
       if (at < close && IsExprMark(t_[at], ')')) --depth;
       if (at < close && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
@@ -725,15 +731,15 @@ class TExactRewrite {
         size_t end = from;
         const std::optional<TExpression> argument = Additive(end, at, TPlace::Values);
         const bool whole = argument && end == at;
-        if (whole) taken = taken && StringTaken(argument->typed);
+        if (whole && !refused) refused = refusal(argument->typed);
         written += (written.empty() ? "" : ", ") + (whole ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
       }
       from = at + 1;
     }
-    if (taken) return;
+    if (!refused) return;
     std::string function = Upper(name.text);
     if (function.starts_with(kStandinPrefix)) function.erase(0, std::string_view(kStandinPrefix).size());
-    throw platform::SqlError(StandinMessage(kStringOfTemporal + function + '(' + written + ')'));
+    throw platform::SqlError(StandinMessage(refused + function + '(' + quantifier + written + ')'));
   }
 
   // How a refusal names an operand: by its type, or as written.
@@ -751,10 +757,15 @@ class TExactRewrite {
       // Two dates, times or timestamps apart are an interval of the fields
       // written after their difference: the form the server takes is named
       // before the form written.
+      // Named as the user wrote them; by their types where the stand-in's
+      // own calls stand for what was written.
       if (const char* fields = sign == '-' && left.typed.kind == right.typed.kind ? DifferenceFields(left.typed.kind)
-                                                                                 : nullptr)
-        refusal.insert(refusal.rfind(kFormSeparator), kDifferenceHead + ("(" + Between(left.begin, right.end) + ") ") +
-                                                          fields + kDifferenceTail);
+                                                                                 : nullptr) {
+        std::string operands = LiteralsWritten(Between(left.begin, right.end));
+        if (operands.find(kStandinPrefix) != std::string::npos)
+          operands = KindName(left) + " - " + KindName(right);
+        refusal.insert(refusal.rfind(kFormSeparator), kDifferenceHead + ("(" + operands + ") ") + fields + kDifferenceTail);
+      }
       refusal += KindName(left) + ' ' + sign + ' ' + KindName(right);
       throw platform::SqlError(StandinMessage(refusal));
     }

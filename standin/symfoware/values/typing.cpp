@@ -159,6 +159,17 @@ bool NumbersTaken(const TTyped& left, const TTyped& right) {
 
 bool StringTaken(const TTyped& typed) { return !IsTemporal(typed.kind); }
 
+const char* StringArgumentRefusal(const TTyped& typed) { return StringTaken(typed) ? nullptr : kStringOfTemporal; }
+
+const char* NumberArgumentRefusal(const TTyped& typed) {
+  if (typed.kind == TKind::Text) return kTextArithmetic;
+  return IsTemporal(typed.kind) ? kIntervalArithmetic : nullptr;
+}
+
+const char* AddedArgumentRefusal(const TTyped& typed) {
+  return typed.kind == TKind::Interval ? nullptr : NumberArgumentRefusal(typed);
+}
+
 bool CastTaken(const TTyped& from, TKind to) {
   switch (from.kind) {
     case TKind::Unknown:

@@ -63,6 +63,15 @@ bool NumbersTaken(const TTyped& left, const TTyped& right);
 // SUBSTRING, ...) takes a value of `typed`: not a date, time, timestamp or
 // interval, which a CAST makes a character string first.
 bool StringTaken(const TTyped& typed);
+// The refusal of a value of `typed` as an argument of a function, the
+// call as written to follow; nullptr where the function takes it. Over
+// character strings (UPPER, SUBSTRING, ...): not a date, time, timestamp
+// or interval. Over numbers (ABS, ROUND, MOD, SQRT, ...): a number, not a
+// character string, date, time, timestamp or interval. Adding (SUM, AVG):
+// a number or an interval.
+const char* StringArgumentRefusal(const TTyped& typed);
+const char* NumberArgumentRefusal(const TTyped& typed);
+const char* AddedArgumentRefusal(const TTyped& typed);
 // Whether CAST(<a value of `from`> AS `to`) is taken, `to` a date, time
 // or timestamp.
 bool CastTaken(const TTyped& from, TKind to);
