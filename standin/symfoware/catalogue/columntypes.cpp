@@ -267,6 +267,7 @@ struct TDefaultOption {
   TDefaultForm form = TDefaultForm::Other;
   std::string code;  // the datetime type of a Datetime or DatetimeFunction
   bool yearMonth = false;  // an interval literal's class
+  bool binary = false;  // a literal of bits (X'...'), which no column type here takes
   size_t end = 0;  // past the option with its parentheses
 };
 
@@ -302,6 +303,7 @@ size_t FormEnd(const std::vector<Token>& t, const std::vector<TNumberLiteral>& n
   }
   if (literal(p) || (word(p, kLiteralPrefixes) && literal(p + 1) && t[p].end == t[p + 1].begin)) {
     o.form = TDefaultForm::Literal;
+    o.binary = word(p, {"X"});
     return literal(p) ? p + 1 : p + 2;
   }
   const auto number = std::find_if(numbers.begin(), numbers.end(),
@@ -381,7 +383,7 @@ bool FormFits(const TDefaultOption& o, const ColumnType& type) {
     case TDefaultForm::Sequence:
       return CodeAmong(type.code, kNumberCodes);
     default:
-      return true;
+      return !o.binary;
   }
 }
 

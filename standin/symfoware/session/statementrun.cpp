@@ -117,17 +117,28 @@ void RefuseLongName(const std::string& name) {
 }
 
 // Refused when a CREATE names what it makes (each part of a qualified
-// name), or a CREATE TABLE or ALTER TABLE ADD a column, longer than the
+// name, a view's columns listed after it), a CREATE TABLE or ALTER TABLE
+// ADD a column, or a CREATE or ALTER TABLE a constraint, longer than the
 // server's names are.
 void RefuseLongNames(const std::vector<Token>& t, const std::vector<TDeclaredColumn>& declared) {
   for (const TDeclaredColumn& column : declared) RefuseLongName(column.name);
-  if (t.empty() || !IsWordToken(t[0], {"CREATE"})) return;
+  if (t.empty() || !IsWordToken(t[0], {"CREATE", "ALTER"})) return;
+  for (size_t i = 1; i + 1 < t.size(); ++i)
+    if (IsWordToken(t[i], {"CONSTRAINT"}))
+      if (const std::optional<std::string> name = SchemaNameAt(t, i + 1)) RefuseLongName(*name);
+  if (!IsWordToken(t[0], {"CREATE"})) return;
   size_t i = 1;
   while (i < t.size() && IsWordToken(t[i], {"GLOBAL", "TEMPORARY", "UNIQUE"})) ++i;
   if (i >= t.size() || !IsWordToken(t[i], kNamedKinds)) return;
+  const bool view = IsWordToken(t[i], {"VIEW"});
   for (++i; i < t.size(); i += 2) {
     if (const std::optional<std::string> name = SchemaNameAt(t, i)) RefuseLongName(*name);
     if (i + 1 >= t.size() || !RunPunctAt(t, i + 1, '.')) break;
+  }
+  if (!view || i + 1 >= t.size() || !RunPunctAt(t, i + 1, '(')) return;
+  for (i += 2; i < t.size(); i += 2) {
+    if (const std::optional<std::string> name = SchemaNameAt(t, i)) RefuseLongName(*name);
+    if (i + 1 >= t.size() || !RunPunctAt(t, i + 1, ',')) break;
   }
 }
 

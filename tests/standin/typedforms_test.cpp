@@ -1,0 +1,160 @@
+// The typing's neighbours of what a server types: aggregates and numeric
+// functions over dates, times and intervals, the comma forms of the
+// standard string functions, a refusal of a difference naming the operands
+// as written, and definitions a server refuses (a default of bits, a
+// constraint's or a view column's name past the server's length).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "odbc_fixture.h"
+#include "session_script.h"
+#include "statements_fixture.h"
+
+namespace {
+
+using testing_odbc::AnswerOf;
+using testing_odbc::RunFailure;
+using testing_statements::Rows;
+using testing_statements::Statements;
+
+const std::string kRefusedBy = "[Symfoware Stand-in] ";
+const std::string kTemporal = "JYP9089E この日時または時間隔の演算と変換は指定できません: ";
+const std::string kText =
+    "JYP9131E 文字列は算術演算に指定できません(数値にするには CAST(... AS DECIMAL(p,s)) などを指定してください): ";
+std::string Difference(const std::string& taken, const std::string& written) {
+  return "JYP9089E この日時または時間隔の演算と変換は指定できません(二つの日時の差は " + taken + " と指定してください): " +
+         written;
+}
+
+class TypedForms : public Statements {
+ protected:
+  void SetUp() override {
+    Statements::SetUp();
+    for (const char* sql :
+         {"CREATE TABLE SALES.TF (K INTEGER, D1 DATE, D2 DATE, TS TIMESTAMP, T TIME, C INTERVAL DAY(3), "
+          "YM INTERVAL YEAR TO MONTH, S VARCHAR(20), N DECIMAL(5, 2))",
+          "INSERT INTO SALES.TF VALUES (1, DATE '2024-01-01', DATE '2024-01-04', TIMESTAMP '2024-01-31 10:20:30', "
+          "TIME '10:20:30', INTERVAL '3' DAY, INTERVAL '1-2' YEAR TO MONTH, 'abcde', 0.35)",
+          "INSERT INTO SALES.TF (K, D1, D2, C, N) VALUES (2, DATE '2024-01-01', DATE '2024-04-10', "
+          "INTERVAL -'100' DAY(3), -1.5)"})
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  }
+
+  struct TCase {
+    const char* sql;
+    Rows rows;                // the answer where taken
+    std::string refusal = {};  // the whole refusal, "" where taken
+  };
+  void Check(const std::vector<TCase>& cases) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.sql);
+      const testing_odbc::TAnswer answer = AnswerOf(*session_, c.sql, testing_odbc::TRunBy::Opened);
+      EXPECT_EQ(answer.error, c.refusal.empty() ? "" : kRefusedBy + c.refusal);
+      if (c.refusal.empty()) {
+        EXPECT_EQ(answer.rows, c.rows);
+      }
+    }
+  }
+};
+
+// SUM and AVG add numbers and intervals; a date, time or timestamp, or a
+// character string, is refused naming the aggregate and its argument's
+// type, wherever it stands, rather than answered with SQLite's numbers.
+// The numeric functions take numbers alone.
+TEST_F(TypedForms, AggregatesAndNumericFunctionsTakeTheirTypes) {
+  Check({
+      {"SELECT SUM(D1) FROM SALES.TF", {}, kTemporal + "SUM(DATE)"},
+      {"SELECT AVG(DISTINCT D1) FROM SALES.TF", {}, kTemporal + "AVG(DISTINCT DATE)"},
+      {"SELECT SUM(DATE '2024-01-01') FROM SALES.TF", {}, kTemporal + "SUM(DATE)"},
+      {"SELECT AVG(T) FROM SALES.TF", {}, kTemporal + "AVG(TIME)"},
+      {"SELECT SUM(CAST(TS AS DATE)) FROM SALES.TF", {}, kTemporal + "SUM(DATE)"},
+      {"SELECT SUM(CASE WHEN K = 1 THEN TS END) FROM SALES.TF", {}, kTemporal + "SUM(TIMESTAMP)"},
+      {"SELECT K FROM SALES.TF GROUP BY K HAVING SUM(D1) IS NOT NULL", {}, kTemporal + "SUM(DATE)"},
+      {"SELECT SUM(S) FROM SALES.TF", {}, kText + "SUM(S)"},
+      {"SELECT ABS(D1) FROM SALES.TF", {}, kTemporal + "ABS(DATE)"},
+      {"SELECT ROUND(TS) FROM SALES.TF", {}, kTemporal + "ROUND(TIMESTAMP)"},
+      {"SELECT MOD(D1, 2) FROM SALES.TF", {}, kTemporal + "MOD(DATE, 2)"},
+      {"SELECT MOD(YM, 2) FROM SALES.TF", {}, kTemporal + "MOD(INTERVAL YEAR TO MONTH, 2)"},
+      {"SELECT K FROM SALES.TF ORDER BY ABS(C)", {}, kTemporal + "ABS(INTERVAL DAY)"},
+      {"SELECT SQRT(C) FROM SALES.TF", {}, kTemporal + "SQRT(INTERVAL DAY)"},
+      {"SELECT ABS(S) FROM SALES.TF", {}, kText + "ABS(S)"},
+      {"SELECT ABS('5') FROM SALES.TF", {}, kText + "ABS('5')"},
+      // What they take.
+      {"SELECT SUM(K), AVG(N), SUM(C), AVG(YM), COUNT(D1), MAX(TS), MIN(D2) FROM SALES.TF",
+       {{"3", "-0.575", "-97 00:00:00", "1-02", "2", "2024-01-31 10:20:30", "2024-01-04"}}},
+      {"SELECT ABS(N), ROUND(N, 1), MOD(K, 2), SIGN(N), SUM(EXTRACT(DAY FROM C)) OVER () FROM SALES.TF ORDER BY K",
+       {{"0.35", "0.4", "1", "1", "-97"}, {"1.5", "-1.5", "0", "-1", "-97"}}},
+  });
+}
+
+// SUBSTRING written with commas answers as its standard form (a start
+// before the first character counts toward the length, a negative length
+// is refused); TRIM written with a comma, SQLite's trimming of a set of
+// characters, is refused naming the form to write.
+TEST_F(TypedForms, TheCommaFormsOfTheStringFunctionsAnswerByTheStandard) {
+  Check({
+      {"SELECT SUBSTRING(S, -1, 3), SUBSTRING(S, 2), SUBSTRING(S, 3, 1) FROM SALES.TF WHERE K = 1",
+       {{"a", "bcde", "c"}}},
+      {"SELECT K FROM SALES.TF WHERE SUBSTRING(S, 0, 2) = 'a'", {{"1"}}},
+      {"SELECT SUBSTRING(S, 2, -1) FROM SALES.TF WHERE K = 1", {},
+       "JYP5026E SUBSTRING の長さに負の値は指定できません: -1"},
+      {"SELECT SUBSTRING(TS, 1, 4) FROM SALES.TF WHERE K = 1", {},
+       "JYP9132E 日時または時間隔は文字列の演算に指定できません(文字列にするには CAST(... AS CHARACTER(n)) "
+       "を指定してください): SUBSTRING(TIMESTAMP, 1, 4)"},
+      {"SELECT TRIM(S, 'xy') FROM SALES.TF WHERE K = 1", {},
+       "JYP9010E 構文に誤りがあります(TRIM([BOTH | LEADING | TRAILING] '1文字' FROM 文字列) の形で指定してください): "
+       "TRIM(S, 'xy')"},
+      {"SELECT TRIM(LEADING 'a' FROM S), TRIM(S) FROM SALES.TF WHERE K = 1", {{"bcde", "abcde"}}},
+  });
+}
+
+// The difference of two dates, times or timestamps is refused naming the
+// form to write with its operands as the user wrote them (a literal as a
+// literal), or by their types where they are computed.
+TEST_F(TypedForms, ADifferenceIsRefusedNamingTheOperandsAsWritten) {
+  Check({
+      {"SELECT K FROM SALES.TF ORDER BY DATE '2024-01-01' - D2", {},
+       Difference("(DATE '2024-01-01' - D2) DAY", "DATE - DATE")},
+      {"SELECT TIME '10:00:00' - T FROM SALES.TF", {},
+       Difference("(TIME '10:00:00' - T) HOUR TO SECOND", "TIME - TIME")},
+      {"SELECT (D1 + INTERVAL '1' DAY) - D2 FROM SALES.TF", {}, Difference("(DATE - DATE) DAY", "DATE - DATE")},
+      {"SELECT (DATE '2024-01-01' - D2) DAY(3) FROM SALES.TF ORDER BY K", {{"-3 00:00:00"}, {"-100 00:00:00"}}},
+  });
+}
+
+// A default of bits fits no column type the stand-in has: refused where
+// defined, not at every INSERT leaving the column out. A constraint's and
+// a view column's name past the server's 36 bytes are refused where made,
+// as a table's is; one of 36 is made.
+TEST_F(Statements, DefinitionsOfBitsAndLongConstraintOrViewColumnNamesAreRefusedWhereMade) {
+  const std::string over(37, 'N'), longest(36, 'N');
+  const std::string misfit = kRefusedBy + "JYP9122E 列のデフォルト値が列のデータ型に合いません。列のデータ型の値を指定してください: ";
+  const std::string tooLong = kRefusedBy + "JYP9123E 名前が長すぎます。36バイト以内の名前を指定してください: " + over;
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.T (A INTEGER)"), "");
+  const struct {
+    std::string sql;
+    std::string refusal;  // "" where made
+  } cases[] = {
+      {"CREATE TABLE SALES.D1 (K INTEGER, C INTEGER DEFAULT X'41')", misfit + "C INTEGER DEFAULT X'41'"},
+      {"CREATE TABLE SALES.D2 (K INTEGER, C CHAR(4) DEFAULT (X'41'))", misfit + "C CHAR(4) DEFAULT (X'41')"},
+      {"ALTER TABLE SALES.T ADD C VARCHAR(4) DEFAULT X'41'", misfit + "C VARCHAR(4) DEFAULT X'41'"},
+      {"ALTER TABLE SALES.T ADD CONSTRAINT " + over + " CHECK (A > 0)", tooLong},
+      {"CREATE TABLE SALES.T2 (A INTEGER, CONSTRAINT " + over + " PRIMARY KEY (A))", tooLong},
+      {"CREATE TABLE SALES.T3 (A INTEGER CONSTRAINT " + over + " NOT NULL)", tooLong},
+      {"CREATE VIEW SALES.V (A, " + over + ") AS SELECT A, A FROM SALES.T", tooLong},
+      {"ALTER TABLE SALES.T ADD CONSTRAINT " + longest + " CHECK (A > 0)", ""},
+      {"CREATE VIEW SALES.V (A, " + longest + ") AS SELECT A, A FROM SALES.T", ""},
+      {"INSERT INTO SALES.T VALUES (1)", ""},
+      {"SELECT " + longest + " FROM SALES.V", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(RunFailure(*session_, c.sql), c.refusal);
+  }
+  EXPECT_EQ(AnswerOf(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'SALES'").rows,
+            (Rows{{"2"}}));
+}
+
+}  // namespace
