@@ -1,8 +1,9 @@
 // The typing's neighbours of what a server types: aggregates and numeric
 // functions over dates, times and intervals, the comma forms of the
 // standard string functions, a refusal of a difference naming the operands
-// as written, and definitions a server refuses (a default of bits, a
-// constraint's or a view column's name past the server's length).
+// as written, the columns of views, subqueries and joins, and definitions
+// a server refuses (a default of bits, a constraint's or a view column's
+// name past the server's length).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -121,6 +122,39 @@ TEST_F(TypedForms, ADifferenceIsRefusedNamingTheOperandsAsWritten) {
        Difference("(TIME '10:00:00' - T) HOUR TO SECOND", "TIME - TIME")},
       {"SELECT (D1 + INTERVAL '1' DAY) - D2 FROM SALES.TF", {}, Difference("(DATE - DATE) DAY", "DATE - DATE")},
       {"SELECT (DATE '2024-01-01' - D2) DAY(3) FROM SALES.TF ORDER BY K", {{"-3 00:00:00"}, {"-100 00:00:00"}}},
+  });
+}
+
+// A view's column, an item of a subquery of FROM or of a WITH query has
+// the type of what it shows, wherever it is read; a column of a name two
+// tables hold with different types has its own table's type.
+TEST_F(TypedForms, ColumnsOfViewsSubqueriesAndJoinsHaveTheirOwnTypes) {
+  for (const char* sql :
+       {"CREATE TABLE SALES.A (K INTEGER, X INTEGER)", "CREATE TABLE SALES.B (K INTEGER, X DATE)",
+        "INSERT INTO SALES.A VALUES (1, 5)", "INSERT INTO SALES.B VALUES (1, DATE '2024-01-01')",
+        "CREATE VIEW SALES.V AS SELECT K, X AS D FROM SALES.B"})
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  Check({
+      {"SELECT D + 1 FROM SALES.V", {}, kTemporal + "DATE + 1"},
+      {"SELECT SUM(D) FROM SALES.V", {}, kTemporal + "SUM(DATE)"},
+      {"SELECT D + INTERVAL '1' DAY FROM SALES.V", {{"2024-01-02"}}},
+      {"SELECT K FROM SALES.V WHERE D > DATE '2023-12-31'", {{"1"}}},
+      {"SELECT D + 1 FROM (SELECT X AS D FROM SALES.B) Q", {}, kTemporal + "DATE + 1"},
+      {"SELECT Q.D - 1 FROM (SELECT X D FROM SALES.B) Q", {}, kTemporal + "DATE - 1"},
+      {"WITH Q AS (SELECT X AS D FROM SALES.B) SELECT D + 1 FROM Q", {}, kTemporal + "DATE + 1"},
+      {"SELECT (SELECT MAX(D) FROM (SELECT X AS D FROM SALES.B) Q) + 1 FROM SALES.A", {}, kTemporal + "DATE + 1"},
+      {"SELECT D + INTERVAL '1' DAY FROM (SELECT X AS D FROM SALES.B) Q", {{"2024-01-02"}}},
+      {"SELECT MAX(G), MIN(G) FROM (SELECT (D2 - D1) DAY(3) AS G FROM SALES.TF) Q", {{"100 00:00:00", "3 00:00:00"}}},
+      {"SELECT G FROM (SELECT (D2 - D1) DAY(3) AS G FROM SALES.TF) Q ORDER BY G DESC",
+       {{"100 00:00:00"}, {"3 00:00:00"}}},
+      // Two tables' X: an INTEGER and a DATE.
+      {"SELECT A.X + 1, B.X FROM SALES.A A, SALES.B B WHERE A.K = B.K", {{"6", "2024-01-01"}}},
+      {"SELECT B.X + 1, A.X FROM SALES.A A JOIN SALES.B AS B ON A.K = B.K", {}, kTemporal + "DATE + 1"},
+      {"SELECT SALES.A.X + 1 FROM SALES.A, SALES.B WHERE SALES.B.X IS NOT NULL", {{"6"}}},
+      {"SELECT X + 1 FROM SALES.A WHERE EXISTS (SELECT 1 FROM SALES.B WHERE B.X IS NOT NULL)", {{"6"}}},
+      {"SELECT X + 1 FROM SALES.B WHERE K IN (SELECT K FROM SALES.A WHERE X > 1)", {}, kTemporal + "DATE + 1"},
+      {"SELECT K FROM SALES.A WHERE K IN (SELECT K FROM SALES.B WHERE X + 1 > 0)", {}, kTemporal + "DATE + 1"},
+      {"SELECT X + 1, (SELECT MAX(X) FROM SALES.B) FROM SALES.A", {{"6", "2024-01-01"}}},
   });
 }
 

@@ -121,16 +121,25 @@ struct TExpression {
 };
 
 using TColumnKinds = std::map<std::string, TTyped>;
+// The types of the columns of a name that tables of the statement hold
+// with different types, by table.
+using TTableKinds = std::map<std::string, TColumnKinds>;
 
 class TExactRewrite {
  public:
-  TExactRewrite(const std::string& sql, std::vector<Token> tokens, std::set<std::string> columns, TColumnKinds kinds)
-      : sql_(sql), t_(std::move(tokens)), columns_(std::move(columns)), kinds_(std::move(kinds)) {}
+  TExactRewrite(const std::string& sql, std::vector<Token> tokens, std::set<std::string> columns, TColumnKinds kinds,
+                TTableKinds shared)
+      : sql_(sql), t_(std::move(tokens)), columns_(std::move(columns)), kinds_(std::move(kinds)),
+        shared_(std::move(shared)) {}
 
   std::string Run() {
     if (t_.empty()) return sql_;
     return sql_.substr(0, t_.front().begin) + Sequence(0, t_.size(), TPlace::Values) + sql_.substr(t_.back().end);
   }
+
+  // The names of the select lists' items of a date, time, timestamp or
+  // interval type that no column bears, as the last Run found them.
+  const TColumnKinds& NamedKinds() const { return named_; }
 
  private:
   std::string Between(size_t from, size_t to) const { return sql_.substr(from, to - from); }
@@ -217,7 +226,14 @@ class TExactRewrite {
     // name.
     std::optional<size_t> item;
     bool itemChanged = false;
+    // The type of the item's expression and the token past it, when the
+    // expression starts the item.
+    std::optional<std::pair<TTyped, size_t>> itemTyped;
     const auto endItem = [&](size_t end) {
+      if (item && itemTyped && Named(*item, end) &&
+          itemTyped->second == (IsExprWord(t_[end - 2], {"AS"}) ? end - 2 : end - 1))
+        NameTyped(t_[end - 1].text, itemTyped->first);
+      itemTyped.reset();
       // An item holding a date, time or timestamp literal is named by it as
       // written, not by the call that keeps its type.
       bool literals = false;
@@ -252,6 +268,7 @@ class TExactRewrite {
         continue;
       }
       CheckComparison(at, *e, i, last, place);
+      if (place == TPlace::SelectList && item == at) itemTyped.emplace(e->typed, i);
       if (whole && at == first && i == last) *whole = e->typed;
       if (e->ordered || e->text != Between(e->begin, e->end)) {
         out += Between(copied, t_[at].begin) +
@@ -789,13 +806,80 @@ class TExactRewrite {
       if (IsExprWord(token, {"CURRENT_TIMESTAMP", "LOCALTIMESTAMP"})) return {TKind::Timestamp};
     }
     const auto kind = kinds_.find(t_[last - 1].text);
-    return kind == kinds_.end() ? TTyped{} : kind->second;
+    if (kind != kinds_.end()) return kind->second;
+    // A name tables of the statement hold with different types: the
+    // column of the table its qualifier names, or of the table of the
+    // nearest query around it that holds one.
+    const bool qualified = last >= first + 3 && IsExprMark(t_[last - 2], '.');
+    const std::optional<std::string> table =
+        qualified ? TableQualified(t_[last - 3].text) : TableInScope(last - 1, t_[last - 1].text);
+    if (!table) return {};
+    const TColumnKinds& held = shared_.at(*table);
+    const auto column = held.find(t_[last - 1].text);
+    return column == held.end() ? TTyped{} : column->second;
+  }
+
+  // The table of shared_ holding `column` that the FROM of the nearest
+  // query around `at` names; nothing where none does, or two.
+  std::optional<std::string> TableInScope(size_t at, const std::string& column) const {
+    // The parentheses around `at`, innermost first, then the statement.
+    std::vector<std::pair<size_t, size_t>> scopes;
+    int depth = 0;
+    for (size_t i = at; i-- > 0;) {
+      if (IsExprMark(t_[i], ')')) ++depth;
+      if (!IsExprMark(t_[i], '(')) continue;
+      if (depth > 0) {
+        --depth;
+        continue;
+      }
+      scopes.emplace_back(i + 1, Closing(i, t_.size()));
+    }
+    scopes.emplace_back(0, t_.size());
+    for (const auto& [begin, end] : scopes) {
+      std::optional<std::string> found;
+      bool sources = false;
+      for (size_t i = begin, level = 0; i < end; ++i) {
+        if (IsExprMark(t_[i], '(')) ++level;
+        if (IsExprMark(t_[i], ')') && level > 0) --level;
+        if (level != 0) continue;
+        if (IsExprWord(t_[i], {"FROM", "JOIN"})) sources = true;
+        else if (IsExprWord(t_[i], kItemEnds) || IsExprWord(t_[i], {"ON", "USING"})) sources = false;
+        if (!sources || !IsNameToken(t_[i]) || (i + 1 < end && IsExprMark(t_[i + 1], '.'))) continue;
+        const auto held = shared_.find(t_[i].text);
+        if (held == shared_.end() || !held->second.contains(column)) continue;
+        if (found && *found != held->first) return std::nullopt;
+        found = held->first;
+      }
+      if (found) return found;
+    }
+    return std::nullopt;
+  }
+
+  // The table of shared_ a qualifier names: the table's own name, or a
+  // correlation name given it ("<table> [AS] <name>").
+  std::optional<std::string> TableQualified(const std::string& qualifier) const {
+    if (shared_.contains(qualifier)) return qualifier;
+    for (size_t i = 1; i < t_.size(); ++i) {
+      if (!IsNameToken(t_[i]) || t_[i].text != qualifier || IsExprMark(t_[i - 1], '.')) continue;
+      const size_t table = IsExprWord(t_[i - 1], {"AS"}) && i > 1 ? i - 2 : i - 1;
+      if (shared_.contains(t_[table].text)) return t_[table].text;
+    }
+    return std::nullopt;
+  }
+
+  // A select list's item named so has a date, time, timestamp or interval
+  // type: a name no column of the statement bears reads so where a query
+  // reads that item (a subquery of FROM or a WITH query).
+  void NameTyped(const std::string& name, const TTyped& typed) {
+    if (IsTemporal(typed.kind) && !kinds_.contains(name)) named_.emplace(name, typed);
   }
 
   const std::string& sql_;
   const std::vector<Token> t_;
   const std::set<std::string> columns_;
   const TColumnKinds kinds_;
+  const TTableKinds shared_;
+  TColumnKinds named_;
   // The string literals compared with a date, time, timestamp or interval,
   // by their token, with that type.
   std::map<size_t, TTyped> comparedTexts_;
@@ -842,31 +926,84 @@ bool HoldsExpressions(const std::vector<Token>& t) {
 struct TColumnsRead {
   std::set<std::string> exact;
   TColumnKinds kinds;
+  TTableKinds shared;
 };
+
+// The columns of a date, time, timestamp or interval type of the views of
+// those names, in whichever schema: SQLite gives a view's column the type
+// of the column it shows.
+void ViewColumnKinds(sqlite3* db, const std::set<std::string>& views, TColumnKinds& kinds) {
+  if (views.empty()) return;
+  const TOwnStatements own(db);
+  for (const std::string& view : views)
+    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+      sqlite3_stmt* held = nullptr;
+      const std::string sql = "SELECT * FROM " + QuotedName(schema) + '.' + QuotedName(view);
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &held, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(held);
+        continue;
+      }
+      for (int c = 0; c < sqlite3_column_count(held); ++c)
+        if (const char* declared = sqlite3_column_decltype(held, c))
+          if (const std::optional<TTyped> kind = TypeOfDeclared(declared); kind && IsTemporal(kind->kind))
+            kinds.emplace(sqlite3_column_name(held, c), *kind);
+      sqlite3_finalize(held);
+    }
+}
 
 // The columns the statement reads, by name, as SQLite resolves its names
 // while it compiles it; nothing when it does not compile.
 std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
   using TColumn = std::tuple<std::string, std::string, std::string>;  // schema, table, column
-  std::set<TColumn> read;
+  struct TRead {
+    std::set<TColumn> columns;
+    std::set<std::string> views;  // and WITH queries and triggers: what SQLite reads a table for
+  } read;
   const auto collect = [](void* data, int action, const char* table, const char* column, const char* schema,
-                          const char*) {
+                          const char* inner) {
     if (action == SQLITE_READ && table && column && schema && *column)
-      static_cast<std::set<TColumn>*>(data)->insert({schema, table, column});
+      static_cast<TRead*>(data)->columns.insert({schema, table, column});
+    if (action == SQLITE_READ && inner) static_cast<TRead*>(data)->views.insert(inner);
     return SQLITE_OK;
   };
   if (ProbeCompile(db, sql, collect, &read) != SQLITE_OK) return std::nullopt;
   TColumnsRead columns;
-  for (const auto& [schema, table, column] : read) {
+  ViewColumnKinds(db, read.views, columns.kinds);
+  TColumnKinds kinds;
+  TTableKinds byTable;
+  std::set<std::string> conflicting;
+  for (const auto& [schema, table, column] : read.columns) {
     const char* declared = nullptr;
     const char* collation = nullptr;
     if (sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), column.c_str(), &declared, &collation, nullptr,
                                       nullptr, nullptr) != SQLITE_OK)
       continue;
     if (collation && platform::SameSqlWord(collation, kDecimalCollation)) columns.exact.insert(column);
-    if (const std::optional<TTyped> kind = TypeOfDeclared(declared ? declared : "")) columns.kinds[column] = *kind;
+    const TTyped kind = TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
+    byTable[table][column] = kind;
+    const auto [seen, fresh] = kinds.emplace(column, kind);
+    if (!fresh && (seen->second.kind != kind.kind || seen->second.fields != kind.fields)) conflicting.insert(column);
+  }
+  // A name of columns of different types is typed by its qualifier.
+  for (const auto& [column, kind] : kinds)
+    if (!conflicting.contains(column) && kind.kind != TKind::Unknown) columns.kinds[column] = kind;
+  for (auto& [table, held] : byTable) {
+    std::erase_if(held, [&](const auto& entry) { return !conflicting.contains(entry.first); });
+    if (!held.empty()) columns.shared.emplace(table, std::move(held));
   }
   return columns;
+}
+
+// The statement rewritten; once more where an item of its select lists
+// gives a name the type of a date, time, timestamp or interval that the
+// statement then reads (a subquery of FROM's, a WITH query's column).
+std::string TypedRewrite(const std::string& sql, const std::vector<Token>& tokens, TColumnsRead& columns) {
+  TExactRewrite rewrite(sql, tokens, columns.exact, columns.kinds, columns.shared);
+  std::string text = rewrite.Run();
+  if (rewrite.NamedKinds().empty()) return text;
+  columns.kinds.insert(rewrite.NamedKinds().begin(), rewrite.NamedKinds().end());
+  return TExactRewrite(sql, tokens, std::move(columns.exact), std::move(columns.kinds), std::move(columns.shared))
+      .Run();
 }
 
 }  // namespace
@@ -875,7 +1012,7 @@ std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std:
   if (tokens.empty() || !IsExprWord(tokens.front(), kRowStatements) || !HoldsExpressions(tokens)) return sql;
   std::optional<TColumnsRead> columns = ColumnsRead(db, sql);
   if (!columns) return sql;
-  return TExactRewrite(sql, tokens, std::move(columns->exact), std::move(columns->kinds)).Run();
+  return TypedRewrite(sql, tokens, *columns);
 }
 
 std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView) {
@@ -890,8 +1027,7 @@ std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView)
   // view: its divisions are checked all the same.
   std::optional<TColumnsRead> columns = ColumnsRead(db, query);
   if (!columns) columns.emplace();
-  return createView.substr(0, start) +
-         TExactRewrite(query, tokens, std::move(columns->exact), std::move(columns->kinds)).Run();
+  return createView.substr(0, start) + TypedRewrite(query, tokens, *columns);
 }
 
 
