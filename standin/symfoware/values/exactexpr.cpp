@@ -25,10 +25,10 @@
 #include "standin/symfoware/values/intervalarith.h"
 #include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/values/lengthcheck.h"
+#include "standin/symfoware/values/columnsread.h"
 #include "standin/symfoware/values/typing.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/standardforms.h"
-#include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/viewtext.h"
 
@@ -120,10 +120,6 @@ struct TExpression {
   TTyped typed = {};
 };
 
-using TColumnKinds = std::map<std::string, TTyped>;
-// The types of the columns of a name that tables of the statement hold
-// with different types, by table.
-using TTableKinds = std::map<std::string, TColumnKinds>;
 
 class TExactRewrite {
  public:
@@ -919,79 +915,6 @@ bool HoldsExpressions(const std::vector<Token>& t) {
       return true;
   }
   return false;
-}
-
-// The exact columns a statement reads, and those of a date, time,
-// timestamp or interval type, by name.
-struct TColumnsRead {
-  std::set<std::string> exact;
-  TColumnKinds kinds;
-  TTableKinds shared;
-};
-
-// The columns of a date, time, timestamp or interval type of the views of
-// those names, in whichever schema: SQLite gives a view's column the type
-// of the column it shows.
-void ViewColumnKinds(sqlite3* db, const std::set<std::string>& views, TColumnKinds& kinds) {
-  if (views.empty()) return;
-  const TOwnStatements own(db);
-  for (const std::string& view : views)
-    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
-      sqlite3_stmt* held = nullptr;
-      const std::string sql = "SELECT * FROM " + QuotedName(schema) + '.' + QuotedName(view);
-      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &held, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(held);
-        continue;
-      }
-      for (int c = 0; c < sqlite3_column_count(held); ++c)
-        if (const char* declared = sqlite3_column_decltype(held, c))
-          if (const std::optional<TTyped> kind = TypeOfDeclared(declared); kind && IsTemporal(kind->kind))
-            kinds.emplace(sqlite3_column_name(held, c), *kind);
-      sqlite3_finalize(held);
-    }
-}
-
-// The columns the statement reads, by name, as SQLite resolves its names
-// while it compiles it; nothing when it does not compile.
-std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
-  using TColumn = std::tuple<std::string, std::string, std::string>;  // schema, table, column
-  struct TRead {
-    std::set<TColumn> columns;
-    std::set<std::string> views;  // and WITH queries and triggers: what SQLite reads a table for
-  } read;
-  const auto collect = [](void* data, int action, const char* table, const char* column, const char* schema,
-                          const char* inner) {
-    if (action == SQLITE_READ && table && column && schema && *column)
-      static_cast<TRead*>(data)->columns.insert({schema, table, column});
-    if (action == SQLITE_READ && inner) static_cast<TRead*>(data)->views.insert(inner);
-    return SQLITE_OK;
-  };
-  if (ProbeCompile(db, sql, collect, &read) != SQLITE_OK) return std::nullopt;
-  TColumnsRead columns;
-  ViewColumnKinds(db, read.views, columns.kinds);
-  TColumnKinds kinds;
-  TTableKinds byTable;
-  std::set<std::string> conflicting;
-  for (const auto& [schema, table, column] : read.columns) {
-    const char* declared = nullptr;
-    const char* collation = nullptr;
-    if (sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), column.c_str(), &declared, &collation, nullptr,
-                                      nullptr, nullptr) != SQLITE_OK)
-      continue;
-    if (collation && platform::SameSqlWord(collation, kDecimalCollation)) columns.exact.insert(column);
-    const TTyped kind = TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
-    byTable[table][column] = kind;
-    const auto [seen, fresh] = kinds.emplace(column, kind);
-    if (!fresh && (seen->second.kind != kind.kind || seen->second.fields != kind.fields)) conflicting.insert(column);
-  }
-  // A name of columns of different types is typed by its qualifier.
-  for (const auto& [column, kind] : kinds)
-    if (!conflicting.contains(column) && kind.kind != TKind::Unknown) columns.kinds[column] = kind;
-  for (auto& [table, held] : byTable) {
-    std::erase_if(held, [&](const auto& entry) { return !conflicting.contains(entry.first); });
-    if (!held.empty()) columns.shared.emplace(table, std::move(held));
-  }
-  return columns;
 }
 
 // The statement rewritten; once more where an item of its select lists

@@ -1,0 +1,30 @@
+// The columns a statement reads and their types, as SQLite resolves its
+// names while it compiles it: the exact decimals, the types of the
+// columns by name (a view's as the column it shows), and of a name tables
+// of the statement hold with different types, by table.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "standin/symfoware/values/typing.h"
+
+struct sqlite3;
+
+namespace symfoware {
+
+using TColumnKinds = std::map<std::string, TTyped>;
+using TTableKinds = std::map<std::string, TColumnKinds>;
+
+struct TColumnsRead {
+  std::set<std::string> exact;
+  TColumnKinds kinds;   // a name of columns of different types is not here,
+  TTableKinds shared;   // but under each table holding it
+};
+
+// Nothing when the statement does not compile.
+std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql);
+
+}  // namespace symfoware
