@@ -1,5 +1,7 @@
 #include "standin/symfoware/session/standinsession.h"
 
+#include "standin/symfoware/values/typedfunctions.h"
+
 #include <sqlite3.h>
 
 #include <QAbstractEventDispatcher>

@@ -58,7 +58,6 @@
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/values/rowkey.h"
-#include "standin/symfoware/values/typedfunctions.h"
 
 namespace symfoware {
 

@@ -13,6 +13,7 @@
 
 #include "platform/sqlbackend.h"
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/reading/intervals.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/standardforms.h"
@@ -299,17 +300,6 @@ void Trim(sqlite3_context* context, int argc, sqlite3_value** argv) {
   AnswerText(context, std::string(kept));
 }
 
-// The text a string literal's token writes: its quotes taken off, a
-// doubled quote inside one.
-std::string LiteralValue(std::string_view token) {
-  std::string value;
-  for (size_t at = 1; at + 1 < token.size(); ++at) {
-    value += token[at];
-    if (token[at] == '\'') ++at;
-  }
-  return value;
-}
-
 // The check of the function `name` on the literal `text`; nothing for a
 // function that checks no literal.
 std::optional<TChecked> CheckOf(const std::string& name, const std::string& text) {
@@ -346,14 +336,14 @@ void RefuseLiteralValues(const std::string& text) {
   if (!calls) return;
   const std::vector<Token> t = Tokens(text);
   const auto mark = [&t](size_t at, char c) { return at < t.size() && t[at].kind == Token::Punct && t[at].text[0] == c; };
-  const auto literal = [&t](size_t at) { return at < t.size() && t[at].kind == Token::Word && t[at].text[0] == '\''; };
+  const auto literal = [&t](size_t at) { return at < t.size() && IsLiteralToken(t[at]); };
   // A call whose arguments are each a string literal.
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t[i].kind != Token::Word || !mark(i + 1, '(')) continue;
     std::vector<std::string> arguments;
     size_t at = i + 2;
     while (literal(at)) {
-      arguments.push_back(LiteralValue(t[at].text));
+      arguments.push_back(LiteralValue(t[at]));
       if (!mark(at + 1, ',')) break;
       at += 2;
     }
