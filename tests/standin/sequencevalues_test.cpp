@@ -176,4 +176,196 @@ TEST_F(SequenceValues, TheCatalogueShowsTheLastNumberHandedOutAtOnce) {
   EXPECT_EQ(AnswerOf(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_OBJECT_SEQ").rows, (Rows{{"1"}}));
 }
 
+
+// Tables of one row's numbers: PAIR takes two sequences' values in any
+// column, SRC gives a query three rows, KP keys its rows by a number.
+class SequenceRows : public Statements {
+ protected:
+  void SetUp() override {
+    Statements::SetUp();
+    for (const char* ddl : {"CREATE TABLE SALES.PAIR (A INTEGER, B INTEGER, C INTEGER)",
+                            "CREATE TABLE SALES.SRC (N INTEGER)",
+                            "INSERT INTO SALES.SRC VALUES (1), (2), (3)",
+                            "CREATE TABLE SALES.KP (ID INTEGER NOT NULL, A INTEGER, C INTEGER, PRIMARY KEY (ID))",
+                            "CREATE TABLE SALES.DF (ID INTEGER DEFAULT SALES.SQ.NEXTVAL, A INTEGER, C INTEGER)"})
+      ASSERT_EQ(RunFailure(*session_, ddl), "") << ddl;
+  }
+  // Each case meets sequences no number was taken of: SQ from 1, SQ2 from 100.
+  void FreshSequences() {
+    for (const char* ddl : {"DROP SEQUENCE SALES.SQ", "DROP SEQUENCE SALES.SQ2"}) RunFailure(*session_, ddl);
+    for (const char* ddl : {"DELETE FROM SALES.PAIR", "DELETE FROM SALES.KP", "DELETE FROM SALES.DF",
+                            "CREATE SEQUENCE SALES.SQ", "CREATE SEQUENCE SALES.SQ2 START WITH 100"})
+      ASSERT_EQ(RunFailure(*session_, ddl), "") << ddl;
+  }
+  std::string Next(const char* sequence) {
+    return AnswerOf(*session_, std::string("SELECT SALES.") + sequence + ".NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE")
+        .rows.at(0)
+        .at(0);
+  }
+};
+
+// Every NEXTVAL of one sequence in one row gives that row's one number,
+// wherever it stands in the row and in whatever order SQLite reckons the
+// columns; another sequence draws its own; each row of several draws
+// anew. In AutoCommit the rows keep the numbers; a transaction rolled back
+// keeps none of its rows and gives none of its numbers back.
+TEST_F(SequenceRows, OneNumberPerRowPerSequence) {
+  const std::string pair = "SELECT A, B, C FROM SALES.PAIR ORDER BY C, A";
+  struct Case {
+    const char* before;  // plain rows the statement works on, or nullptr
+    const char* statement;
+    std::string check;  // the rows read back; empty: the statement's own answer
+    Rows rows;
+    const char* nextSq;
+    const char* nextSq2;
+  } cases[] = {
+      {nullptr, "INSERT INTO SALES.PAIR VALUES (SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL, 0)", pair, {{"1", "1", "0"}}, "2",
+       "100"},
+      {nullptr,
+       "INSERT INTO SALES.PAIR VALUES (SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL, 1), (SALES.SQ.NEXTVAL + 10, "
+       "SALES.SQ.NEXTVAL, 2), (SALES.SQ.NEXTVAL, 7, 3)",
+       pair,
+       {{"1", "1", "1"}, {"12", "2", "2"}, {"3", "7", "3"}},
+       "4",
+       "100"},
+      {nullptr, "INSERT INTO SALES.PAIR VALUES (SALES.SQ.NEXTVAL, SALES.SQ2.NEXTVAL, SALES.SQ.NEXTVAL)", pair,
+       {{"1", "100", "1"}}, "2", "101"},
+      {nullptr,
+       "INSERT INTO SALES.PAIR (C, B, A) VALUES (SALES.SQ.NEXTVAL, SALES.SQ2.NEXTVAL, SALES.SQ.NEXTVAL * 2), "
+       "(SALES.SQ2.NEXTVAL, SALES.SQ.NEXTVAL, SALES.SQ2.NEXTVAL)",
+       pair,
+       {{"2", "100", "1"}, {"101", "2", "101"}},
+       "3",
+       "102"},
+      {nullptr, "INSERT INTO SALES.PAIR SELECT SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL, N FROM SALES.SRC", pair,
+       {{"1", "1", "1"}, {"2", "2", "2"}, {"3", "3", "3"}}, "4", "100"},
+      {nullptr, "INSERT INTO SALES.PAIR (C, B, A) SELECT N, SALES.SQ2.NEXTVAL, SALES.SQ.NEXTVAL + SALES.SQ2.NEXTVAL FROM SALES.SRC", pair,
+       {{"101", "100", "1"}, {"103", "101", "2"}, {"105", "102", "3"}}, "4", "103"},
+      {nullptr, "SELECT SALES.SQ.NEXTVAL, N, SALES.SQ.NEXTVAL + 10, SALES.SQ2.NEXTVAL FROM SALES.SRC", "",
+       {{"1", "1", "11", "100"}, {"2", "2", "12", "101"}, {"3", "3", "13", "102"}}, "4", "103"},
+      {nullptr, "SELECT SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE", "", {{"1", "1"}},
+       "2", "100"},
+      {"INSERT INTO SALES.PAIR VALUES (0, 0, 1), (0, 0, 2), (0, 0, 3)",
+       "UPDATE SALES.PAIR SET B = SALES.SQ.NEXTVAL, A = SALES.SQ.NEXTVAL * 2", pair,
+       {{"2", "1", "1"}, {"4", "2", "2"}, {"6", "3", "3"}}, "4", "100"},
+      {"INSERT INTO SALES.PAIR VALUES (0, 0, 1), (0, 0, 2), (0, 0, 3)",
+       "UPDATE SALES.PAIR SET A = SALES.SQ.NEXTVAL, B = SALES.SQ.NEXTVAL WHERE C > 1", pair,
+       {{"0", "0", "1"}, {"1", "1", "2"}, {"2", "2", "3"}}, "3", "100"},
+      {"INSERT INTO SALES.PAIR VALUES (0, 0, 1), (0, 0, 2)",
+       "UPDATE SALES.PAIR SET C = SALES.SQ2.NEXTVAL, A = SALES.SQ.NEXTVAL, B = SALES.SQ.NEXTVAL", pair,
+       {{"1", "1", "100"}, {"2", "2", "101"}}, "3", "102"},
+      // A key that is SQLite's row number, and a default's number.
+      {nullptr, "INSERT INTO SALES.KP VALUES (SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL, 1)", "SELECT ID, A, C FROM SALES.KP",
+       {{"1", "1", "1"}}, "2", "100"},
+      {nullptr, "INSERT INTO SALES.KP (C, A, ID) VALUES (1, SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL), (2, SALES.SQ2.NEXTVAL, SALES.SQ.NEXTVAL)",
+       "SELECT ID, A, C FROM SALES.KP ORDER BY ID", {{"1", "1", "1"}, {"2", "100", "2"}}, "3", "101"},
+      {nullptr, "INSERT INTO SALES.KP SELECT SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL, N FROM SALES.SRC",
+       "SELECT ID, A, C FROM SALES.KP ORDER BY ID", {{"1", "1", "1"}, {"2", "2", "2"}, {"3", "3", "3"}}, "4", "100"},
+      {"INSERT INTO SALES.KP VALUES (7, 0, 1), (8, 0, 2)", "UPDATE SALES.KP SET ID = SALES.SQ.NEXTVAL + 10, A = SALES.SQ.NEXTVAL",
+       "SELECT ID, A, C FROM SALES.KP ORDER BY ID", {{"11", "1", "1"}, {"12", "2", "2"}}, "3", "100"},
+      {nullptr, "INSERT INTO SALES.DF (A, C) VALUES (SALES.SQ2.NEXTVAL, 1), (SALES.SQ2.NEXTVAL, 2)",
+       "SELECT ID, A, C FROM SALES.DF ORDER BY C", {{"1", "100", "1"}, {"2", "101", "2"}}, "3", "102"},
+      {nullptr, "INSERT INTO SALES.DF (C) SELECT N FROM SALES.SRC", "SELECT ID, C FROM SALES.DF ORDER BY C",
+       {{"1", "1"}, {"2", "2"}, {"3", "3"}}, "4", "100"},
+  };
+  for (const bool rolledBack : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(rolledBack ? "rolled back: " : "AutoCommit: ") + c.statement);
+      FreshSequences();
+      if (c.before) {
+        ASSERT_EQ(RunFailure(*session_, c.before), "");
+      }
+      if (rolledBack) {
+        ASSERT_TRUE(session_->Database().transaction());
+      }
+      const testing_odbc::TAnswer answer = AnswerOf(*session_, c.statement);
+      ASSERT_EQ(answer.error, "");
+      EXPECT_EQ(c.check.empty() ? answer.rows : AnswerOf(*session_, c.check).rows, c.rows);
+      if (rolledBack) {
+        ASSERT_TRUE(session_->Database().rollback());
+        if (!c.check.empty() && !c.before) {
+          EXPECT_EQ(AnswerOf(*session_, c.check).rows, Rows{});
+        }
+      }
+      EXPECT_EQ(Next("SQ"), c.nextSq);
+      EXPECT_EQ(Next("SQ2"), c.nextSq2);
+    }
+  }
+}
+
+// A statement that runs again draws new numbers, the same prepared one too.
+TEST_F(SequenceRows, EachRunDrawsAnew) {
+  FreshSequences();
+  for (int run = 0; run < 3; ++run)
+    ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.PAIR VALUES (SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL, 5)"), "");
+  EXPECT_EQ(AnswerOf(*session_, "SELECT A, B FROM SALES.PAIR ORDER BY A").rows,
+            (Rows{{"1", "1"}, {"2", "2"}, {"3", "3"}}));
+}
+
+// Where the server takes no NEXTVAL, the statement is refused as read,
+// naming the place; nothing is drawn.
+TEST_F(SequenceRows, ANextValueWhereNoneIsTakenIsRefusedNamingThePlace) {
+  FreshSequences();
+  const auto refused = [](const std::string& place) {
+    return "JYP9129E 順序のNEXTVALはこの位置には指定できません(" + place + "): SALES.SQ.NEXTVAL";
+  };
+  struct Case {
+    const char* statement;
+    std::string refusal;
+  } cases[] = {
+      {"SELECT N FROM SALES.SRC WHERE N < SALES.SQ.NEXTVAL", refused("WHERE句")},
+      {"DELETE FROM SALES.SRC WHERE N = SALES.SQ.NEXTVAL", refused("WHERE句")},
+      {"UPDATE SALES.PAIR SET A = 1 WHERE B = SALES.SQ.NEXTVAL", refused("WHERE句")},
+      {"SELECT N FROM SALES.SRC WHERE N IN (SELECT SALES.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE)",
+       refused("WHERE句")},
+      {"SELECT COUNT(*) FROM SALES.SRC GROUP BY N HAVING COUNT(*) < SALES.SQ.NEXTVAL", refused("HAVING句")},
+      {"SELECT COUNT(*) FROM SALES.SRC GROUP BY N + SALES.SQ.NEXTVAL", refused("GROUP BY句")},
+      {"SELECT N, SALES.SQ.NEXTVAL FROM SALES.SRC GROUP BY N", refused("GROUP BY句を指定した問合せ")},
+      {"SELECT N FROM SALES.SRC ORDER BY SALES.SQ.NEXTVAL", refused("ORDER BY句")},
+      {"SELECT X.N FROM SALES.SRC X JOIN SALES.SRC Y ON X.N = SALES.SQ.NEXTVAL", refused("ON句")},
+      {"SELECT SUM(SALES.SQ.NEXTVAL) FROM SALES.SRC", refused("集合関数の引数")},
+      {"SELECT COUNT(DISTINCT SALES.SQ.NEXTVAL) FROM SALES.SRC", refused("集合関数の引数")},
+      {"INSERT INTO SALES.PAIR SELECT MAX(SALES.SQ.NEXTVAL), 1, 2 FROM SALES.SRC", refused("集合関数の引数")},
+      {"SELECT DISTINCT SALES.SQ.NEXTVAL FROM SALES.SRC", refused("DISTINCTを指定した問合せ")},
+      {"SELECT (SELECT SALES.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE) FROM SALES.SRC", refused("副問合せ")},
+      {"SELECT X FROM (SELECT SALES.SQ.NEXTVAL X FROM SALES.SRC) D", refused("副問合せ")},
+      {"WITH W (X) AS (SELECT SALES.SQ.NEXTVAL FROM SALES.SRC) SELECT X FROM W", refused("副問合せ")},
+      {"INSERT INTO SALES.PAIR VALUES ((SELECT SALES.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE), 1, 2)",
+       refused("副問合せ")},
+      {"UPDATE SALES.PAIR SET A = (SELECT SALES.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE)", refused("副問合せ")},
+      {"SELECT SALES.SQ.NEXTVAL FROM SALES.SRC UNION ALL SELECT N FROM SALES.SRC", refused("UNION")},
+      {"INSERT INTO SALES.PAIR SELECT N, N, N FROM SALES.SRC UNION SELECT SALES.SQ.NEXTVAL, 1, 2 FROM SALES.SRC",
+       refused("UNION")},
+      {"SELECT CASE WHEN N > 1 THEN SALES.SQ.NEXTVAL ELSE 0 END FROM SALES.SRC", refused("CASE式")},
+      {"SELECT COALESCE(N, SALES.SQ.NEXTVAL) FROM SALES.SRC", refused("COALESCE")},
+      {"SELECT N = 1 AND SALES.SQ.NEXTVAL > 0, SALES.SQ.NEXTVAL FROM SALES.SRC", refused("述語")},
+      {"INSERT INTO SALES.PAIR VALUES (1, (N IN (2, SALES.SQ.NEXTVAL)), 3)", refused("述語")},
+      {"UPDATE SALES.PAIR SET A = 1, B = (C = 1 OR SALES.SQ.NEXTVAL > 2)", refused("述語")},
+      {"CREATE VIEW SALES.V (X) AS SELECT SALES.SQ.NEXTVAL FROM SALES.SRC", refused("ビューの定義")},
+      {"CREATE TABLE SALES.CK (A INTEGER, CHECK (A < SALES.SQ.NEXTVAL))", refused("CHECK制約")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    EXPECT_EQ(RunFailure(*session_, c.statement), "[Symfoware Stand-in] " + c.refusal);
+  }
+  EXPECT_EQ(Next("SQ"), "1");
+  EXPECT_EQ(AnswerOf(*session_, "SELECT N FROM SALES.SRC ORDER BY N").rows, (Rows{{"1"}, {"2"}, {"3"}}));
+}
+
+
+// A statement that failed inside a row leaves nothing of that row's
+// number to the next statement, whichever of its calls SQLite reckons
+// first: the failed row's number is handed out and gone.
+TEST_F(SequenceRows, ARowThatFailedHalfwayLeavesNoNumberBehind) {
+  FreshSequences();
+  ASSERT_EQ(RunFailure(*session_, "CREATE SEQUENCE SALES.ONE START WITH 1 MAXVALUE 1"), "");
+  ASSERT_EQ(Next("ONE"), "1");
+  // A is reckoned first: SQ's number 1 is drawn, then ONE refuses.
+  EXPECT_NE(RunFailure(*session_, "INSERT INTO SALES.PAIR VALUES (SALES.SQ.NEXTVAL, SALES.ONE.NEXTVAL, SALES.SQ.NEXTVAL)"),
+            "");
+  // Now the statement's second call comes first (A is before C).
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.PAIR (C, A) VALUES (SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL)"), "");
+  EXPECT_EQ(AnswerOf(*session_, "SELECT A, C FROM SALES.PAIR").rows, (Rows{{"2", "2"}}));
+}
+
 }  // namespace

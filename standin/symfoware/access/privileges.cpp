@@ -176,11 +176,13 @@ std::vector<std::string> DottedNameOf(upkeep::TokenReader& r) {
 }
 
 std::vector<std::pair<std::string, std::string>> NextValues(const std::vector<Token>& tokens) {
-  constexpr size_t kCallTokens = 6;  // NEXTVAL ( 'schema' , 'name' )
+  // NEXTVAL ( 'schema' , 'name' ), a row's call with its row and place
+  // after the name (sequencedraws.h).
+  constexpr size_t kCallTokens = 6;
   std::vector<std::pair<std::string, std::string>> sequences;
   for (size_t at = 0; at + kCallTokens <= tokens.size(); ++at)
     if (IsWordToken(tokens[at], {"NEXTVAL"}) && tokens[at + 1].text == "(" && tokens[at + 3].text == "," &&
-        tokens[at + 5].text == ")")
+        (tokens[at + 5].text == ")" || tokens[at + 5].text == ","))
       sequences.push_back({LiteralText(tokens[at + 2]), LiteralText(tokens[at + 4])});
   return sequences;
 }

@@ -14,7 +14,9 @@ class TSequenceValues;
 // right or left (with blanks, or the pad text repeated) or cut to n
 // characters; NEXTVAL(schema, sequence), the next value of a catalogue
 // sequence, handed out once through `sequenceValues` and kept as its
-// current value; NVL(value, other), the value or,
+// current value; NEXTVAL(schema, sequence, row, call), the number of the
+// statement's row `row` (reading/sequencedraws.h), drawn so by the first
+// of its calls; NVL(value, other), the value or,
 // where it is NULL, the other; STANDIN_EXTRACT(field, value), what
 // EXTRACT(field FROM value) is rewritten into.
 void RegisterFunctions(sqlite3* db, TSequenceValues& sequenceValues);

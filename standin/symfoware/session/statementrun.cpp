@@ -15,6 +15,7 @@
 #include "standin/symfoware/reading/grouping.h"
 #include "standin/symfoware/reading/repeatedcolumns.h"
 #include "standin/symfoware/reading/rewriter.h"
+#include "standin/symfoware/reading/sequencedraws.h"
 #include "standin/symfoware/values/rowkeyfit.h"
 #include "standin/symfoware/reading/splices.h"
 #include "standin/symfoware/files/sqlite.h"
@@ -155,6 +156,8 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   RefuseSqliteOnly(reading);
   RefuseUngroupedColumns(reading);
   RefuseRepeatedColumns(reading);
+  std::vector<TSplice> draws;
+  PlaceSequenceDraws(reading, draws);
   const std::vector<TDeclaredColumn> declared = DeclaredColumns(reading);
   RefuseLongNames(reading.tokens, declared);
   std::vector<TSplice> defaults;
@@ -175,6 +178,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   splices.insert(splices.end(), defaults.begin(), defaults.end());
   AddRowKeyFits(passes.db, passes.names, reading, splices);
   splices.insert(splices.end(), views.begin(), views.end());
+  splices.insert(splices.end(), draws.begin(), draws.end());
   TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
   TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens)};
   // SQLite tells which columns are exact only of the text it runs.
