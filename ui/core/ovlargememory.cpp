@@ -12,6 +12,9 @@
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+// A region made ahead is made present this many bytes at a time, its drop
+// looked for between them.
+constexpr size_t kPresentStep = 4 * kHugePage;
 
 bool IsHeapLength(size_t length) { return length < kHugePage; }
 
@@ -31,14 +34,22 @@ char* MapHugePages(size_t length) {
   return data;
 }
 
-// Mapped with every page present, made by the kernel in one call, or
-// where it cannot, each page written once so that its fault is taken here.
-char* MapPresent(size_t length) {
+// Mapped with every page present, made by the kernel a step at a time, or
+// where it cannot, each page written once so that its fault is taken here;
+// none once `dropped` is set, the pages made so far unmapped.
+char* MapPresent(size_t length, const std::shared_ptr<std::atomic<bool>>& dropped) {
   char* data = MapHugePages(length);
-  if (madvise(data, length, MADV_POPULATE_WRITE) != 0) {
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    volatile char* touched = data;
-    for (size_t at = 0; at < length; at += page) touched[at] = 0;
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  for (size_t at = 0; at < length; at += kPresentStep) {
+    if (dropped->load(std::memory_order_relaxed)) {
+      munmap(data, length);
+      return nullptr;
+    }
+    const size_t step = std::min(kPresentStep, length - at);
+    if (madvise(data + at, step, MADV_POPULATE_WRITE) != 0) {
+      volatile char* touched = data + at;
+      for (size_t in = 0; in < step; in += page) touched[in] = 0;
+    }
   }
   return data;
 }
@@ -75,13 +86,16 @@ void TovLargeMemory::MakeAhead(size_t length) {
   length = WholeHugePages(length);
   if (std::any_of(ahead_.begin(), ahead_.end(), [&](const TAhead& a) { return a.Length == length; })) return;
   try {
-    ahead_.push_back({length, std::async(std::launch::async, MapPresent, length)});
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    std::future<char*> region = std::async(std::launch::async, MapPresent, length, dropped);
+    ahead_.push_back({length, std::move(dropped), std::move(region)});
   } catch (const std::system_error&) {
     // No thread to spare: the region is made when it is asked for.
   }
 }
 
 void TovLargeMemory::DropAhead() noexcept {
+  for (TAhead& ahead : ahead_) ahead.Dropped->store(true, std::memory_order_relaxed);
   for (TAhead& ahead : ahead_) {
     try {
       Free(ahead.Region.get(), ahead.Length);

@@ -5,11 +5,14 @@
 // (on a virtual machine its host's backing too, several times the copying
 // of a row's text into it), so a result that grows has the next region it
 // will ask for mapped and touched ahead, on a thread of its own, while it
-// fills the one before.
+// fills the one before. A region made ahead in vain is let go of between
+// two of its steps, so its drop waits for one step at most.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <future>
+#include <memory>
 #include <vector>
 
 class TovLargeMemory {
@@ -35,6 +38,7 @@ class TovLargeMemory {
  private:
   struct TAhead {
     size_t Length;
+    std::shared_ptr<std::atomic<bool>> Dropped;
     std::future<char*> Region;
   };
   std::vector<TAhead> ahead_;
