@@ -6,8 +6,10 @@
 // (and a string compared with a date) checked against the calendar and
 // its fields extracted, a string compared with an interval read as a
 // literal of its fields, SUBSTRING by the standard's start and length, TRIM
-// of one character. A literal the statement's reading refuses is the one
-// the function refuses, whether a row reaches it or not.
+// of one character, a quantified comparison (x <op> ANY | SOME | ALL over
+// rows with NULLs, or none) as the reading writes it for SQLite. A literal
+// the statement's reading refuses is the one the function refuses, whether
+// a row reaches it or not.
 // The input's bytes choose the values; any difference aborts.
 #include <sqlite3.h>
 
@@ -21,6 +23,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/reading/intervals.h"
+#include "standin/symfoware/reading/quantified.h"
 #include "standin/symfoware/values/exactfunctions.h"
 #include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/values/typedfunctions.h"
@@ -318,6 +321,45 @@ void CheckTrim(sqlite3* db, TBytes& in) {
   if (answer.refused || answer.text != Joined(characters, from, to)) std::abort();
 }
 
+// x <op> ANY | SOME | ALL (a query of a few small integers or NULLs, now
+// and then none) against the standard's three-valued answer.
+void CheckQuantified(sqlite3* db, TBytes& in) {
+  constexpr unsigned kValues = 4;  // 0 .. kValues - 1, kValues for NULL
+  const char* const kSigns[] = {"=", "<>", "!=", "<", "<=", ">", ">="};
+  const char* const kQuantifiers[] = {"ANY", "SOME", "ALL"};
+  const std::string sign = kSigns[in.Next() % std::size(kSigns)];
+  const std::string quantifier = kQuantifiers[in.Next() % std::size(kQuantifiers)];
+  const auto value = [&in]() -> std::optional<unsigned> {
+    const unsigned v = in.Next() % (kValues + 1);
+    return v == kValues ? std::nullopt : std::optional(v);
+  };
+  const std::optional<unsigned> x = value();
+  const size_t count = in.Next() % 4;
+  std::string rows = "SELECT NULL AS V WHERE 1 = 0";
+  bool someTrue = false, someFalse = false, someUnknown = false;
+  for (size_t i = 0; i < count; ++i) {
+    const std::optional<unsigned> row = value();
+    rows += " UNION ALL SELECT " + (row ? std::to_string(*row) : std::string("NULL"));
+    if (!x || !row) {
+      someUnknown = true;
+      continue;
+    }
+    const bool holds = sign == "=" ? *x == *row : (sign == "<>" || sign == "!=") ? *x != *row : sign == "<" ? *x < *row
+                       : sign == "<=" ? *x <= *row : sign == ">" ? *x > *row : *x >= *row;
+    (holds ? someTrue : someFalse) = true;
+  }
+  const std::optional<std::string> model =
+      quantifier == "ALL" ? (someFalse ? std::optional<std::string>("0") : someUnknown ? std::nullopt : std::optional<std::string>("1"))
+                          : (someTrue ? std::optional<std::string>("1") : someUnknown ? std::nullopt : std::optional<std::string>("0"));
+  const std::string written = "SELECT " + (x ? std::to_string(*x) : std::string("NULL")) + ' ' + sign + ' ' +
+                              quantifier + " (SELECT V FROM (" + rows + "))";
+  const std::string run = symfoware::WithQuantifiedComparisons(written);
+  const TAnswer answer = Ask(db, run, {});
+  if (run == written || answer.refused || answer.text != model) std::abort();
+  // Written back as it was.
+  if (symfoware::QuantifiedWritten(run) != written) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -329,7 +371,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBytes in(data, size);
   using TCheck = void (*)(sqlite3*, TBytes&);
   const TCheck checks[] = {CheckScaling, CheckComparison, CheckDate,        CheckSubstring,
-                           CheckTrim,    CheckTotals,     CheckIntervalText};
+                           CheckTrim,    CheckTotals,     CheckIntervalText, CheckQuantified};
   while (!in.Done()) checks[in.Next() % std::size(checks)](db, in);
   sqlite3_close(db);
   return 0;

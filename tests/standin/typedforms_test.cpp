@@ -6,7 +6,16 @@
 // name past the server's length).
 #include <gtest/gtest.h>
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "odbc_fixture.h"
@@ -44,7 +53,7 @@ class TypedForms : public Statements {
   }
 
   struct TCase {
-    const char* sql;
+    std::string sql;
     Rows rows;                // the answer where taken
     std::string refusal = {};  // the whole refusal, "" where taken
   };
@@ -158,6 +167,96 @@ TEST_F(TypedForms, ColumnsOfViewsSubqueriesAndJoinsHaveTheirOwnTypes) {
   });
 }
 
+// Quantified comparisons over a table whose columns of each type hold the
+// same order of values: K 1 and 5 the least, 4 the middle, 2 the greatest,
+// 3 NULL. The decimals differ past a double's digits and, like the
+// intervals, order otherwise than their texts.
+class QuantifiedComparisons : public TypedForms {
+ protected:
+  void SetUp() override {
+    TypedForms::SetUp();
+    const char* const least = "1, 9.00000000000000000001, 'b', DATE '2024-01-02', TIMESTAMP '2024-01-02 10:00:00', "
+                              "INTERVAL '2' DAY)";
+    for (const std::string& sql :
+         {std::string("CREATE TABLE SALES.QV (K INTEGER, I INTEGER, N DECIMAL(25, 20), S VARCHAR(10), D DATE, "
+                      "TS TIMESTAMP, C INTERVAL DAY(3))"),
+          std::string("INSERT INTO SALES.QV VALUES (1, ") + least,
+          std::string("INSERT INTO SALES.QV VALUES (2, 3, 10.5, 'd', DATE '2024-03-01', TIMESTAMP '2024-03-01 00:00:00', "
+                      "INTERVAL '100' DAY(3))"),
+          std::string("INSERT INTO SALES.QV (K) VALUES (3)"),
+          std::string("INSERT INTO SALES.QV VALUES (4, 2, 9.00000000000000000002, 'c', DATE '2024-02-10', "
+                      "TIMESTAMP '2024-02-10 23:59:59', INTERVAL '10' DAY)"),
+          std::string("INSERT INTO SALES.QV VALUES (5, ") + least})
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  }
+};
+
+// The standard's answer of `x <op> ANY | SOME | ALL (<query>)` from the
+// ranks of the values: ANY true where one comparison is, else unknown
+// where one is, else false (no row: false, even for a NULL x); ALL false
+// where one is, else unknown where one is, else true (no row: true).
+std::string QuantifiedModel(const std::string& sign, bool all, std::optional<int> x,
+                            const std::vector<std::optional<int>>& rows) {
+  bool someTrue = false, someFalse = false, someUnknown = false;
+  for (const std::optional<int>& row : rows) {
+    if (!x || !row) {
+      someUnknown = true;
+      continue;
+    }
+    const bool holds = sign == "=" ? *x == *row : sign == "<>" ? *x != *row : sign == "<" ? *x < *row
+                       : sign == "<=" ? *x <= *row : sign == ">" ? *x > *row : *x >= *row;
+    (holds ? someTrue : someFalse) = true;
+  }
+  if (all) return someFalse ? "0" : someUnknown ? "NULL" : "1";
+  return someTrue ? "1" : someUnknown ? "NULL" : "0";
+}
+
+// Every comparison, quantifier and column type over queries of rows with
+// and without NULLs, of none, and correlated, in a select list, a WHERE
+// and under NOT, against the standard's answer.
+TEST_F(QuantifiedComparisons, AnswerByTheStandardsThreeValuedRules) {
+  const std::map<int, std::optional<int>> rank = {{1, 1}, {2, 3}, {3, std::nullopt}, {4, 2}, {5, 1}};
+  const struct {
+    const char* where;
+    std::function<bool(int outer, int inner)> takes;
+  } queries[] = {
+      {"X.K IN (2, 4)", [](int, int k) { return k == 2 || k == 4; }},
+      {"X.K IN (2, 3)", [](int, int k) { return k == 2 || k == 3; }},
+      {"X.K = 0", [](int, int) { return false; }},
+      {"X.K <> O.K", [](int o, int k) { return k != o; }},
+      {"X.K > O.K AND X.K <> 3", [](int o, int k) { return k > o && k != 3; }},
+  };
+  const std::pair<const char*, bool> quantifiers[] = {{"ANY", false}, {"SOME", false}, {"ALL", true}};
+  // x and the query's item: the columns, and values computed of them.
+  const std::pair<const char*, const char*> operands[] = {
+      {"O.I", "X.I"},         {"O.N", "X.N"},   {"O.S", "X.S"}, {"O.D", "X.D"}, {"O.TS", "X.TS"}, {"O.C", "X.C"},
+      {"O.N + 0", "X.N * 1"}, {"O.C * 1", "X.C + INTERVAL '0' DAY"}, {"O.D + INTERVAL '0' DAY", "X.D - INTERVAL '0' DAY"},
+  };
+  for (const auto& [x, item] : operands)
+    for (const char* sign : {"=", "<>", "<", "<=", ">", ">="})
+      for (const auto& [quantifier, all] : quantifiers)
+        for (const auto& query : queries) {
+          const std::string comparison = std::string(x) + ' ' + sign + ' ' + quantifier + " (SELECT " + item +
+                                         " FROM SALES.QV X WHERE " + query.where + ')';
+          Rows answer, holding, failing;
+          for (const auto& [k, x] : rank) {
+            std::vector<std::optional<int>> rows;
+            for (const auto& [inner, value] : rank)
+              if (query.takes(k, inner)) rows.push_back(value);
+            const std::string value = QuantifiedModel(sign, all, x, rows);
+            answer.push_back({std::to_string(k), value});
+            if (value == "1") holding.push_back({std::to_string(k)});
+            if (value == "0") failing.push_back({std::to_string(k)});
+          }
+          std::vector<TCase> cases = {{"SELECT K, " + comparison + " FROM SALES.QV O ORDER BY K", answer}};
+          if (std::string_view(query.where) == queries[3].where) {
+            cases.push_back({"SELECT K FROM SALES.QV O WHERE " + comparison + " ORDER BY K", holding});
+            cases.push_back({"SELECT K FROM SALES.QV O WHERE NOT (" + comparison + ") ORDER BY K", failing});
+          }
+          Check(cases);
+        }
+}
+
 // A default of bits fits no column type the stand-in has: refused where
 // defined, not at every INSERT leaving the column out. A constraint's and
 // a view column's name past the server's 36 bytes are refused where made,
@@ -189,6 +288,117 @@ TEST_F(Statements, DefinitionsOfBitsAndLongConstraintOrViewColumnNamesAreRefused
   }
   EXPECT_EQ(AnswerOf(*session_, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'SALES'").rows,
             (Rows{{"2"}}));
+}
+
+// A quantified comparison is typed as every comparison is: a pair of
+// types a server does not compare, a string of no value of a date's or an
+// interval's type, a query of more than one column and an ungrouped x are
+// refused in the words and codes of the scalar subquery's and IN's forms;
+// a string compared with a date's or an interval's query is read as a
+// value of that type.
+TEST_F(QuantifiedComparisons, AreTypedAsEveryComparison) {
+  const std::string compared =
+      "JYP9089E この日時または時間隔の演算と変換は指定できません(日時は同じ型の値か DATE '2024-01-31' "
+      "などの日時リテラルと比較してください): ";
+  const std::string columns = "JYP9034E 副問合せの列の数が一致しません";
+  const std::string ungrouped = "JYP9093E グループ化されていない列は集合関数の外には指定できません: ";
+  Check({
+      {"SELECT K FROM SALES.QV WHERE D = (SELECT I FROM SALES.QV WHERE K = 1)", {},
+       compared + "DATE = (SELECT I FROM SALES.QV WHERE K = 1)"},
+      {"SELECT K FROM SALES.QV WHERE D = ANY (SELECT I FROM SALES.QV)", {},
+       compared + "DATE = ANY (SELECT I FROM SALES.QV)"},
+      {"SELECT K FROM SALES.QV WHERE I < ALL (SELECT D FROM SALES.QV)", {}, compared + "I < ALL DATE"},
+      {"SELECT K FROM SALES.QV WHERE C > ALL (SELECT INTERVAL '1' YEAR FROM SALES.QV)", {},
+       kTemporal + "INTERVAL DAY > ALL INTERVAL YEAR"},
+      {"SELECT K FROM SALES.QV WHERE TS <> SOME (SELECT CAST(TS AS TIME) FROM SALES.QV)", {},
+       kTemporal + "TIMESTAMP <> SOME TIME"},
+      {"SELECT K FROM SALES.QV WHERE C >= ANY (SELECT I FROM SALES.QV)", {},
+       kTemporal + "INTERVAL DAY >= ANY (SELECT I FROM SALES.QV)"},
+      {"SELECT K FROM SALES.QV WHERE K = 1 AND (SELECT MAX(D) FROM SALES.QV) != ALL (SELECT C FROM SALES.QV)", {},
+       compared + "DATE != ALL INTERVAL DAY"},
+      {"SELECT K FROM SALES.QV WHERE I IN (SELECT I, N FROM SALES.QV)", {}, columns},
+      {"SELECT K FROM SALES.QV WHERE I = ANY (SELECT I, N FROM SALES.QV)", {}, columns},
+      {"SELECT K FROM SALES.QV WHERE I <> ALL (SELECT * FROM SALES.QV)", {}, columns},
+      {"SELECT K FROM SALES.QV WHERE 'x' = ANY (SELECT D FROM SALES.QV)", {},
+       "JYP5017E 日時と比較する文字列が日時の値ではありません(DATE 'YYYY-MM-DD' の形で指定してください): 'x'"},
+      {"SELECT K FROM SALES.QV WHERE 'x' < ALL (SELECT C FROM SALES.QV)", {},
+       "JYP5017E 時間隔と比較する文字列が時間隔の値ではありません(INTERVAL 'D' DAY の形で指定してください): 'x'"},
+      {"SELECT K FROM SALES.QV GROUP BY K HAVING I > ALL (SELECT I FROM SALES.QV)", {}, ungrouped + "I"},
+      {"SELECT K FROM SALES.QV HAVING SUM(I) > ALL (SELECT I FROM SALES.QV)", {}, ungrouped + "K"},
+      // Taken.
+      {"SELECT K FROM SALES.QV WHERE '2024-02-10' = ANY (SELECT D FROM SALES.QV) AND K = 1", {{"1"}}},
+      {"SELECT K FROM SALES.QV WHERE '10' < ANY (SELECT C FROM SALES.QV) AND K = 1", {{"1"}}},
+      {"SELECT K FROM SALES.QV WHERE '10' < ALL (SELECT C FROM SALES.QV WHERE C IS NOT NULL)", {}},
+      {"SELECT K FROM SALES.QV WHERE S >= ALL (SELECT X.S FROM SALES.QV X WHERE X.S IS NOT NULL)", {{"2"}}},
+      {"SELECT K FROM SALES.QV WHERE I =ANY(SELECT I FROM SALES.QV) ORDER BY K", {{"1"}, {"2"}, {"4"}, {"5"}}},
+  });
+}
+
+// A quantified comparison answers wherever a condition or a value stands
+// (HAVING, ON, a CASE, a nested and correlated query, a view, whose
+// catalogue text keeps it as written), its item is named as written, and
+// a prepared statement's bound x is compared by its value.
+TEST_F(QuantifiedComparisons, AnswerInEveryPlace) {
+  Check({
+      {"SELECT S, COUNT(*) FROM SALES.QV GROUP BY S "
+       "HAVING MIN(N) >= ALL (SELECT X.N FROM SALES.QV X WHERE X.S IS NOT NULL) ORDER BY S",
+       {{"d", "1"}}},
+      {"SELECT O.K, P.K FROM SALES.QV O JOIN SALES.QV P ON O.I < ALL (SELECT X.I FROM SALES.QV X WHERE X.K = P.K) "
+       "ORDER BY 1, 2",
+       {{"1", "2"}, {"1", "4"}, {"4", "2"}, {"5", "2"}, {"5", "4"}}},
+      {"SELECT K, CASE WHEN D > ALL (SELECT X.D FROM SALES.QV X WHERE X.K <> O.K AND X.D IS NOT NULL) THEN 'last' "
+       "ELSE 'not' END FROM SALES.QV O ORDER BY K",
+       {{"1", "not"}, {"2", "last"}, {"3", "not"}, {"4", "not"}, {"5", "not"}}},
+      {"SELECT K FROM SALES.QV O WHERE EXISTS (SELECT 1 FROM SALES.QV X WHERE X.C = ANY "
+       "(SELECT Y.C FROM SALES.QV Y WHERE Y.K <> X.K AND Y.K <> O.K AND Y.K <> 1)) ORDER BY K",
+       {{"1"}, {"2"}, {"3"}, {"4"}}},
+      {"SELECT K FROM SALES.QV WHERE (I > ANY (SELECT X.I FROM SALES.QV X)) = ALL (SELECT 1 FROM SALES.QV) ORDER BY K",
+       {{"2"}, {"4"}}},
+      {"SELECT K FROM SALES.QV WHERE I = ALL (SELECT I FROM SALES.QV WHERE K = 9 UNION SELECT 1 FROM SALES.QV) "
+       "ORDER BY K",
+       {{"1"}, {"5"}}},
+      {"SELECT K, C = ANY (SELECT C FROM SALES.TF) FROM SALES.QV ORDER BY K",
+       {{"1", "0"}, {"2", "0"}, {"3", "NULL"}, {"4", "0"}, {"5", "0"}}},
+  });
+  ASSERT_EQ(RunFailure(*session_, "CREATE VIEW SALES.QW AS SELECT K, N > ALL (SELECT X.N FROM SALES.QV X "
+                                  "WHERE X.K <> SALES.QV.K) AS TOP FROM SALES.QV"),
+            "");
+  Check({
+      {"SELECT K, TOP FROM SALES.QW ORDER BY K", {{"1", "0"}, {"2", "NULL"}, {"3", "NULL"}, {"4", "0"}, {"5", "0"}}},
+      {"SELECT DESC_VALUE FROM RDBII_SYSTEM.RDBII_DESCRIPTION",
+       {{"SELECT K, N > ALL (SELECT X.N FROM SALES.QV X WHERE X.K <> SALES.QV.K) AS TOP FROM SALES.QV"}}},
+  });
+  const testing_odbc::TAnswer named =
+      AnswerOf(*session_, "SELECT K > ALL (SELECT I FROM SALES.QV WHERE K < 3) FROM SALES.QV WHERE K = 1",
+               testing_odbc::TRunBy::Opened);
+  ASSERT_EQ(named.fields.size(), 1U) << named.error;
+  EXPECT_TRUE(named.fields[0].starts_with("K > ALL (SELECT I FROM SALES.QV WHERE K < 3) ")) << named.fields[0];
+  // Bound as the program binds values: a NULL x over no row and over rows,
+  // and a decimal past a double's digits.
+  const struct {
+    const char* sql;
+    std::vector<QVariant> values;
+    Rows rows;
+  } bound[] = {
+      {"SELECT ? = ANY (SELECT X.I FROM SALES.QV X WHERE X.K = ?) FROM SALES.QV WHERE K = 1", {QVariant(), 0}, {{"0"}}},
+      {"SELECT ? <> ALL (SELECT X.I FROM SALES.QV X WHERE X.K = ?) FROM SALES.QV WHERE K = 1", {QVariant(), 0}, {{"1"}}},
+      {"SELECT ? = ANY (SELECT X.I FROM SALES.QV X WHERE X.K = ?) FROM SALES.QV WHERE K = 1", {QVariant(), 1}, {{""}}},
+      {"SELECT ? >= ALL (SELECT X.I FROM SALES.QV X WHERE X.K IN (1, 4)) FROM SALES.QV WHERE K < ? ORDER BY K",
+       {2, 3}, {{"1"}, {"1"}}},
+      {"SELECT K FROM SALES.QV O WHERE ? = ANY (SELECT X.N FROM SALES.QV X WHERE X.K = O.K)",
+       {QStringLiteral("9.00000000000000000002")}, {{"4"}}},
+  };
+  for (const auto& c : bound) {
+    SCOPED_TRACE(c.sql);
+    QSqlQuery query(session_->Database());
+    ASSERT_TRUE(query.prepare(QString::fromStdString(session_->Rewrite(c.sql))));
+    for (const QVariant& value : c.values) query.addBindValue(value);
+    ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    Rows rows;
+    while (query.next()) rows.push_back({query.value(0).toString().toStdString()});
+    session_->StatementDone();
+    EXPECT_EQ(rows, c.rows);
+  }
 }
 
 }  // namespace

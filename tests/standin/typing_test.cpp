@@ -434,6 +434,19 @@ TEST_F(Typing, ALiteralIsCheckedForEachStatementOfItsShape) {
         {"'x'", {}, "JYP5017E"}}},
       {"SELECT K, C FROM SALES.TZ WHERE C IN (INTERVAL '1' DAY, #)",
        {{"'x'", {}, "JYP5017E"}, {"'10'", {}, ""}, {"'x'", {}, "JYP5017E"}, {"'-5'", {}, ""}}},
+      // A quantified comparison's x (a literal before a query is decided
+      // each time, as before a scalar subquery), and a literal in its query.
+      {"SELECT K, TS FROM SALES.TY WHERE # = ANY (SELECT X.TS FROM SALES.TY X) AND K = 1",
+       {{"'2024-01-31 10:20:30'", {{"1", "2024-01-31 10:20:30"}}, ""},
+        {"'abc'", {}, "JYP5017E"},
+        {"'2024-01-30 10:20:30'", {}, ""},
+        {"'2024-01-31'", {}, "JYP5017E"}},
+       false},
+      {"SELECT K, C FROM SALES.TY WHERE C > ALL (SELECT X.C FROM SALES.TY X WHERE X.C < #) ORDER BY K",
+       {{"'10'", {{"3", "10 00:00:00"}, {"4", "100 00:00:00"}}, ""},
+        {"'x'", {}, "JYP5017E"},
+        {"'0'", {{"1", "3 00:00:00"}, {"2", "9 00:00:00"}, {"3", "10 00:00:00"}, {"4", "100 00:00:00"}}, ""},
+        {"'1-2'", {}, "JYP5017E"}}},
   };
   for (const testing_odbc::TRunBy by : {testing_odbc::TRunBy::Opened, testing_odbc::TRunBy::Unbound}) {
     for (const TShapeCase& shape : shapes) {

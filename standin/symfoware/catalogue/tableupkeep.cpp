@@ -17,6 +17,7 @@
 #include "standin/symfoware/reading/altertable.h"
 #include "standin/symfoware/catalogue/constraintrules.h"
 #include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/quantified.h"
 #include "standin/symfoware/catalogue/crossview.h"
 #include "standin/symfoware/values/exactexpr.h"
 #include "standin/symfoware/catalogue/heldobjects.h"
@@ -203,7 +204,9 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
     RunDdl(db_, QString::fromStdString(made));
   };
   const std::optional<TMadeObject> made = MadeObject(sql, view.tokens);
-  const std::string query = ViewQuery(sql, view.tokens);
+  // The catalogue describes a quantified comparison as written, not as
+  // SQLite runs it.
+  const std::string query = QuantifiedWritten(ViewQuery(sql, view.tokens));
   const std::optional<std::string> temp =
       made && !made->object.schema.empty() && made->object.schema != kCatalogueSchema
           ? TempViewSql(SqliteHandle(db_), sql, made->object.schema, made->object.name,

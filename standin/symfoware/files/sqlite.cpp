@@ -98,6 +98,10 @@ const char kServerCodeHead[] = "JYP";
 const char kNoSqliteError[] = "not an error";
 const std::string_view kLockTexts[] = {kSqliteLockText, "database table is locked"};
 constexpr std::string_view kViewWord = "view ";
+// "table T has 2 values for 1 columns": a WITH query of more columns than
+// its names.
+const std::string kTableWord = "table ";
+constexpr std::string_view kValuesFor = " values for ";
 constexpr std::string_view kOtherFileObjects = " cannot reference objects in database ";
 // Followed by the view and the schema it reads.
 const char kViewOfOtherSchema[] = "JYP9027E スタンドインのビューは他のスキーマの表を参照できません: ";
@@ -437,13 +441,17 @@ std::string ServerErrorText(const std::string& sqliteText) {
       {"view ", " already exists", kNameTaken, true},
       {"index ", " already exists", kDsoTaken, true},
       {"table ", " values were supplied", kValueCount, false},
-      {"", " values for ", kValueCount, false},
+      {"", kValuesFor, kValueCount, false},
       {"SELECTs to the left and right of ", " do not have the same number of result columns", kSetColumns, true},
       {"", " - should be between 1 and ", kTermOutOfRange, false},
       {"sub-select returns ", " - expected 1", kSubqueryColumns, false},
       {"", " ORDER BY term does not match any column in the result set", kSetOrderTerm, false},
       {"view ", " is circularly defined", kCircularView, true},
   };
+  // "table STANDIN_QUANTIFIED_ANY has 2 values for 1 columns": a
+  // quantified comparison's query of two columns.
+  if (sqliteText.starts_with(kTableWord + kQuantifiedQuery) && sqliteText.find(kValuesFor) != std::string::npos)
+    return kSubqueryColumns;
   for (const Around& a : kAroundTexts) {
     const size_t tail = sqliteText.find(a.tail, a.head.size());
     if (!sqliteText.starts_with(a.head) || tail == std::string::npos) continue;

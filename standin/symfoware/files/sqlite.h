@@ -44,6 +44,12 @@ inline constexpr char kNoSuchSchema[] = "JYP9020E スキーマが存在しませ
 inline constexpr char kSyntaxErrorText[] = "JYP9010E 構文に誤りがあります: ";
 inline constexpr char kSyntaxErrorAtEnd[] = "(文の終わり)";
 
+// The name a quantified comparison's query bears as SQLite runs it
+// (reading/quantified.h), the quantifier's word after it. SQLite's words
+// for such a query of more columns than one are the server's refusal of a
+// subquery's columns.
+inline constexpr char kQuantifiedQuery[] = "STANDIN_QUANTIFIED_";
+
 // The text of a failure as SQLite or, where SQLite saw none ("not an
 // error"), Qt's driver gives it.
 std::string FailureText(const QSqlError& error);

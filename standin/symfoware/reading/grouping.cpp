@@ -11,6 +11,7 @@
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/quantified.h"
 
 namespace symfoware {
 
@@ -96,6 +97,13 @@ bool Aggregate(const TokenList& t, size_t i) {
   return true;
 }
 
+// A quantified comparison as SQLite runs it, its CASE at `i`: x stands at
+// the level of the CASE (its columns and aggregates are the block's), the
+// query is a subquery of it, and the rest is the stand-in's.
+std::optional<TQuantifiedForm> QuantifiedCase(const TokenList& t, size_t i) {
+  return IsWordToken(t[i], {"CASE"}) ? QuantifiedFormAt(t, i) : std::nullopt;
+}
+
 // The parts of a column's name: its qualifiers, then its own.
 using ColumnRef = std::vector<std::string>;
 
@@ -111,6 +119,12 @@ std::string Written(const ColumnRef& ref) {
 std::vector<ColumnRef> ColumnsIn(const TokenList& t, Span s, bool nested = false) {
   std::vector<ColumnRef> refs;
   for (size_t i = s.begin; i < s.end; ++i) {
+    if (const std::optional<TQuantifiedForm> form = QuantifiedCase(t, i)) {
+      for (const Span part : {Span{form->operand, form->sign}, Span{form->open, form->close + 1}})
+        for (ColumnRef& ref : ColumnsIn(t, part, nested)) refs.push_back(std::move(ref));
+      i = form->end;
+      continue;
+    }
     if (nested && (OpensQuery(t, i) || Aggregate(t, i))) continue;
     if (OpensQuery(t, i)) {
       i = ClosingToken(t, i) - 1;
@@ -270,6 +284,12 @@ std::vector<std::string> Qualifiers(const TokenList& t, Span from) {
 std::vector<ColumnRef> CorrelatedIn(const TokenList& t, Span s, const std::vector<std::string>& own) {
   std::vector<ColumnRef> refs;
   for (size_t i = s.begin; i < s.end; ++i) {
+    if (const std::optional<TQuantifiedForm> form = QuantifiedCase(t, i)) {
+      for (const Span part : {Span{form->operand, form->sign}, Span{form->open, form->close + 1}})
+        for (ColumnRef& ref : CorrelatedIn(t, part, own)) refs.push_back(std::move(ref));
+      i = form->end;
+      continue;
+    }
     if (Aggregate(t, i)) {
       i = ClosingToken(t, i + 1) - 1;
       continue;
@@ -294,7 +314,10 @@ std::vector<ColumnRef> CorrelatedIn(const TokenList& t, Span s, const std::vecto
 // Whether the span holds an aggregate of its own block.
 bool HasAggregate(const TokenList& t, Span s) {
   for (size_t i = s.begin; i < s.end; ++i) {
-    if (OpensQuery(t, i)) i = ClosingToken(t, i) - 1;
+    if (const std::optional<TQuantifiedForm> form = QuantifiedCase(t, i)) {
+      if (HasAggregate(t, {form->operand, form->sign})) return true;
+      i = form->end;
+    } else if (OpensQuery(t, i)) i = ClosingToken(t, i) - 1;
     else if (Aggregate(t, i)) return true;
   }
   return false;
@@ -377,8 +400,12 @@ void RefuseUngroupedColumns(const TStatementReading& reading) {
   const std::vector<Token>& t = reading.tokens;
   // A routine's text is kept, not run.
   if (IsWrittenStatement(t) || !grouping::MayGroup(t)) return;
-  for (size_t i = 0; i < t.size(); ++i)
+  for (size_t i = 0; i < t.size(); ++i) {
+    // A quantified comparison's own SELECT is none of the statement's: its
+    // x is the block's around it.
+    if (i >= 2 && grouping::QuantifiedCase(t, i - 2)) continue;
     if (IsWordToken(t[i], {"SELECT"})) grouping::CheckBlock(t, i);
+  }
 }
 
 }  // namespace symfoware

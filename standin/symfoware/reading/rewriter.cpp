@@ -17,6 +17,7 @@
 #include "standin/symfoware/reading/routinedef.h"
 #include "standin/symfoware/reading/standardforms.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/quantified.h"
 
 namespace symfoware {
 namespace {
@@ -116,6 +117,10 @@ class Rewriter {
   explicit Rewriter(std::string_view sql) : tokens_(Tokenize(sql)), sourceSize_(sql.size()) {
     computes_ = ComputesRows();
   }
+
+  // Whether the statement's values are computed by the run the stand-in
+  // prepares (ComputesRows).
+  bool Computes() const { return computes_; }
 
   std::string Run() {
     out_.reserve(sourceSize_);
@@ -813,7 +818,11 @@ std::string WrittenSequenceValues(const std::string& stored) {
 
 std::string RewriteStatement(const std::string& sql) {
   const std::string marked = platform::ConvertMarkers(sql).text;
-  return Rewriter(marked).Run();
+  Rewriter rewriter(marked);
+  std::string text = rewriter.Run();
+  // Where SQLite alone computes, the stand-in types no comparison: SQLite
+  // refuses the quantifier there.
+  return rewriter.Computes() ? WithQuantifiedComparisons(text) : text;
 }
 
 }  // namespace symfoware

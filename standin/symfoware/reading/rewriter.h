@@ -35,7 +35,10 @@ namespace symfoware {
 // - POSITION(a IN b), SUBSTRING(c FROM s [FOR n]), TRIM([BOTH|LEADING|
 //   TRAILING] [chars] FROM c), EXTRACT(field FROM d) and CHARACTER_LENGTH
 //   become the calls SQLite and the stand-in have (INSTR, SUBSTR, TRIM,
-//   LTRIM, RTRIM, STANDIN_EXTRACT, LENGTH).
+//   LTRIM, RTRIM, STANDIN_EXTRACT, LENGTH);
+// - where the stand-in computes the statement's values, a quantified
+//   comparison over a query (x > ALL (SELECT ...)) becomes the form SQLite
+//   runs (quantified.h).
 std::string RewriteStatement(const std::string& sql);
 
 // A text SQLite keeps from a rewritten statement (a column's default) with

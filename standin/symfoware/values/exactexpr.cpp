@@ -28,6 +28,7 @@
 #include "standin/symfoware/values/columnsread.h"
 #include "standin/symfoware/values/typing.h"
 #include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/quantified.h"
 #include "standin/symfoware/reading/standardforms.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/viewtext.h"
@@ -230,12 +231,15 @@ class TExactRewrite {
           itemTyped->second == (IsExprWord(t_[end - 2], {"AS"}) ? end - 2 : end - 1))
         NameTyped(t_[end - 1].text, itemTyped->first);
       itemTyped.reset();
-      // An item holding a date, time or timestamp literal is named by it as
-      // written, not by the call that keeps its type.
-      bool literals = false;
+      // An item holding a date, time or timestamp literal or a quantified
+      // comparison is named by it as written, not by the form that keeps
+      // its type or that SQLite runs.
+      bool literals = false, quantified = false;
       const std::string name =
-          item && end > *item ? LiteralsWritten(Between(t_[*item].begin, t_[end - 1].end), &literals) : std::string();
-      if (item && (itemChanged || literals) && !Named(*item, end)) {
+          item && end > *item
+              ? LiteralsWritten(QuantifiedWritten(Between(t_[*item].begin, t_[end - 1].end), &quantified), &literals)
+              : std::string();
+      if (item && (itemChanged || literals || quantified) && !Named(*item, end)) {
         out += Between(copied, t_[end - 1].end) + " AS " + QuotedName(name);
         copied = t_[end - 1].end;
       }
@@ -267,8 +271,7 @@ class TExactRewrite {
       if (place == TPlace::SelectList && item == at) itemTyped.emplace(e->typed, i);
       if (whole && at == first && i == last) *whole = e->typed;
       if (e->ordered || e->text != Between(e->begin, e->end)) {
-        out += Between(copied, t_[at].begin) +
-               (e->ordered ? "CAST(" + e->text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation : e->text);
+        out += Between(copied, t_[at].begin) + Written(*e);
         copied = e->end;
         itemChanged = true;
       }
@@ -276,6 +279,12 @@ class TExactRewrite {
     if (place == TPlace::SelectList) endItem(last);
     if (first < last) out += Between(copied, t_[last - 1].end);
     return out;
+  }
+
+  // The text of an expression where it stands: one read as a decimal text
+  // in the value-ordering collation so.
+  static std::string Written(const TExpression& e) {
+    return e.ordered ? "CAST(" + e.text + " AS " + kDecimalTextType + ") COLLATE " + kDecimalCollation : e.text;
   }
 
   // A condition comparing values whose types a server does not compare
@@ -474,18 +483,14 @@ class TExactRewrite {
       const bool query = IsExprWord(t_[i + 1], {"SELECT", "WITH", "VALUES"});
       TExpression e = Parenthesised(i, close, query ? TPlace::Values : place);
       // A query of one value in an expression; not a source, nor IN's list.
-      e.ordered = query && place != TPlace::Sources && !(i > 0 && IsExprWord(t_[i - 1], kQueryTakers)) &&
-                  ExactSelectList(i + 1, close);
-      e.exact = e.ordered || (!query && e.exact);
-      if (query) {
-        const bool value = place != TPlace::Sources && !(i > 0 && IsExprWord(t_[i - 1], kQueryTakers));
-        e.typed = value ? SelectedType(i + 1, close) : TTyped{};
-        Collated(e);
-      }
+      const bool value = query && place != TPlace::Sources && !(i > 0 && IsExprWord(t_[i - 1], kQueryTakers));
+      if (value) TypedAsItsValue(e, i, close);
+      if (query && !value) e = TExpression{e.text, e.begin, e.end};
       i = close + 1;
       return e;
     }
     if (IsExprWord(token, {"CASE"})) {
+      if (std::optional<TExpression> quantified = Quantified(i, last)) return quantified;
       const size_t end = CaseEnd(i, last);
       if (end == last) return std::nullopt;
       TExpression e{Between(token.begin, t_[i + 1].begin) + Sequence(i + 1, end, TPlace::Values) +
@@ -567,6 +572,42 @@ class TExactRewrite {
       i = to + 1;
     }
     Collated(e);
+    return e;
+  }
+
+  // The value of the query in the parentheses at [open, close] (or of its
+  // rows): its one item's type, read as a decimal text in the
+  // value-ordering collation where the item reads an exact number.
+  void TypedAsItsValue(TExpression& e, size_t open, size_t close) {
+    e.ordered = ExactSelectList(open + 1, close);
+    e.exact = e.ordered;
+    e.typed = SelectedType(open + 1, close);
+    Collated(e);
+  }
+
+  // A quantified comparison as SQLite runs it (quantified.h), its CASE at
+  // `i`: x compared with the query's value as any comparison is, each row's
+  // value typed as a query's of one value. Nothing when x is no one value.
+  std::optional<TExpression> Quantified(size_t& i, size_t last) {
+    const std::optional<TQuantifiedForm> form = QuantifiedFormAt(t_, i);
+    if (!form || form->end >= last) return std::nullopt;
+    size_t operandEnd = form->operand;
+    std::optional<TExpression> left = Additive(operandEnd, form->sign, TPlace::Values);
+    if (!left || operandEnd != form->sign) return std::nullopt;
+    const size_t valueEnd = form->value + kQuantifiedValueTokens;
+    TExpression value{Between(t_[form->value].begin, t_[valueEnd - 1].end), t_[form->open].begin,
+                      t_[form->close].end};
+    TypedAsItsValue(value, form->open, form->close);
+    const bool leftLiteral = left->end == t_[form->operand].end && IsExprLiteral(t_[form->operand]);
+    CompareWith(*left, leftLiteral,
+                Between(t_[form->sign].begin, t_[form->value - 1].end) + ' ' + QuantifierWord(form->quantifier),
+                form->value, valueEnd, value);
+    const TExpression query = Parenthesised(form->open, form->close, TPlace::Values);
+    TExpression e{Between(t_[i].begin, left->begin) + Written(*left) + Between(left->end, t_[form->value].begin) +
+                      Written(value) + Between(t_[valueEnd - 1].end, t_[form->open].begin) + query.text +
+                      Between(t_[form->close].end, t_[form->end].end),
+                  t_[i].begin, t_[form->end].end};
+    i = form->end + 1;
     return e;
   }
 
