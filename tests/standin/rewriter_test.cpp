@@ -65,6 +65,10 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
       {"SELECT \"s1\".\"Se\"\"q\".nextval, 'A.B.NEXTVAL' -- C.D.NEXTVAL",
        "SELECT NEXTVAL('s1', 'Se\"q'), 'A.B.NEXTVAL' -- C.D.NEXTVAL"},
       {"SELECT S . Q\n.NEXTVAL", "SELECT NEXTVAL('S', 'Q')"},
+      // without its schema in a row statement: the user's, put in as the statement is read
+      {"SELECT q.NextVal, T.C FROM T", "SELECT NEXTVAL('', 'Q'), T.C FROM T"},
+      {"INSERT INTO T VALUES (\"q 1\" . NEXTVAL, S.NEXTVAL.NEXTVAL)", "INSERT INTO T VALUES (NEXTVAL('', 'q 1'), NEXTVAL('S', 'NEXTVAL'))"},
+      {"UPDATE T SET C = Q.NEXTVAL", "UPDATE T SET C = NEXTVAL('', 'Q')"},
       // Database names compare in upper case, trimmed or not.
       {"SELECT 1 FROM D WHERE TRIM(B.DB_NAME) = :DATABASE AND DB_NAME=:X AND DB_NAME = 'lit' AND DB_CODE = :C",
        "SELECT 1 FROM D WHERE TRIM(B.DB_NAME) = UPPER(?) AND DB_NAME=UPPER(?) AND DB_NAME = 'lit' AND DB_CODE = ?"},
@@ -128,10 +132,13 @@ TEST(RewriteStatement, ASequenceDefaultRunsAndReadsBackAsWritten) {
   const RewriteCase cases[] = {
       {"CREATE TABLE T (A INTEGER DEFAULT S.Q.NEXTVAL)", "CREATE TABLE T (A INTEGER DEFAULT (NEXTVAL('S', 'Q')))"},
       {"CREATE TABLE T (A INTEGER DEFAULT (S.Q.NEXTVAL))", "CREATE TABLE T (A INTEGER DEFAULT (NEXTVAL('S', 'Q')))"},
+      // a default names its sequence's schema
+      {"CREATE TABLE T (A INTEGER DEFAULT Q.NEXTVAL)", "CREATE TABLE T (A INTEGER DEFAULT Q.NEXTVAL)"},
   };
   for (const RewriteCase& c : cases) EXPECT_EQ(symfoware::RewriteStatement(c.sql), c.expected) << c.sql;
   const RewriteCase stored[] = {
       {"NEXTVAL('S', 'Q')", "S.Q.NEXTVAL"},
+      {"NEXTVAL('', 'Q')", "Q.NEXTVAL"},
       {"NEXTVAL('s 1', 'A\"''B') + 1", "\"s 1\".\"A\"\"'B\".NEXTVAL + 1"},
       {"'NEXTVAL(''S'', ''Q'')'", "'NEXTVAL(''S'', ''Q'')'"},
       {"X.NEXTVAL('S', 'Q')", "X.NEXTVAL('S', 'Q')"},

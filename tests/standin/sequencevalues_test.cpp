@@ -243,6 +243,13 @@ TEST_F(SequenceRows, OneNumberPerRowPerSequence) {
        {{"101", "100", "1"}, {"103", "101", "2"}, {"105", "102", "3"}}, "4", "103"},
       {nullptr, "SELECT SALES.SQ.NEXTVAL, N, SALES.SQ.NEXTVAL + 10, SALES.SQ2.NEXTVAL FROM SALES.SRC", "",
        {{"1", "1", "11", "100"}, {"2", "2", "12", "101"}, {"3", "3", "13", "102"}}, "4", "103"},
+      {nullptr,
+       "SELECT SALES.SQ.NEXTVAL + 0.5, SALES.SQ.NEXTVAL * 1.5, CAST(SALES.SQ.NEXTVAL AS DECIMAL(5, 1)), "
+       "SUBSTRING(CAST(SALES.SQ.NEXTVAL AS CHAR(3)) FROM 1 FOR 1) FROM SALES.SRC",
+       "",
+       {{"1.5", "1.5", "1", "1"}, {"2.5", "3", "2", "2"}, {"3.5", "4.5", "3", "3"}},
+       "4",
+       "100"},
       {nullptr, "SELECT SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE", "", {{"1", "1"}},
        "2", "100"},
       {"INSERT INTO SALES.PAIR VALUES (0, 0, 1), (0, 0, 2), (0, 0, 3)",
@@ -366,6 +373,27 @@ TEST_F(SequenceRows, ARowThatFailedHalfwayLeavesNoNumberBehind) {
   // Now the statement's second call comes first (A is before C).
   ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.PAIR (C, A) VALUES (SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL)"), "");
   EXPECT_EQ(AnswerOf(*session_, "SELECT A, C FROM SALES.PAIR").rows, (Rows{{"2", "2"}}));
+}
+
+// A sequence named without its schema is one of the user's schema, in
+// every row statement: the same sequence so named and named with its
+// schema gives a row one number; where the user has no such sequence, the
+// statement is refused.
+TEST_F(SequenceRows, ASequenceNamedWithoutItsSchemaIsTheUsers) {
+  for (const char* ddl : {"CREATE SCHEMA ADMIN", "CREATE SEQUENCE ADMIN.SQ", "CREATE TABLE ADMIN.T (A INTEGER, B INTEGER)"})
+    ASSERT_EQ(RunFailure(*session_, ddl), "") << ddl;
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO T VALUES (SQ.NEXTVAL, sq.nextval), (SQ.NEXTVAL, ADMIN.SQ.NEXTVAL)"), "");
+  ASSERT_EQ(RunFailure(*session_, "UPDATE T SET B = SQ.NEXTVAL + 10 WHERE A = 2"), "");
+  EXPECT_EQ(AnswerOf(*session_, "SELECT A, B FROM T ORDER BY A").rows, (Rows{{"1", "1"}, {"2", "13"}}));
+  EXPECT_EQ(AnswerOf(*session_, "SELECT SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").rows, (Rows{{"4"}}));
+  ASSERT_TRUE(session_->Database().transaction());
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO T VALUES (SQ.NEXTVAL, SQ.NEXTVAL)"), "");
+  ASSERT_TRUE(session_->Database().rollback());
+  EXPECT_EQ(AnswerOf(*session_, "SELECT SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").rows, (Rows{{"6"}}));
+  EXPECT_EQ(RunFailure(*session_, "DELETE FROM T WHERE A = SQ.NEXTVAL"),
+            "[Symfoware Stand-in] JYP9129E 順序のNEXTVALはこの位置には指定できません(WHERE句): SQ.NEXTVAL");
+  EXPECT_NE(RunFailure(*session_, "INSERT INTO T VALUES (NOSUCH.NEXTVAL, 1)").find("JYP9010E 順序が存在しません。"),
+            std::string::npos);
 }
 
 }  // namespace

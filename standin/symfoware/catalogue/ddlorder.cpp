@@ -43,10 +43,10 @@ bool MayWriteCatalogue(const std::string& sql) {
 
 bool WritesCatalogue(const std::vector<Token>& tokens) {
   if (IsCatalogueDdl(tokens)) return true;
-  // <schema> . <sequence> . NEXTVAL
-  constexpr size_t kReferenceTokens = 4;
+  // [<schema> .] <sequence> . NEXTVAL
+  constexpr size_t kReferenceTokens = 2;
   for (size_t at = kReferenceTokens; at < tokens.size(); ++at)
-    if (IsWordToken(tokens[at], {"NEXTVAL"}) && tokens[at - 1].text == "." && tokens[at - 3].text == ".") return true;
+    if (IsWordToken(tokens[at], {"NEXTVAL"}) && tokens[at - 1].text == ".") return true;
   return false;
 }
 

@@ -28,7 +28,7 @@ bool TakesSequenceValue(const std::vector<Token>& tokens);
 bool MayWriteCatalogue(const std::string& sql);
 
 // Whether the statement, as written (`tokens` of its reading), writes the
-// catalogue: DDL, GRANT or REVOKE, or "<schema>.<sequence>.NEXTVAL".
+// catalogue: DDL, GRANT or REVOKE, or "[<schema>.]<sequence>.NEXTVAL".
 bool WritesCatalogue(const std::vector<Token>& tokens);
 
 // Whether the connection's transaction holds the catalogue's write lock.

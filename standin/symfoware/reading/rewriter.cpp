@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,7 @@ class Rewriter {
  public:
   explicit Rewriter(std::string_view sql) : tokens_(Tokenize(sql)), sourceSize_(sql.size()) {
     computes_ = ComputesRows();
+    rowStatement_ = FirstWordIs({"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"});
   }
 
   // Whether the statement's values are computed by the run the stand-in
@@ -224,13 +226,19 @@ class Rewriter {
   }
 
   // "<schema>.<sequence>.NEXTVAL" becomes a call of the stand-in's NEXTVAL
-  // function.
+  // function; in a row statement "<sequence>.NEXTVAL" too, with an empty
+  // schema the statement's reading puts the user's in (sequencedraws.h).
   size_t Nextval(size_t i) {
     std::string schema, sequence;
     size_t p = SkipGaps(i + 1);
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     if (!CatalogueName(At(i), schema)) return i;
     p = SkipGaps(p + 1);
+    if (rowStatement_ && !AfterDot(i) && At(p) && IsWord(*At(p), "NEXTVAL") &&
+        !(At(SkipGaps(p + 1)) && IsOther(*At(SkipGaps(p + 1)), '.'))) {
+      out_ += std::string(kSequenceFunction) + "('', " + TextLiteral(schema) + ")";
+      return p + 1;
+    }
     if (!CatalogueName(At(p), sequence)) return i;
     p = SkipGaps(p + 1);
     if (!At(p) || !IsOther(*At(p), '.')) return i;
@@ -385,7 +393,13 @@ class Rewriter {
     const std::string text = Joined(begin, end);
     Rewriter part(text);
     part.computes_ = computes_;
+    part.rowStatement_ = rowStatement_;
     return part.Run();
+  }
+
+  bool FirstWordIs(std::initializer_list<const char*> words) const {
+    const size_t at = SkipGaps(0);
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return At(at) && IsWord(*At(at), w); });
   }
 
   // Whether the statement's values are computed by the run that the stand-in
@@ -393,10 +407,9 @@ class Rewriter {
   // a definition's CHECK, DEFAULT, trigger or key is computed by SQLite
   // alone, and by other programs writing the table.
   bool ComputesRows() const {
+    if (FirstWordIs({"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})) return true;
     size_t at = SkipGaps(0);
     const auto word = [&](const char* w) { return At(at) && IsWord(*At(at), w); };
-    for (const char* statement : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
-      if (word(statement)) return true;
     if (!word("CREATE")) return false;
     at = SkipGaps(at + 1);
     if (word("VIEW")) return true;
@@ -763,6 +776,9 @@ class Rewriter {
   size_t sourceSize_;
   std::string out_;
   bool computes_ = false;
+  // A row statement, where "<sequence>.NEXTVAL" names a sequence of the
+  // user's schema; a definition keeps it, to be refused as a default.
+  bool rowStatement_ = false;
 };
 
 // A name of a sequence reference as the server reads it back: bare when
@@ -807,7 +823,7 @@ std::string WrittenSequenceValues(const std::string& stored) {
   for (size_t i = 0; i < tokens.size();) {
     std::string schema, sequence;
     if (const size_t end = call(i, schema, sequence); end != i) {
-      written += ReferenceName(schema) + '.' + ReferenceName(sequence) + ".NEXTVAL";
+      written += (schema.empty() ? "" : ReferenceName(schema) + '.') + ReferenceName(sequence) + ".NEXTVAL";
       i = end;
     } else {
       written += tokens[i++].text;

@@ -18,7 +18,9 @@ namespace symfoware {
 // - a value compared with DB_NAME (also trimmed) is upper-cased, as the
 //   catalogue holds database names;
 // - "<schema>.<sequence>.NEXTVAL" becomes NEXTVAL('<schema>', '<sequence>'),
-//   in parentheses as a column's DEFAULT;
+//   in parentheses as a column's DEFAULT; in a SELECT, INSERT, UPDATE or
+//   DELETE "<sequence>.NEXTVAL" becomes NEXTVAL('', '<sequence>'), its
+//   schema the user's (sequencedraws.h);
 // - in a SELECT, "<schema>.<function>(...)" becomes
 //   STANDIN_FUNCTION('<schema>', '<function>', ...), which answers for the
 //   routine (routinecall.h);
@@ -43,7 +45,8 @@ std::string RewriteStatement(const std::string& sql);
 
 // A text SQLite keeps from a rewritten statement (a column's default) with
 // each NEXTVAL('<schema>', '<sequence>') the rewriter wrote read back as the
-// server's "<schema>.<sequence>.NEXTVAL", names quoted where they need it.
+// server's "<schema>.<sequence>.NEXTVAL" ("<sequence>.NEXTVAL" for an empty
+// schema), names quoted where they need it.
 std::string WrittenSequenceValues(const std::string& stored);
 
 }  // namespace symfoware

@@ -287,7 +287,7 @@ class TDrawPlaces {
 
 }  // namespace
 
-void PlaceSequenceDraws(const TStatementReading& reading, std::vector<TSplice>& splices) {
+void PlaceSequenceDraws(const TStatementReading& reading, const std::string& home, std::vector<TSplice>& splices) {
   const std::vector<Token>& t = reading.tokens;
   const TDrawPlaces places(reading);
   size_t calls = 0;
@@ -296,6 +296,8 @@ void PlaceSequenceDraws(const TStatementReading& reading, std::vector<TSplice>& 
     const TDrawPlace place = places.PlaceOf(at);
     if (place.refusal)
       throw platform::SqlError(StandinMessage(kNoDrawHere + *place.refusal + kNoDrawHereEnd + Reference(t, at)));
+    const Token& schema = t[at + kSchemaAt];
+    if (LiteralValue(schema).empty()) splices.push_back({schema.begin, schema.end, TextLiteral(home)});
     if (place.kept) continue;
     const size_t end = t[at + kSequenceAt].end;
     splices.push_back({end, end, ", " + std::to_string(place.row) + ", " + std::to_string(calls++)});

@@ -10,6 +10,7 @@
 // (session/functions.h).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "standin/symfoware/reading/reading.h"
@@ -25,7 +26,8 @@ namespace symfoware {
 // place: a WHERE, ON, GROUP BY, HAVING or ORDER BY clause, a query with
 // DISTINCT, GROUP BY or HAVING or of a set operation, a subquery, an
 // aggregate's argument, a CASE expression (or COALESCE, NULLIF), a window,
-// a CHECK constraint, a view's definition.
-void PlaceSequenceDraws(const TStatementReading& reading, std::vector<TSplice>& splices);
+// a CHECK constraint, a view's definition. A call without a schema
+// ("<sequence>.NEXTVAL" in a row statement) takes `home`, the user's.
+void PlaceSequenceDraws(const TStatementReading& reading, const std::string& home, std::vector<TSplice>& splices);
 
 }  // namespace symfoware

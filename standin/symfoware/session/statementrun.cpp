@@ -157,7 +157,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   RefuseUngroupedColumns(reading);
   RefuseRepeatedColumns(reading);
   std::vector<TSplice> draws;
-  PlaceSequenceDraws(reading, draws);
+  PlaceSequenceDraws(reading, passes.names.Home(reading), draws);
   const std::vector<TDeclaredColumn> declared = DeclaredColumns(reading);
   RefuseLongNames(reading.tokens, declared);
   std::vector<TSplice> defaults;
