@@ -134,6 +134,29 @@ TEST_F(BackupToolsTest, TheLoaderHonoursItsDelimiterQuotesAndErrorCount) {
   EXPECT_EQ(ToolLines("rdbunl", {"-i", "ORVSAMPLE.ITEM_DSI", "-o", out}).back(), "rdbunlが異常終了しました 復帰コード 08");
 }
 
+// A loaded row passes its columns' checks as an INSERT does, and keeps
+// its values as its columns keep them: a timestamp in its one text, an
+// integer rounded; a date in a TIMESTAMP column, a day off the calendar
+// or a word in an INTEGER column fails its row.
+TEST_F(BackupToolsTest, TheLoaderKeepsEachValueAsItsColumnsType) {
+  const QString data = File("inventory.dat",
+                            "E-1,T01,5,2026-03-02T08:00:00.000\r\n"
+                            "E-2,T01,5,2026-03-02\r\n"
+                            "E-3,T01,5,2026-02-30 08:00:00\r\n"
+                            "E-4,T01,many,2026-03-02 08:00:00\r\n"
+                            "E-5,T01,2.5,2026-03-02 08:00\r\n");
+  const QString errors = File("inventory_errors.txt");
+  EXPECT_EQ(ToolLines("rdbsaloader", {"-ma", "-i", "ORVSAMPLE.INVENTORY_DSI", "-t", "-r", "ALL," + errors, data}),
+            (Lines{"rdbsaloader: 2 件のデータを追加しました", "rdbsaloader: 3 件のエラーがありました",
+                   "rdbsaloaderが正常終了しました 復帰コード 00"}));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM STOCK.INVENTORY WHERE CHECKED_AT = '2026-03-02 08:00:00'"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM STOCK.INVENTORY WHERE ON_HAND = 3 AND typeof(ON_HAND) = 'integer'"), 1);
+  QFile failed(errors);
+  failed.open(QIODevice::ReadOnly);
+  EXPECT_EQ(failed.readAll().toStdString(),
+            "E-2,T01,5,2026-03-02\r\nE-3,T01,5,2026-02-30 08:00:00\r\nE-4,T01,many,2026-03-02 08:00:00\r\n");
+}
+
 // Views name their tables with the schema, as every rebuild makes them; the
 // tools read, load, dump and recover such a schema and one beside it.
 TEST_F(BackupToolsTest, ToolsWorkOnSchemasWhoseViewsNameTheirSchema) {

@@ -874,7 +874,7 @@ TEST_F(StandinTest, RefusesValuesTheirColumnsTypeCannotHold) {
       {"DE", "'12.5'", true},       {"DE", "'1,5'", false},       {"NU", "'abc'", false},
       {"FL", "'1e3'", true},        {"FL", "'x'", false},         {"RE", "'x'", false},
       {"DP", "'-0.5'", true},       {"DP", "'x'", false},         {"DT", "'2024-02-29'", true},
-      {"DT", "'2024-02-29T10:00:00.000'", true}, {"DT", "'tomorrow'", false}, {"DT", "20240229", false},
+      {"DT", "'2024-02-29T10:00:00.000'", false}, {"DT", "'tomorrow'", false}, {"DT", "20240229", false},
       {"TI", "'10:20:30'", true},   {"TI", "'10:20'", true},      {"TI", "'25 past'", false},
       {"TM", "'2024-02-29 10:20:30.5'", true}, {"TM", "'2024-02-29 10'", false}, {"CV", "'abcd'", false},
   };

@@ -6,15 +6,26 @@
 // the form its refusal names.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QVariant>
+
 #include <cstring>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "odbc_fixture.h"
 #include "statements_fixture.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/keptruns.h"
+#include "standin/symfoware/values/lengthcheck.h"
 
 namespace standin_typing {
 
@@ -553,6 +564,237 @@ TEST_F(Typing, AnItemIsNamedByItsLiteralsAsWritten) {
                                "TIMESTAMP '2024-01-01 10:00:00' IS NULL", "D"};
   for (size_t i = 0; i < answer.fields.size(); ++i)
     EXPECT_EQ(answer.fields[i].substr(0, answer.fields[i].find(' ', std::strlen(names[i]))), names[i]);
+}
+
+// A statement with its values bound by position, as the program's query
+// runs one; its failure, "" when it ran.
+std::string BoundFailure(platform::SqlSession& session, const std::string& sql, const std::vector<QVariant>& values) {
+  QSqlQuery q(session.Database());
+  bool ok = q.prepare(QString::fromStdString(session.Rewrite(sql)));
+  for (const QVariant& value : values) q.addBindValue(value);
+  ok = ok && q.exec();
+  session.Executed(sql, values, q);
+  const std::string failure = ok ? "" : session.ErrorText(q);
+  session.StatementDone();
+  return failure;
+}
+
+// The refusal of a value no value of its column's type in SALES.DV.
+std::string NotOfType(const std::string& column) { return symfoware::kNotOfColumnType + ("DV." + column); }
+
+// A date, time or timestamp column keeps a value of its own type alone,
+// whichever way it is written (a string literal, a typed literal, a
+// parameter, a character column or expression read by INSERT ... SELECT,
+// UPDATE ... SET), in the one text its typed literal compares equal to
+// and orders by; any other value is refused naming the column.
+TEST_F(Typing, DatetimeColumnsKeepValuesOfTheirOwnTypeOnEveryWrite) {
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.DV (K INTEGER, D DATE, T TIME, TS TIMESTAMP, S VARCHAR(40))"),
+            "");
+  struct TWrite {
+    const char* column;
+    const char* text;  // written as a string
+    const char* kept;  // nullptr: refused
+  };
+  const TWrite writes[] = {
+      {"D", "2024-02-29", "2024-02-29"},
+      {"D", "2023-02-29", nullptr},
+      {"D", "2024-02-30", nullptr},
+      {"D", "2024-1-1", nullptr},
+      {"D", "0000-01-01", nullptr},
+      {"D", "2024-01-31 10:00:00", nullptr},
+      {"D", "2024-01-31T00:00", nullptr},
+      {"D", "2024-01-31x", nullptr},
+      {"D", " 2024-01-31", nullptr},
+      {"D", "10:00:00", nullptr},
+      {"T", "10:20", "10:20:00"},
+      {"T", "10:20:30.500", "10:20:30.5"},
+      {"T", "10:20:30.000", "10:20:30"},
+      {"T", "24:00:00", nullptr},
+      {"T", "10:60:00", nullptr},
+      {"T", "9:00:00", nullptr},
+      {"T", "10:20:30 ", nullptr},
+      {"T", "2024-01-31 10:20:30", nullptr},
+      {"TS", "2024-01-31 10:20:30", "2024-01-31 10:20:30"},
+      {"TS", "2024-01-31", nullptr},
+      {"TS", "2024-01-31T10:20", "2024-01-31 10:20:00"},
+      {"TS", "2024-01-31T10:20:30.000", "2024-01-31 10:20:30"},
+      {"TS", "2024-01-31 10:20:30.250", "2024-01-31 10:20:30.25"},
+      {"TS", "2024-01-31 10:20:30.1234567891", "2024-01-31 10:20:30.123456789"},
+      {"TS", "2023-02-29 10:00:00", nullptr},
+      {"TS", "2024-01-31 10:20:30Z", nullptr},
+      {"TS", "2024-01-31 10", nullptr},
+      {"TS", "10:20:30", nullptr},
+  };
+  // Each route writes the value into the row keyed `key` ("#" the value
+  // as a string literal): a literal of the row, a parameter, a character
+  // column and a string expression read by INSERT ... SELECT, an UPDATE.
+  struct TRoute {
+    const char* name;
+    const char* write;
+    bool bound;
+    const char* before;  // run first, if any
+  };
+  const TRoute routes[] = {
+      {"literal", "INSERT INTO SALES.DV (K, @) VALUES (%, #)", false, nullptr},
+      {"parameter", "INSERT INTO SALES.DV (K, @) VALUES (%, ?)", true, nullptr},
+      {"character column", "INSERT INTO SALES.DV (K, @) SELECT %, S FROM SALES.DV WHERE K = -%", false,
+       "INSERT INTO SALES.DV (K, S) VALUES (-%, #)"},
+      {"expression", "INSERT INTO SALES.DV (K, @) SELECT %, S || '' FROM SALES.DV WHERE K = -%", false,
+       "INSERT INTO SALES.DV (K, S) VALUES (-%, #)"},
+      {"update", "UPDATE SALES.DV SET @ = # WHERE K = %", false, "INSERT INTO SALES.DV (K) VALUES (%)"},
+  };
+  const auto filled = [](std::string sql, const std::string& column, int key, const std::string& literal) {
+    const std::pair<char, std::string> marks[] = {{'@', column}, {'%', std::to_string(key)}, {'#', literal}};
+    for (const auto& [mark, with] : marks)
+      for (size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + with.size()))
+        sql.replace(at, 1, with);
+    return sql;
+  };
+  const std::map<std::string, std::string> typeOf = {{"D", "DATE"}, {"T", "TIME"}, {"TS", "TIMESTAMP"}};
+  int key = 0;
+  for (const TWrite& w : writes) {
+    const std::string literal = '\'' + std::string(w.text) + '\'';
+    std::string keys;
+    for (const TRoute& route : routes) {
+      SCOPED_TRACE(std::string(route.name) + ": " + w.column + " = " + literal);
+      ++key;
+      if (route.before) {
+        ASSERT_EQ(RunFailure(*session_, filled(route.before, w.column, key, literal)), "");
+      }
+      const std::string sql = filled(route.write, w.column, key, literal);
+      const std::string failure = route.bound ? BoundFailure(*session_, sql, {QString::fromUtf8(w.text)})
+                                              : testing_odbc::RunUnboundFailure(*session_, sql);
+      if (!w.kept) {
+        EXPECT_NE(failure.find(NotOfType(w.column)), std::string::npos) << failure;
+        continue;
+      }
+      EXPECT_EQ(failure, "");
+      keys += (keys.empty() ? "" : ", ") + std::to_string(key);
+      EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT " + std::string(w.column) + " FROM SALES.DV WHERE K = " +
+                                                            std::to_string(key)),
+                Rows{{w.kept}});
+    }
+    if (!w.kept) continue;
+    // Every route's row is found by the typed literal of the value, and by
+    // a string compared with it.
+    for (const std::string& value : {typeOf.at(w.column) + " '" + w.kept + "'", literal}) {
+      SCOPED_TRACE(value);
+      EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT COUNT(*) FROM SALES.DV WHERE " + std::string(w.column) +
+                                                            " = " + value + " AND K IN (" + keys + ")"),
+                Rows{{std::to_string(std::size(routes))}});
+    }
+  }
+  // A typed literal is a value of its type: a date is no timestamp, nor a
+  // timestamp a date, a column of one type no value of another; a CAST
+  // makes one.
+  const std::pair<const char*, const char*> typed[] = {
+      {"INSERT INTO SALES.DV (K, TS) VALUES (1001, DATE '2024-01-31')", "TS"},
+      {"INSERT INTO SALES.DV (K, TS) VALUES (1002, COALESCE(DATE '2024-01-31', NULL))", "TS"},
+      {"INSERT INTO SALES.DV (K, D) VALUES (1003, TIMESTAMP '2024-01-31 10:00:00')", "D"},
+      {"INSERT INTO SALES.DV (K, T) VALUES (1004, TIMESTAMP '2024-01-31 10:00:00')", "T"},
+      {"INSERT INTO SALES.DV (K, TS) SELECT 1005, D FROM SALES.DV WHERE K = 1", "TS"},
+      {"UPDATE SALES.DV SET D = TS WHERE TS IS NOT NULL", "D"},
+      {"INSERT INTO SALES.DV (K, TS) VALUES (1006, TIMESTAMP '2024-01-31 10:00')", nullptr},
+      {"INSERT INTO SALES.DV (K, TS) SELECT 1007, CAST(D AS TIMESTAMP) FROM SALES.DV WHERE K = 1", nullptr},
+      {"INSERT INTO SALES.DV (K, D) SELECT 1008, CAST(TS AS DATE) FROM SALES.DV WHERE K = 1006", nullptr},
+  };
+  for (const auto& [sql, column] : typed) {
+    SCOPED_TRACE(sql);
+    const std::string failure = testing_odbc::RunUnboundFailure(*session_, sql);
+    if (column) {
+      EXPECT_NE(failure.find(NotOfType(column)), std::string::npos) << failure;
+    } else {
+      EXPECT_EQ(failure, "");
+    }
+  }
+  EXPECT_EQ(testing_odbc::RewrittenQuery(*session_,
+                                         "SELECT K, TS, D FROM SALES.DV WHERE K > 1005 AND K < 1010 ORDER BY K"),
+            (Rows{{"1006", "2024-01-31 10:00:00", ""}, {"1007", "2024-02-29 00:00:00", ""},
+                  {"1008", "", "2024-01-31"}}));
+  // The values bound as the program's dates and times are: Qt writes them
+  // as "2024-01-31T10:20:30.000".
+  const std::tuple<const char*, QVariant, const char*> bound[] = {
+      {"TS", QDateTime(QDate(2024, 1, 31), QTime(10, 20, 30)), "2024-01-31 10:20:30"},
+      {"TS", QDateTime(QDate(2024, 1, 31), QTime(10, 20, 30, 250)), "2024-01-31 10:20:30.25"},
+      {"D", QDate(2024, 1, 31), "2024-01-31"},
+      {"T", QTime(10, 20, 30, 500), "10:20:30.5"},
+      {"TS", QDate(2024, 1, 31), nullptr},
+      {"D", QDateTime(QDate(2024, 1, 31), QTime(0, 0)), nullptr},
+  };
+  for (const auto& [column, value, kept] : bound) {
+    SCOPED_TRACE(std::string(column) + " = " + value.toString().toStdString());
+    ++key;
+    const std::string failure =
+        BoundFailure(*session_, "INSERT INTO SALES.DV (K, " + std::string(column) + ") VALUES (?, ?)", {key, value});
+    if (!kept) {
+      EXPECT_NE(failure.find(NotOfType(column)), std::string::npos) << failure;
+      continue;
+    }
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT COUNT(*) FROM SALES.DV WHERE K = " + std::to_string(key) +
+                                                          " AND " + column + " = " + typeOf.at(column) + " '" + kept +
+                                                          "'"),
+              Rows{{"1"}});
+  }
+  // Ordered by value, whatever the fraction's digits as written.
+  EXPECT_EQ(testing_odbc::RewrittenQuery(
+                *session_, "SELECT DISTINCT TS FROM SALES.DV WHERE TS >= TIMESTAMP '2024-01-31 10:20:30' ORDER BY TS"),
+            (Rows{{"2024-01-31 10:20:30"}, {"2024-01-31 10:20:30.123456789"}, {"2024-01-31 10:20:30.25"},
+                  {"2024-02-29 00:00:00"}}));
+}
+
+// A DEFAULT of a date, time or timestamp column is a value of its type,
+// or refused where defined; a row leaving the column out, one there
+// before the column was added among them, reads it in the one text of its
+// value. Values a file already holds in another text, or of no value of
+// the column's type, are read as they are and kept by a write of their
+// row's other columns.
+TEST_F(Typing, DatetimeDefaultsAndHeldValues) {
+  const std::string misfit =
+      "[Symfoware Stand-in] JYP9122E 列のデフォルト値が列のデータ型に合いません。列のデータ型の値を指定してください: ";
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.DF (K INTEGER, S VARCHAR(4))"), "");
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.DF (K) VALUES (1)"), "");
+  const std::pair<std::string, std::string> defined[] = {
+      {"CREATE TABLE SALES.D1 (K INTEGER, TS TIMESTAMP DEFAULT '2024-01-31')",
+       misfit + "TS TIMESTAMP DEFAULT '2024-01-31'"},
+      {"CREATE TABLE SALES.D1 (K INTEGER, TS TIMESTAMP DEFAULT DATE '2024-01-31')",
+       misfit + "TS TIMESTAMP DEFAULT DATE '2024-01-31'"},
+      {"CREATE TABLE SALES.D1 (K INTEGER, D DATE DEFAULT '2024-01-31 00:00:00')",
+       misfit + "D DATE DEFAULT '2024-01-31 00:00:00'"},
+      {"CREATE TABLE SALES.D1 (K INTEGER, D DATE DEFAULT ('2024-02-30'))", misfit + "D DATE DEFAULT ('2024-02-30')"},
+      {"ALTER TABLE SALES.DF ADD T TIME DEFAULT '10:00:00 '", misfit + "T TIME DEFAULT '10:00:00 '"},
+      {"ALTER TABLE SALES.DF ADD TS TIMESTAMP DEFAULT '2024-1-31 10:00:00'",
+       misfit + "TS TIMESTAMP DEFAULT '2024-1-31 10:00:00'"},
+      {"CREATE TABLE SALES.D1 (K INTEGER, TS TIMESTAMP DEFAULT '2024-01-31T10:00', T TIME DEFAULT ('10:20:30.50'))",
+       ""},
+      {"ALTER TABLE SALES.DF ADD TS TIMESTAMP DEFAULT TIMESTAMP '2024-01-31 10:00:00.000'", ""},
+      {"ALTER TABLE SALES.DF ADD T TIME DEFAULT '10:20'", ""},
+  };
+  for (const auto& [sql, refusal] : defined) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(RunFailure(*session_, sql), refusal);
+  }
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.D1 (K) VALUES (1)"), "");
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.DF (K) VALUES (2)"), "");
+  Check({
+      {"SELECT TS, T FROM SALES.D1 WHERE TS = TIMESTAMP '2024-01-31 10:00:00' AND T = TIME '10:20:30.5'",
+       {{"2024-01-31 10:00:00", "10:20:30.5"}}},
+      {"SELECT K, TS, T FROM SALES.DF WHERE TS = TIMESTAMP '2024-01-31 10:00:00' AND T = TIME '10:20:00' ORDER BY K",
+       {{"1", "2024-01-31 10:00:00", "10:20:00"}, {"2", "2024-01-31 10:00:00", "10:20:00"}}},
+  });
+  // Rows a file holds from before: a date in a TIMESTAMP column, a
+  // timestamp in another text.
+  {
+    symfoware::SqliteFile file(symfoware::SchemaFilePath(odbc_.Path("ORVTEST"), "SALES"));
+    ASSERT_TRUE(QSqlQuery(file.Database())
+                    .exec("INSERT INTO DF (K, TS) VALUES (3, '2024-01-31'), (4, '2024-01-31T10:00:00.000')"));
+  }
+  const Rows held = {{"3", "2024-01-31"}, {"4", "2024-01-31T10:00:00.000"}};
+  Check({{"SELECT K, TS FROM SALES.DF WHERE K > 2 ORDER BY K", held}});
+  ASSERT_EQ(RunFailure(*session_, "UPDATE SALES.DF SET S = 'x' WHERE K > 2"), "");
+  ASSERT_EQ(RunFailure(*session_, "UPDATE SALES.DF SET K = K + 10 WHERE K = 3"), "");
+  Check({{"SELECT K, TS, S FROM SALES.DF WHERE K > 2 ORDER BY K",
+          {{"4", "2024-01-31T10:00:00.000", "x"}, {"13", "2024-01-31", "x"}}}});
 }
 
 }  // namespace standin_typing

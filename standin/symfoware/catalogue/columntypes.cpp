@@ -470,6 +470,15 @@ void CheckDefaults(sqlite3* db, const std::string& written, const std::string& s
     if (!FormFits(option, column.type) || (value && !ValueFits(db, *value, column.type)))
       throw platform::SqlError(StandinMessage(kMisfitDefault +
                                               written.substr(w[names[k]].begin, optionEnd - w[names[k]].begin)));
+    // A date, time or timestamp written in another text than its column
+    // keeps is kept in that one: a row an added column gives its default
+    // reads it as SQLite keeps it.
+    if (const std::optional<std::string> kept = value ? KeptDatetimeText(column.type.code, *value) : std::nullopt) {
+      size_t literal = at + 1;
+      while (literal < t.size() && IsTypeMark(t[literal], '(')) ++literal;
+      if (literal < t.size() && IsLiteralToken(t[literal]))
+        splices.push_back({t[literal].begin, t[literal].end, '\'' + *kept + '\''});
+    }
     if (option.form != TDefaultForm::User || at >= t.size()) continue;
     size_t user = at + 1;
     while (user < t.size() && IsTypeMark(t[user], '(')) ++user;

@@ -73,7 +73,8 @@ inline constexpr char kCurrentUserDefaultFunction[] = "STANDIN_CURRENT_USER";
 // an interval literal by its class, USER by the column's room for any
 // user's name, a sequence's NEXTVAL by a number column. `written` is the
 // statement as the user wrote it, `sql` as rewritten, which `reading`
-// read. Adds the splices that make a user's name the value of USER.
+// read. Adds the splices that make a user's name the value of USER, and
+// a date, time or timestamp the one text its column keeps of it.
 void CheckDefaults(sqlite3* db, const std::string& written, const std::string& sql, const TStatementReading& reading,
                    const std::vector<TDeclaredColumn>& columns, std::vector<TSplice>& splices);
 

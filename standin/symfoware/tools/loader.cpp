@@ -10,8 +10,10 @@
 #include <stdexcept>
 
 #include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/cataloguereads.h"
 #include "standin/symfoware/files/folder.h"
 #include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/values/lengthcheck.h"
 
 namespace symfoware::tools {
 
@@ -178,6 +180,12 @@ Report Load(const ToolArguments& args, const std::vector<LocalDatabase>& databas
     for (int i = 0; i < width; ++i) markers << "?";
     const std::string insert = "INSERT INTO " + dsi.Qualified() + " VALUES (" +
                                markers.join(", ").toStdString() + ")";
+    // Each row passes its columns' checks as a session's INSERT does, and
+    // keeps its values as the columns keep them: a row the table's types
+    // refuse is a row that failed.
+    TCatalogueReads reads(db, dsi.database->folder, [](QSqlDatabase&) {});
+    TLengthChecks checks(db, reads);
+    checks.BeforePrepare(insert, {}, [&insert]() -> const std::string& { return insert; }, true, 0, 0);
     QStringList failed;
     long long added = 0;
     db.transaction();

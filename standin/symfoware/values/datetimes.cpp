@@ -15,7 +15,7 @@ constexpr size_t kFieldDigits = 2;
 constexpr int kLastHour = 23;
 constexpr int kLastMinute = 59;
 constexpr int kLastSecond = 59;
-constexpr int kMostFractionDigits = 9;
+constexpr size_t kMostFractionDigits = 9;
 constexpr int kFebruary = 2;
 constexpr long long kSecondsPerMinute = 60;
 constexpr long long kSecondsPerHour = 3600;
@@ -84,10 +84,10 @@ bool TimePart(std::string_view text, size_t& at, TDatetime& value) {
       while (at < text.size() && IsDigitByte(text[at])) ++at;
       if (at == first) return false;
       // Digits past nanoseconds are read as written and kept no further.
-      value.fractionDigits = static_cast<int>(std::min<size_t>(at - first, kMostFractionDigits));
-      for (int digit = 0; digit < kMostFractionDigits; ++digit)
+      const size_t digits = std::min<size_t>(at - first, kMostFractionDigits);
+      for (size_t digit = 0; digit < kMostFractionDigits; ++digit)
         value.nanos = value.nanos * kDecimalBase +
-                      (digit < value.fractionDigits ? static_cast<unsigned long long>(text[first + digit] - '0') : 0);
+                      (digit < digits ? static_cast<unsigned long long>(text[first + digit] - '0') : 0);
     }
   }
   value.seconds = *hour * kSecondsPerHour + *minute * kSecondsPerMinute + second;
@@ -156,8 +156,16 @@ std::string DatetimeText(const TDatetime& value) {
   text += Padded(value.seconds / kSecondsPerHour, kFieldDigits) + ':' +
           Padded(value.seconds % kSecondsPerHour / kSecondsPerMinute, kFieldDigits) + ':' +
           Padded(value.seconds % kSecondsPerMinute, kFieldDigits);
-  if (value.fractionDigits == 0) return text;
-  return text + '.' + std::to_string(value.nanos + kNanosPerSecond).substr(1, static_cast<size_t>(value.fractionDigits));
+  if (value.nanos == 0) return text;
+  std::string fraction = std::to_string(value.nanos + kNanosPerSecond).substr(1);
+  while (fraction.back() == '0') fraction.pop_back();
+  return text + '.' + fraction;
+}
+
+std::optional<std::string> ColumnDatetimeText(std::string_view text, TDatetimeKind kind) {
+  const std::optional<TDatetime> value = ReadDatetime(text);
+  if (!value || value->kind != kind) return std::nullopt;
+  return DatetimeText(*value);
 }
 
 }  // namespace symfoware

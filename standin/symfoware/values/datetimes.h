@@ -21,7 +21,6 @@ struct TDatetime {
   long long days = 0;             // since 0001-01-01; none in a time
   long long seconds = 0;          // of the day
   unsigned long long nanos = 0;   // of the second
-  int fractionDigits = 0;         // of the seconds, as written
 };
 
 struct TCalendarDay {
@@ -31,9 +30,14 @@ struct TCalendarDay {
 // The value a text writes; nothing for a text that is none, or a day not
 // on the calendar, or a time not on the clock.
 std::optional<TDatetime> ReadDatetime(std::string_view text);
-// "yyyy-mm-dd", "hh:mm:ss[.f]" or both joined by a blank; the fraction to
-// its digits.
+// "yyyy-mm-dd", "hh:mm:ss[.f]" or both joined by a blank, the fraction
+// without its trailing zeros: the one text of each value, so that equal
+// values are equal texts and the texts order as the values.
 std::string DatetimeText(const TDatetime& value);
+// The text a column of `kind` keeps of a value written into it as text:
+// a value of the column's own type (a date is no timestamp, nor a
+// timestamp a date), in its one text; nothing for any other text.
+std::optional<std::string> ColumnDatetimeText(std::string_view text, TDatetimeKind kind);
 
 int DaysInMonth(int year, int month);
 long long DayNumber(const TCalendarDay& day);

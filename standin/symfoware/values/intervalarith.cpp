@@ -29,7 +29,6 @@ using TWide = __int128;
 constexpr long long kDaySeconds = 86400;
 constexpr TWide kSecondNanos = 1'000'000'000;
 constexpr TWide kDayNanos = kSecondNanos * kDaySeconds;
-constexpr int kMostFractionDigits = 9;
 constexpr int kFractionBase = 10;
 // An interval's leading field holds at most kMostIntervalLeading digits.
 constexpr TWide kLeadingLimit = 1'000'000'000;
@@ -129,17 +128,6 @@ std::optional<TInterval> IntervalOf(TWide count, bool yearMonth) {
   return value;
 }
 
-// The fraction digits a count of nanoseconds needs.
-int FractionDigitsOf(unsigned long long nanos) {
-  if (nanos == 0) return 0;
-  int digits = kMostFractionDigits;
-  while (nanos % kFractionBase == 0) {
-    nanos /= kFractionBase;
-    --digits;
-  }
-  return digits;
-}
-
 enum class TFault { None, Overflow, WrongClass };
 
 struct TMoved {
@@ -178,7 +166,6 @@ TMoved Moved(TDatetime at, TInterval by, int fields, bool subtract) {
   }
   at.seconds = static_cast<long long>(moment / kSecondNanos);
   at.nanos = static_cast<unsigned long long>(moment % kSecondNanos);
-  at.fractionDigits = std::max(at.fractionDigits, FractionDigitsOf(at.nanos));
   return {at};
 }
 

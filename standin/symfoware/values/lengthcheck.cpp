@@ -101,10 +101,12 @@ constexpr TOtherType kOtherTypes[] = {{"FL", kCheckNumber}, {"RE", kCheckNumber}
 constexpr double kRadix = 10.0;
 constexpr long long kIntervalLimitBase = 10;
 // The fit functions' modes: a number column's, one keeping exact text, an
-// interval column's (kRowKeyRule and above are a row-number key's rules).
+// interval column's, a date, time or timestamp column's (its limit the
+// kind of its values; kRowKeyRule and above are a row-number key's rules).
 constexpr int kNumberFit = 0;
 constexpr int kExactFit = 1;
 constexpr int kIntervalFit = -1;
+constexpr int kDatetimeFit = -2;
 constexpr int kDecimalBase = 10;
 constexpr unsigned char kContinuationMask = 0xC0;
 constexpr unsigned char kContinuationBits = 0x80;
@@ -170,12 +172,25 @@ TColumnInterval IntervalOfColumn(sqlite3_value* value, sqlite3_int64 limit) {
   return ColumnInterval(TextOf(value), IntervalQualifierOf(limit));
 }
 
+// A value written into a date, time or timestamp column of `kind` (a
+// TDatetimeKind) as the column keeps it; nothing for a value that is none
+// of its type.
+std::optional<std::string> DatetimeOfColumn(sqlite3_value* value, sqlite3_int64 kind) {
+  if (sqlite3_value_type(value) != SQLITE_TEXT) return std::nullopt;
+  return ColumnDatetimeText(TextOf(value), static_cast<TDatetimeKind>(kind));
+}
+
 // Whether a value is as its column of `scale` keeps it: no number with
 // more digits after its point, none at all in a column of scale 0 (unless
-// no integer can hold it); an interval in its column's one form. Rounding
-// a value that does not fit makes one that does, so a row is rewritten
-// once.
+// no integer can hold it); an interval, a date, a time or a timestamp in
+// its one text. Rounding a value that does not fit makes one that does,
+// so a row is rewritten once.
 bool Fits(sqlite3_value* value, sqlite3_int64 scale, int mode) {
+  if (mode == kDatetimeFit) {
+    // A value of no date, time or timestamp of the column is the check's to refuse.
+    const std::optional<std::string> kept = DatetimeOfColumn(value, scale);
+    return !kept || TextOf(value) == *kept;
+  }
   if (mode == kIntervalFit) {
     // A text that is no interval of the column is the check's to refuse.
     const std::optional<std::string> kept = IntervalOfColumn(value, scale).text;
@@ -233,8 +248,9 @@ void FitValue(sqlite3_context* context, int, sqlite3_value** argv) {
   const sqlite3_int64 scale = sqlite3_value_int64(argv[1]);
   const int mode = sqlite3_value_int(argv[2]);
   if (Fits(argv[0], scale, mode)) return sqlite3_result_value(context, argv[0]);
-  if (mode == kIntervalFit) {
-    const std::string text = *IntervalOfColumn(argv[0], scale).text;
+  if (mode == kIntervalFit || mode == kDatetimeFit) {
+    const std::string text =
+        mode == kIntervalFit ? *IntervalOfColumn(argv[0], scale).text : *DatetimeOfColumn(argv[0], scale);
     return sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
   if (mode == kExactFit) {
@@ -318,12 +334,25 @@ bool OutOfRange(sqlite3_value* value, int kind, sqlite3_int64 limit) {
   return std::fabs(sqlite3_value_double(value)) >= std::pow(kRadix, static_cast<double>(limit));
 }
 
-// Whether a value can be one of a date, time or timestamp column: its
-// text, as the program writes it (a date may carry a time).
+// The kind of the values of a date, time or timestamp column's check.
+TDatetimeKind DatetimeKindOf(int kind) {
+  return kind == kCheckDate ? TDatetimeKind::Date : kind == kCheckTime ? TDatetimeKind::Time : TDatetimeKind::Timestamp;
+}
+
+// The kind of the values of a date, time or timestamp column of the
+// catalogue's type `code`; nothing for another type.
+std::optional<TDatetimeKind> DatetimeColumnKind(const std::string& code) {
+  for (const TOtherType& t : kOtherTypes)
+    if (code == t.Code && t.Kind != kCheckNumber) return DatetimeKindOf(t.Kind);
+  return std::nullopt;
+}
+
+// Whether a value can be one of a date, time or timestamp column: a text
+// of a value of that type as its literal writes it ('2024-01-31' no
+// timestamp, '2024-01-31 10:00:00' no date), which the column keeps in
+// that value's one text.
 bool OfDateType(sqlite3_value* value, int kind) {
-  if (sqlite3_value_type(value) != SQLITE_TEXT) return false;
-  const std::optional<TDatetime> read = ReadDatetime(TextOf(value));
-  return read && (read->kind == TDatetimeKind::Time) == (kind == kCheckTime);
+  return DatetimeOfColumn(value, static_cast<sqlite3_int64>(DatetimeKindOf(kind))).has_value();
 }
 
 // The refusal of a value (not NULL) its column's check does not pass, or
@@ -508,8 +537,9 @@ QString MisfitCondition(const QStringList& columns) {
 }
 
 // The scale an exact column rounds its numbers to, and whether it keeps
-// them as text (1) or not (0); an interval column's limit and its mode,
-// its values kept in one form; none for another column.
+// them as text (1) or not (0); an interval column's limit, and a date,
+// time or timestamp column's kind, with their modes, their values kept in
+// one form; none for another column.
 std::optional<std::pair<long long, int>> FittedScale(const std::string& code, const QVariant& precision,
                                                      const QVariant& scale, const QVariant& qualifier) {
   for (const TIntegerType& t : kIntegerTypes)
@@ -518,6 +548,8 @@ std::optional<std::pair<long long, int>> FittedScale(const std::string& code, co
     if (code == d && !precision.isNull())
       return std::pair{scale.toLongLong(), precision.toLongLong() > kDoubleDigits ? kExactFit : kNumberFit};
   if (code == kIntervalTypeCode) return std::pair{IntervalLimit(precision, scale, qualifier), kIntervalFit};
+  if (const std::optional<TDatetimeKind> kind = DatetimeColumnKind(code))
+    return std::pair{static_cast<long long>(*kind), kDatetimeFit};
   return std::nullopt;
 }
 
@@ -530,6 +562,12 @@ const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, co
   const TCheckKind kind = check->first;
   if (kind == kCheckInteger || kind == kCheckDecimal || kind == kCheckNumber) sqlite3_value_numeric_type(value);
   return ValueRefusal(value, kind, check->second);
+}
+
+std::optional<std::string> KeptDatetimeText(const std::string& code, std::string_view text) {
+  const std::optional<TDatetimeKind> kind = DatetimeColumnKind(code);
+  std::optional<std::string> kept = kind ? ColumnDatetimeText(text, *kind) : std::nullopt;
+  return kept == text ? std::nullopt : kept;
 }
 
 TLengthChecks::TLengthChecks(QSqlDatabase& db, TCatalogueReads& reads)

@@ -1,9 +1,14 @@
 // Declared character lengths and number ranges, enforced as the server
 // enforces them: a value longer than its column, a number outside its
 // column's type (SMALLINT, INTEGER, DECIMAL and NUMERIC of a precision and
-// scale), a date or time not on the calendar or the clock, or an interval
-// not of its column's fields or past its leading precision, fails its
-// row; an interval is kept in the one form of intervalvalues.h; a number with more digits after its point than its exact column's
+// scale), a date or time not on the calendar or the clock, a text of a
+// value of another type than its column's (a date into a TIMESTAMP, a
+// timestamp into a DATE), or an interval not of its column's fields or
+// past its leading precision, fails its row; an interval is kept in the
+// one form of intervalvalues.h, a date, time or timestamp in its one text
+// (datetimes.h: "2024-01-31T10:00" is kept as "2024-01-31 10:00:00", which
+// a TIMESTAMP literal of it compares equal to); a number with more digits
+// after its point than its exact column's
 // scale is kept rounded to it, half away from zero (a DECIMAL or NUMERIC
 // wider than a double keeps its numbers as exact text: decimal.h). SQLite
 // stores any length and any number, so every
@@ -71,6 +76,12 @@ inline constexpr const char* kValueRefusals[] = {kNullValue, kTooLongValue, kOut
 // it. An interval is left to the column.
 const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, const QVariant& length,
                                const QVariant& precision, const QVariant& scale, const QVariant& qualifier);
+
+// The text a date, time or timestamp column of the catalogue's type `code`
+// keeps of a value written into it as `text`, where that is another text
+// ("2024-01-31T10:00" into a TIMESTAMP); nothing where it keeps the text
+// as written, refuses it, or is of another type.
+std::optional<std::string> KeptDatetimeText(const std::string& code, std::string_view text);
 
 // ROWKEY_FIT(value, table, column): a value written into a key that is
 // SQLite's row number (rowkey.h) as any INTEGER column keeps it, rounded

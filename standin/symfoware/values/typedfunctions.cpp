@@ -95,7 +95,6 @@ TChecked DatetimeCastOf(TKind kind, std::optional<TDatetime> value, const std::s
   if (kind == TKind::Date) {
     value->seconds = 0;
     value->nanos = 0;
-    value->fractionDigits = 0;
   }
   if (kind == TKind::Time) value->days = 0;
   value->kind = kind == TKind::Date ? TDatetimeKind::Date : kind == TKind::Time ? TDatetimeKind::Time
