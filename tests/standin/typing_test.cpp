@@ -582,18 +582,19 @@ std::string BoundFailure(platform::SqlSession& session, const std::string& sql, 
 // The refusal of a value no value of its column's type in SALES.DV.
 std::string NotOfType(const std::string& column) { return symfoware::kNotOfColumnType + ("DV." + column); }
 
-// A date, time or timestamp column keeps a value of its own type alone,
-// whichever way it is written (a string literal, a typed literal, a
-// parameter, a character column or expression read by INSERT ... SELECT,
-// UPDATE ... SET), in the one text its typed literal compares equal to
-// and orders by; any other value is refused naming the column.
+// A date, time, timestamp or interval column keeps a value of its own
+// type alone, whichever way it is written (a string literal, a typed
+// literal, a parameter, a character column or expression read by INSERT
+// ... SELECT, UPDATE ... SET), in the one text its typed literal compares
+// equal to and orders by; any other value is refused naming the column.
 TEST_F(Typing, DatetimeColumnsKeepValuesOfTheirOwnTypeOnEveryWrite) {
-  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.DV (K INTEGER, D DATE, T TIME, TS TIMESTAMP, S VARCHAR(40))"),
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.DV (K INTEGER, D DATE, T TIME, TS TIMESTAMP, C INTERVAL DAY(3), S VARCHAR(40))"),
             "");
   struct TWrite {
     const char* column;
     const char* text;  // written as a string
     const char* kept;  // nullptr: refused
+    const char* typed = nullptr;  // the typed literal of the value, where not its type's name and the kept text
   };
   const TWrite writes[] = {
       {"D", "2024-02-29", "2024-02-29"},
@@ -624,6 +625,10 @@ TEST_F(Typing, DatetimeColumnsKeepValuesOfTheirOwnTypeOnEveryWrite) {
       {"TS", "2024-01-31 10:20:30Z", nullptr},
       {"TS", "2024-01-31 10", nullptr},
       {"TS", "10:20:30", nullptr},
+      {"C", "3", "3 00:00:00", "INTERVAL '3' DAY"},
+      {"C", "-3", "-3 00:00:00", "INTERVAL -'3' DAY"},
+      {"C", "1-2", nullptr},
+      {"C", "3x", nullptr},
   };
   // Each route writes the value into the row keyed `key` ("#" the value
   // as a string literal): a literal of the row, a parameter, a character
@@ -677,7 +682,8 @@ TEST_F(Typing, DatetimeColumnsKeepValuesOfTheirOwnTypeOnEveryWrite) {
     if (!w.kept) continue;
     // Every route's row is found by the typed literal of the value, and by
     // a string compared with it.
-    for (const std::string& value : {typeOf.at(w.column) + " '" + w.kept + "'", literal}) {
+    for (const std::string& value :
+         {w.typed ? std::string(w.typed) : typeOf.at(w.column) + " '" + w.kept + "'", literal}) {
       SCOPED_TRACE(value);
       EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT COUNT(*) FROM SALES.DV WHERE " + std::string(w.column) +
                                                             " = " + value + " AND K IN (" + keys + ")"),
