@@ -68,6 +68,14 @@ class TableLockTest : public ::testing::Test {
     return failure.empty() ? "commit failed" : failure;
   }
 
+  // A session's own SQLite connection for its table locks, which only
+  // tells them of its transaction's end.
+  static std::unique_ptr<sqlite3, int (*)(sqlite3*)> OwnConnection() {
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    return {db, &sqlite3_close};
+  }
+
   testing_odbc::OdbcFixture odbc_;
   std::unique_ptr<platform::SqlSession> owner_;
 };
@@ -307,18 +315,11 @@ TEST_F(TableLockTest, DdlTakenWhileAWriterWaitedIsSeenWhereverTheLockFilesNameWe
                 ::symlink(elsewhere.c_str(), lockFile.c_str()) == 0;
        }},
   };
-  // Each session's own SQLite connection, which only tells it of its
-  // transaction's end.
-  const auto connection = [] {
-    sqlite3* db = nullptr;
-    sqlite3_open(":memory:", &db);
-    return std::unique_ptr<sqlite3, int (*)(sqlite3*)>(db, &sqlite3_close);
-  };
   const symfoware::TTableName table{"S1", "T"};
   const auto look = [] {};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto waiterDb = connection();
+    const auto waiterDb = OwnConnection();
     symfoware::TSessionRecord waiterRecord(folder, "OWNER");
     symfoware::TTableLocks waiter(folder, waiterRecord, waiterDb.get());
     for (const bool defined : {false, true}) {
@@ -328,7 +329,7 @@ TEST_F(TableLockTest, DdlTakenWhileAWriterWaitedIsSeenWhereverTheLockFilesNameWe
       ASSERT_TRUE(waiter.SetAsideStatementLocks());
       if (defined) {
         ASSERT_TRUE(c.change());
-        const auto definerDb = connection();
+        const auto definerDb = OwnConnection();
         symfoware::TSessionRecord definerRecord(folder, "OWNER");
         symfoware::TTableLocks definer(folder, definerRecord, definerDb.get());
         definer.Take(table, symfoware::TTableLockMode::Define, "ALTER TABLE S1.T ADD D INTEGER", look);
@@ -338,6 +339,124 @@ TEST_F(TableLockTest, DdlTakenWhileAWriterWaitedIsSeenWhereverTheLockFilesNameWe
       waiter.ReleaseAll();
     }
   }
+}
+
+// A transaction's holds of tables listed in turn (whose bytes of a kind
+// the kernel keeps as one range while alike) come and go each on its own
+// table: DDL of the middle table, taken and undone by its failed
+// statement, leaves its write and its neighbours' as they were, and the
+// transaction's end lets go of all.
+TEST_F(TableLockTest, HoldsOfNeighbouringTablesComeAndGoEachOnItsOwn) {
+  using Mode = symfoware::TTableLockMode;
+  const std::string folder = odbc_.Path("ORVTEST");
+  symfoware::SetTableLockWaitForTests(0);
+  const auto restore = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  const auto holderDb = OwnConnection(), otherDb = OwnConnection();
+  symfoware::TSessionRecord holderRecord(folder, "OWNER"), otherRecord(folder, "OWNER");
+  symfoware::TTableLocks holder(folder, holderRecord, holderDb.get());
+  symfoware::TTableLocks other(folder, otherRecord, otherDb.get());
+  const std::vector<symfoware::TTableName> tables{{"S1", "N1"}, {"S1", "N2"}, {"S1", "N3"}};
+  const auto look = [] {};
+  // Which tables the other session takes in `mode` at once, letting go
+  // of each.
+  const auto taken = [&](Mode mode) {
+    std::vector<bool> each;
+    for (const symfoware::TTableName& table : tables) {
+      other.StatementStarts();
+      try {
+        other.Take(table, mode, "LOCK TABLE", look);
+        each.push_back(true);
+      } catch (const platform::SqlError&) {
+        each.push_back(false);
+      }
+      other.ReleaseAll();
+    }
+    return each;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> step;
+    std::vector<bool> writes, shares, defines;
+  };
+  const Step steps[] = {
+      {"each written",
+       [&] {
+         holder.StatementStarts();
+         for (const symfoware::TTableName& table : tables) holder.Take(table, Mode::Write, "INSERT", look);
+         holder.StatementDone();
+       },
+       {true, true, true},
+       {false, false, false},
+       {false, false, false}},
+      {"the middle one's DDL",
+       [&] {
+         holder.StatementStarts();
+         holder.Take(tables[1], Mode::Define, "ALTER TABLE", look);
+       },
+       {true, false, true},
+       {false, false, false},
+       {false, false, false}},
+      {"its statement failed", [&] { holder.StatementFailed(); }, {true, true, true}, {false, false, false},
+       {false, false, false}},
+      {"the transaction's end", [&] { holder.ReleaseAll(); }, {true, true, true}, {true, true, true},
+       {true, true, true}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.step();
+    EXPECT_EQ(taken(Mode::Write), s.writes);
+    EXPECT_EQ(taken(Mode::Share), s.shares);
+    EXPECT_EQ(taken(Mode::Define), s.defines);
+  }
+}
+
+// A lock file laid out by a program of another layout (its first bytes
+// another mark: an older program's) is never met: a session that logs on
+// beside a hold on it lays out a file of its own under the name, and takes
+// nothing while the holder lives, naming it; once the holder is gone it
+// takes its tables at once.
+TEST_F(TableLockTest, ALockFileOfAnotherLayoutIsNeverMet) {
+  const std::string folder = odbc_.Path("ORVTEST");
+  const std::string lockFile = folder + "/" + symfoware::kSessionFolder + "/TABLE_LOCKS";
+  const symfoware::TTableName held{"S1", "T"}, another{"S1", "U"};
+  const auto look = [] {};
+  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  const auto restore = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  // The holder alone lives on the file.
+  owner_.reset();
+  const auto holderDb = OwnConnection(), laterDb = OwnConnection();
+  auto holderRecord = std::make_unique<symfoware::TSessionRecord>(folder, "OWNER");
+  auto holder = std::make_unique<symfoware::TTableLocks>(folder, *holderRecord, holderDb.get());
+  holder->Take(held, symfoware::TTableLockMode::Share, "LOCK TABLE", look);
+  constexpr char kOlderMark[] = "TBLOCKS2";
+  constexpr size_t kMarkBytes = sizeof kOlderMark - 1;
+  const int fd = ::open(lockFile.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, kOlderMark, kMarkBytes, 0), static_cast<ssize_t>(kMarkBytes));
+  ::close(fd);
+  struct stat older {}, named {};
+  ASSERT_EQ(::stat(lockFile.c_str(), &older), 0);
+  symfoware::TSessionRecord laterRecord(folder, "OWNER");
+  symfoware::TTableLocks later(folder, laterRecord, laterDb.get());
+  ASSERT_EQ(::stat(lockFile.c_str(), &named), 0);
+  EXPECT_NE(named.st_ino, older.st_ino);
+  const std::string holderName = "プロセスID " + std::to_string(::getpid()) + ")";
+  for (const symfoware::TTableName& table : {held, another}) {
+    SCOPED_TRACE(table.second);
+    try {
+      later.Take(table, symfoware::TTableLockMode::Write, "INSERT", look);
+      ADD_FAILURE() << "taken beside the hold";
+    } catch (const platform::SqlError& e) {
+      const std::string refused = e.what();
+      EXPECT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
+      EXPECT_NE(refused.find(holderName), std::string::npos) << refused;
+    }
+    later.StatementFailed();
+  }
+  holder.reset();
+  holderRecord.reset();
+  EXPECT_NO_THROW(later.Take(held, symfoware::TTableLockMode::Exclusive, "LOCK TABLE", look));
+  later.ReleaseAll();
 }
 
 // The table-lock file's size follows the tables in use: a program that

@@ -28,18 +28,23 @@ constexpr char kAnchorPrefix[] = "TABLE_LOCKS@";
 
 // The file's contents: the DDL counters first, mapped (a mapping starts at
 // 0 whatever the page size), the first of them marking the file as laid
-// out so; then the list, an entry each: the name's length (two bytes) and
-// the schema, a zero byte and the table. An empty entry is free. Tables
-// share a counter only once more are in use at a time than there are.
+// out so, its locks' bytes included ("TBLOCKS3": a program that places
+// them otherwise takes a file of its own, never this one); then the list,
+// an entry each: the name's length (two bytes) and the schema, a zero byte
+// and the table. An empty entry is free. Tables share a counter only once
+// more are in use at a time than there are.
 constexpr size_t kDefineCounters = 512;
 constexpr off_t kDefineCountersBytes = static_cast<off_t>(kDefineCounters * sizeof(std::uint64_t));
-constexpr std::uint64_t kLayoutMark = 0x3253'4b43'4f4c'4254ULL;
+constexpr std::uint64_t kLayoutMark = 0x3353'4b43'4f4c'4254ULL;
 constexpr size_t kLayoutCounters = 1;
 constexpr off_t kNamesAt = kDefineCountersBytes;
 constexpr size_t kEntryBytes = 256;
 constexpr size_t kEntryLengthBytes = 2;
-// No slot reaches the use bytes.
-constexpr std::uint64_t kMostEntries = static_cast<std::uint64_t>((kFirstUseByte - kFirstSlot) / kSlotBytes);
+// The entries' bytes of each kind in turn, after the names' byte; none
+// reaches the use bytes.
+constexpr off_t kFirstSlotByte = kNamesByte + 1;
+constexpr off_t kSlotKinds = 3;
+constexpr std::uint64_t kMostEntries = static_cast<std::uint64_t>((kFirstUseByte - kFirstSlotByte) / kSlotKinds);
 
 off_t UseByte(std::uint64_t entry) { return kFirstUseByte + static_cast<off_t>(entry); }
 off_t EntryAt(std::uint64_t entry) { return kNamesAt + static_cast<off_t>(entry * kEntryBytes); }
@@ -168,6 +173,10 @@ bool LockByte(int fd, off_t at, short type, bool wait) {
 }
 
 size_t LongestName() { return kEntryBytes - kEntryLengthBytes; }
+
+off_t SlotByte(std::uint64_t entry, TSlotByte kind) {
+  return kFirstSlotByte + static_cast<off_t>(kind) * static_cast<off_t>(kMostEntries) + static_cast<off_t>(entry);
+}
 
 bool LaidOut(int fd) {
   struct stat info {};

@@ -23,15 +23,19 @@ namespace symfoware::lockfile {
 inline constexpr char kLockFileName[] = "TABLE_LOCKS";
 
 // The bytes locked: read by every session that holds a table EXCLUSIVE;
-// written while a session looks a name up in the list; then one slot of
-// kSlotBytes per entry of the list, whose bytes say how the entry's table
-// is held.
+// written while a session looks a name up in the list; then the bytes
+// that say how each entry's table is held, one of each kind per entry.
 inline constexpr off_t kExclusiveAnywhere = 0;
 inline constexpr off_t kNamesByte = 1;
-inline constexpr off_t kSlotBytes = 4;
-inline constexpr off_t kFirstSlot = kSlotBytes;
-// Each entry's use byte, past every slot (a transaction's end lets go of
-// its slots in one call up to here): read-locked by every session that
+// The kinds of an entry's bytes (tablelock.cpp says what each holds).
+enum class TSlotByte { Share, Write, Exclusive };
+// The byte of `kind` of an entry's table. The bytes of one kind are those
+// of the entries in turn: a transaction's locks of many tables, alike,
+// are one range of the kernel's, which looks through every range of the
+// file at each lock taken.
+off_t SlotByte(std::uint64_t entry, TSlotByte kind);
+// Each entry's use byte, past every byte of those kinds (a transaction's
+// end lets go of them in one call up to here): read-locked by every session that
 // knows the entry's table, so an entry nobody holds so is free to list
 // another table, and two tables never share one.
 inline constexpr off_t kFirstUseByte = off_t{1} << 40;

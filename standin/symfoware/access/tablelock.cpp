@@ -44,18 +44,14 @@ using platform::SqlError;
 // Schema and table.
 constexpr size_t kQualifiedParts = 2;
 
-// Each table has a slot of bytes of the lock file (lockfile.h): a SHARE
+// Each table has three bytes of the lock file (lockfile.h): a SHARE
 // holder reads its share byte, a writer its write byte, and an EXCLUSIVE
 // holder writes all three. Taking SHARE writes the write byte for a moment
 // (no writer may hold it); a writer reads its byte, then finds the share
 // byte held by nobody else, so SHARE holders share, writers share, and
 // each keeps the other out.
 using lockfile::kExclusiveAnywhere;
-using lockfile::kFirstSlot;
-using lockfile::kSlotBytes;
-constexpr off_t kShareByte = 0;
-constexpr off_t kWriteByte = 1;
-constexpr off_t kExclusiveByte = 2;
+using lockfile::TSlotByte;
 const char kNameTooLong[] = "JYP9094E 表の名前が長すぎるため表をロックできません: ";
 
 // The purposes the lock monitor shows.
@@ -120,23 +116,24 @@ void SetTableLockWaitForTests(int millis) { waitForTests = millis; }
 
 int LockWaitMillis() { return waitForTests >= 0 ? waitForTests.load() : kLockWaitMillis; }
 
-off_t TTableLocks::SlotOf(const TTableName& table) const {
-  if (const auto found = slots_.find(table); found != slots_.end()) return found->second;
+std::uint64_t TTableLocks::EntryOf(const TTableName& table) const {
+  if (const auto found = entries_.find(table); found != entries_.end()) return found->second;
   const std::string name = table.first + '\0' + table.second;
   if (name.size() > lockfile::LongestName())
     throw SqlError(StandinMessage(kNameTooLong + table.first + '.' + table.second));
   const std::optional<std::uint64_t> entry = lockfile::EntryOf(fd_, name, ownEntries_);
   if (!entry) throw SqlError(StandinMessage(kNoLockFile + folder_));
-  const off_t at = kFirstSlot + static_cast<off_t>(*entry) * kSlotBytes;
-  slots_.emplace(table, at);
+  entries_.emplace(table, *entry);
   if (ownEntries_.size() <= *entry) ownEntries_.resize(static_cast<size_t>(*entry) + 1);
   ownEntries_[static_cast<size_t>(*entry)] = true;
-  return at;
+  return *entry;
 }
 
-size_t TTableLocks::DefineCounterOf(const TTableName& table) const {
-  return lockfile::DefineCounterOf(static_cast<std::uint64_t>((SlotOf(table) - kFirstSlot) / kSlotBytes));
+off_t TTableLocks::ByteOf(const TTableName& table, TSlotByte kind) const {
+  return lockfile::SlotByte(EntryOf(table), kind);
 }
+
+size_t TTableLocks::DefineCounterOf(const TTableName& table) const { return lockfile::DefineCounterOf(EntryOf(table)); }
 
 TTableLocks::TTableLocks(const std::string& folder, TSessionRecord& record, sqlite3* db,
                          TStatementLocks statementLocks)
@@ -185,7 +182,7 @@ bool TTableLocks::Meet() {
     ::close(fd_);
     fd_ = theirs;
     set_.clear();
-    slots_.clear();
+    entries_.clear();
     ownEntries_.clear();
     MapDefines();
   }
@@ -229,12 +226,12 @@ int TTableLocks::SeeTransactionEnd(unsigned, void* self, void* stmt, void*) noex
   return 0;
 }
 
-bool TTableLocks::OthersHold(off_t at, off_t length) const {
+bool TTableLocks::OthersHold(off_t at) const {
   struct flock probe {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
   probe.l_start = at;
-  probe.l_len = length;
+  probe.l_len = 1;
   return ::fcntl(fd_, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
@@ -251,7 +248,7 @@ bool TTableLocks::Set(off_t at, short type) {
 }
 
 void TTableLocks::Restore(const TTableName& table) {
-  const off_t at = SlotOf(table);
+  const off_t share = ByteOf(table, TSlotByte::Share), write = ByteOf(table, TSlotByte::Write);
   const auto found = held_.find(table);
   const std::set<TTableLockMode> none;
   const std::set<TTableLockMode>& has = found == held_.end() ? none : found->second;
@@ -263,9 +260,9 @@ void TTableLocks::Restore(const TTableName& table) {
     exclusive_.erase(table);
   relist_.insert(table);
   // Lowering or dropping a lock of one's own never waits.
-  Set(at + kShareByte, defines ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
-  Set(at + kWriteByte, defines ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
-  Set(at + kExclusiveByte, exclusive ? F_WRLCK : F_UNLCK);
+  Set(share, defines ? F_WRLCK : has.contains(TTableLockMode::Share) ? F_RDLCK : F_UNLCK);
+  Set(write, defines ? F_WRLCK : has.contains(TTableLockMode::Write) ? F_RDLCK : F_UNLCK);
+  Set(ByteOf(table, TSlotByte::Exclusive), exclusive ? F_WRLCK : F_UNLCK);
 }
 
 bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
@@ -273,28 +270,30 @@ bool TTableLocks::TryTake(const TTableName& table, TTableLockMode mode) {
   if (apart_ && !Meet()) return false;
   std::set<TTableLockMode>& has = held_[table];
   if (has.contains(mode) || has.contains(TTableLockMode::Exclusive)) return true;
-  const off_t at = SlotOf(table);
+  const off_t share = ByteOf(table, TSlotByte::Share), write = ByteOf(table, TSlotByte::Write),
+              exclusive = ByteOf(table, TSlotByte::Exclusive);
   bool taken = false;
   switch (mode) {
     case TTableLockMode::Exclusive:
-      taken = Set(at + kExclusiveByte, F_WRLCK) && Set(at + kShareByte, F_WRLCK) &&
-              Set(at + kWriteByte, F_WRLCK);
+      taken = Set(exclusive, F_WRLCK) && Set(share, F_WRLCK) && Set(write, F_WRLCK);
       break;
     case TTableLockMode::Share:
-      taken = Set(at + kWriteByte, F_WRLCK) && Set(at + kShareByte, F_RDLCK);
+      taken = Set(write, F_WRLCK) && Set(share, F_RDLCK);
       break;
     case TTableLockMode::Write:
-      // The write byte first keeps SHARE takers out (they write it for a
-      // moment); then no other session may hold the share byte. A look
-      // costs what writing the byte would, and leaves nothing to undo.
-      taken = Set(at + kWriteByte, F_RDLCK) && !OthersHold(at + kShareByte);
+      // The table's DDL in the transaction keeps every other writer and
+      // SHARE taker out already, its bytes written. Else the write byte
+      // first keeps SHARE takers out (they write it for a moment); then no
+      // other session may hold the share byte. A look costs what writing
+      // the byte would, and leaves nothing to undo.
+      taken = has.contains(TTableLockMode::Define) || (Set(write, F_RDLCK) && !OthersHold(share));
       break;
     case TTableLockMode::Define:
-      taken = Set(at + kShareByte, F_WRLCK) && Set(at + kWriteByte, F_WRLCK);
+      taken = Set(share, F_WRLCK) && Set(write, F_WRLCK);
       break;
     case TTableLockMode::Read:
       // Nobody holds it EXCLUSIVE now; nothing is kept.
-      taken = Set(at + kExclusiveByte, F_RDLCK);
+      taken = Set(exclusive, F_RDLCK);
       if (has.empty()) held_.erase(table);
       Restore(table);
       return taken;
@@ -349,7 +348,7 @@ void TTableLocks::Take(const TTableName& table, TTableLockMode mode, const std::
 
 void TTableLocks::ReleaseAll() noexcept {
   if (held_.empty()) return;
-  // Every slot at once; the entries' use bytes stay for the session.
+  // Every table's bytes at once; the entries' use bytes stay for the session.
   struct flock all {};
   all.l_type = F_UNLCK;
   all.l_whence = SEEK_SET;
@@ -380,9 +379,9 @@ bool TTableLocks::WritableNow(const TTableName& table) const {
   // Without the file (or with statements' locks left out) a write takes nothing.
   if (statementLocks_ == TStatementLocks::None || fd_ < 0) return true;
   if (apart_) return false;
-  // One look at both bytes a write minds: any hold of either by another,
-  // a writer's too, leaves the write to its lock.
-  return !OthersHold(SlotOf(table) + kShareByte, kWriteByte - kShareByte + 1);
+  // A look at both bytes a write minds: any hold of either by another, a
+  // writer's too, leaves the write to its lock.
+  return !OthersHold(ByteOf(table, TSlotByte::Share)) && !OthersHold(ByteOf(table, TSlotByte::Write));
 }
 
 bool TTableLocks::Holds(const TTableName& table, TTableLockMode mode) const {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/access/lockfile.h"
 #include "standin/symfoware/access/sessions.h"
 
 struct sqlite3;
@@ -126,11 +127,11 @@ class TTableLocks {
   // Locks the byte `type` (F_RDLCK, F_WRLCK or F_UNLCK) without waiting,
   // unless the open file holds it so already.
   bool Set(off_t at, short type);
-  // Whether another open file locks any of the `length` bytes from `at`
-  // in any way (or the look fails).
-  bool OthersHold(off_t at, off_t length = 1) const;
+  // Whether another open file locks the byte at `at` in any way (or the
+  // look fails).
+  bool OthersHold(off_t at) const;
   void Drop(const TTableName& table, TTableLockMode mode) noexcept;
-  // Sets the table's ranges to what the session holds of it.
+  // Sets the table's bytes to what the session holds of it.
   void Restore(const TTableName& table);
   void List(const std::map<TTableName, std::string>& waiting) noexcept;
   std::string Holders(const TTableName& table, TTableLockMode mode) const;
@@ -162,12 +163,14 @@ class TTableLocks {
   std::uint64_t* defines_ = nullptr;
   bool takingBack_ = false;
   std::uint64_t DefineCount(const TTableName& table) const;
-  // The first byte of the table's slot, found in (or added to) the file's
-  // list of names once per session; SqlError when it cannot be.
-  off_t SlotOf(const TTableName& table) const;
+  // The table's entry, found in (or added to) the file's list of names
+  // once per session; SqlError when it cannot be.
+  std::uint64_t EntryOf(const TTableName& table) const;
+  // The table's byte of `kind` in the file.
+  off_t ByteOf(const TTableName& table, lockfile::TSlotByte kind) const;
   size_t DefineCounterOf(const TTableName& table) const;
-  mutable std::map<TTableName, off_t> slots_;
-  // The entries of slots_, by number: nobody changes them while it lives.
+  mutable std::map<TTableName, std::uint64_t> entries_;
+  // The entries of entries_, by number: nobody changes them while it lives.
   mutable std::vector<bool> ownEntries_;
   // Meets the other sessions on their lock file; false while they use one
   // this session cannot open (its anchor gone), whose oldest session is
