@@ -34,13 +34,6 @@ size_t EndOfBlockComment(std::string_view sql, size_t pos) {
 
 }  // namespace
 
-bool IsSqlNameChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  // Bytes from 0x80 are parts of multi-byte characters, which names may hold.
-  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '_' || c == '$' ||
-         c == '#' || u >= 0x80;
-}
-
 bool SameSqlWord(std::string_view text, std::string_view word) {
   return text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
 }

@@ -18,8 +18,15 @@ struct SqlSpan {
   size_t end;
 };
 
-// A character of an unquoted name or keyword (or of a number).
-bool IsSqlNameChar(char c);
+// A character of an unquoted name or keyword (or of a number). Asked of
+// every byte of a statement by its readers: inline.
+inline bool IsSqlNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  // Bytes from 0x80 are parts of multi-byte characters, which names may hold.
+  constexpr unsigned char kFirstMultiByte = 0x80;
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '_' || c == '$' ||
+         c == '#' || u >= kFirstMultiByte;
+}
 // Whether `text` is `word`, ASCII letters in any case.
 bool SameSqlWord(std::string_view text, std::string_view word);
 // A character as SameSqlWord compares it: an ASCII letter upper case.

@@ -242,24 +242,6 @@ size_t NumberLiteralEnd(std::string_view sql, size_t at) {
   return at;
 }
 
-bool IsWordToken(const Token& token, std::initializer_list<const char*> words) {
-  if (token.kind != Token::Word) return false;
-  // Asked of every token by most passes: one walk of each word, which
-  // most leave at their first letter.
-  const std::string& text = token.text;
-  // A literal or a number is no word: none starts with a quote or a digit.
-  if (text.empty() || text[0] == '\'' || IsDigitByte(text[0])) return false;
-  const char first = platform::SqlWordUpper(text[0]);
-  for (const char* word : words) {
-    if (platform::SqlWordUpper(word[0]) != first) continue;
-    size_t i = 1;
-    while (i < text.size() && word[i] != '\0' && platform::SqlWordUpper(text[i]) == platform::SqlWordUpper(word[i]))
-      ++i;
-    if (i == text.size() && word[i] == '\0') return true;
-  }
-  return false;
-}
-
 bool IsWrittenStatement(const std::vector<Token>& t) {
   return (!t.empty() && IsWordToken(t[0], {"CALL"})) ||
          (t.size() > 1 && IsWordToken(t[0], {"CREATE"}) && IsWordToken(t[1], {"PROCEDURE", "FUNCTION", "TRIGGER"}));

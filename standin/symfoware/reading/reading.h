@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sqlmarkers.h"
 #include "standin/symfoware/reading/parser.h"
 
 namespace symfoware {
@@ -73,8 +74,25 @@ TStatementReading ReadStatement(const std::string& sql);
 // SQLite reads one: digits, a point, digits, an exponent with its sign.
 size_t NumberLiteralEnd(std::string_view sql, size_t at);
 
-// Whether the token is a word among `words` (upper case), unquoted.
-bool IsWordToken(const Token& token, std::initializer_list<const char*> words);
+// Whether the token is a word among `words` (upper case), unquoted. Asked
+// of every token by most passes: inline.
+inline bool IsWordToken(const Token& token, std::initializer_list<const char*> words) {
+  if (token.kind != Token::Word) return false;
+  // Asked of every token by most passes: one walk of each word, which
+  // most leave at their first letter.
+  const std::string& text = token.text;
+  // A literal or a number is no word: none starts with a quote or a digit.
+  if (text.empty() || text[0] == '\'' || IsDigitByte(text[0])) return false;
+  const char first = platform::SqlWordUpper(text[0]);
+  for (const char* word : words) {
+    if (platform::SqlWordUpper(word[0]) != first) continue;
+    size_t i = 1;
+    while (i < text.size() && word[i] != '\0' && platform::SqlWordUpper(text[i]) == platform::SqlWordUpper(word[i]))
+      ++i;
+    if (i == text.size() && word[i] == '\0') return true;
+  }
+  return false;
+}
 
 // CREATE PROCEDURE, FUNCTION or TRIGGER, or CALL: a statement the
 // catalogue keeps or answers as written.

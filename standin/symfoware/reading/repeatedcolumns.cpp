@@ -1,6 +1,8 @@
 #include "standin/symfoware/reading/repeatedcolumns.h"
 
-#include <set>
+#include <algorithm>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +30,16 @@ size_t ReadName(const std::vector<Token>& t, size_t i, std::vector<std::string>&
   return i;
 }
 
+// Refused naming the first column that repeats one before it.
 void RefuseRepeats(const std::vector<std::string>& columns) {
-  std::set<std::string> seen;
-  for (const std::string& column : columns)
-    if (!seen.insert(column).second)
-      throw platform::SqlError(StandinMessage(kRepeatedColumn + std::string("\"") + column + "\""));
+  // The places in the order of their names, each name's in the order written.
+  std::vector<size_t> order(columns.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return columns[a] < columns[b]; });
+  std::optional<size_t> repeat;
+  for (size_t k = 1; k < order.size(); ++k)
+    if (columns[order[k]] == columns[order[k - 1]]) repeat = std::min(repeat.value_or(order[k]), order[k]);
+  if (repeat) throw platform::SqlError(StandinMessage(kRepeatedColumn + std::string("\"") + columns[*repeat] + "\""));
 }
 
 // INSERT INTO t (a, b, ...): the names between the parentheses that follow

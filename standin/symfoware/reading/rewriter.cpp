@@ -37,7 +37,16 @@ struct RewriteToken {
   std::string_view text;
 };
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The first byte of a character past ASCII, which FoldName folds as the
+// character it starts.
+constexpr unsigned char kFirstNonAsciiByte = 0x80;
+
+// An ASCII byte by its ranges, which every locale gives it (a statement's
+// every byte is asked); another as the locale says.
+bool IsBlank(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < kFirstNonAsciiByte ? u == ' ' || (u >= '\t' && u <= '\r') : std::isspace(u) != 0;
+}
 
 TokenKind KindOfSpan(SqlSpanKind kind) {
   switch (kind) {
@@ -95,10 +104,6 @@ std::optional<std::string> LiteralText(const RewriteToken& token) {
   return value;
 }
 
-// The first byte of a character past ASCII, which FoldName folds as the
-// character it starts.
-constexpr unsigned char kFirstNonAsciiByte = 0x80;
-
 // The stand-in's function a sequence reference becomes.
 constexpr char kSequenceFunction[] = "NEXTVAL";
 
@@ -134,6 +139,14 @@ class Rewriter {
       if (const TokenKind kind = tokens_[i].kind;
           kind == TokenKind::Blank || kind == TokenKind::Comment || kind == TokenKind::Literal) {
         out_ += tokens_[i++].text;
+        continue;
+      }
+      // Nor at a mark but "=" and "(": it is written as it stands.
+      if (const RewriteToken& token = tokens_[i];
+          token.kind == TokenKind::Other && token.text[0] != '=' && token.text[0] != '(') {
+        if (IsOther(token, ')') && depth > 0) --depth;
+        out_ += token.text;
+        ++i;
         continue;
       }
       if (size_t end = Nextval(i); end != i) {

@@ -74,6 +74,10 @@ bool EndsOperand(const std::vector<Token>& t, size_t i) {
   return true;
 }
 
+// The words the forms below start at.
+const std::initializer_list<const char*> kFormWords = {"RETURNING", "INDEXED", "GLOB",   "REGEXP", "IN",
+                                                      "CONFLICT",  "OR",      "INTO",   "FILTER"};
+
 // SQLite's statements and its forms of INSERT, UPDATE and REPLACE, and of
 // queries: its LIKE operators, its index hints, its "==", its quotes and
 // its IN of a table.
@@ -85,6 +89,11 @@ void RefuseSqliteForms(const std::vector<Token>& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     // A quoted name, a literal or a number is none of the words below.
     if (t[i].kind == Token::Quoted || (t[i].kind == Token::Word && (t[i].text[0] == '\'' || IsDigitByte(t[i].text[0]))))
+      continue;
+    // Every form below starts at one of these words or marks: the rest of
+    // a statement's tokens are passed at once.
+    if (t[i].kind == Token::Punct ? t[i].text[0] != '`' && t[i].text[0] != '='
+                                  : !IsWordToken(t[i], kFormWords))
       continue;
     if (IsWordToken(t[i], {"RETURNING"}) || (t[i].kind == Token::Punct && t[i].text[0] == '`')) RefuseWord(t[i]);
     if (i == 0) continue;

@@ -52,6 +52,7 @@ class TShaper {
 
   std::optional<TInsertShape> Run() {
     if (!StartsWithWord(std::string_view(sql_).substr(StatementStart(sql_)), "INSERT")) return std::nullopt;
+    shape_.Text.reserve(sql_.size());
     for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql_)) {
       const std::string_view text(sql_.data() + span.begin, span.end - span.begin);
       bool ok = true;
@@ -458,18 +459,24 @@ size_t CodeBeforeValues(std::string_view text, std::vector<std::string_view>& to
   return std::string::npos;
 }
 
+bool IsQuotedColumn(std::string_view token) { return token.size() >= 2 && token.front() == '"' && token.back() == '"'; }
+
+// Whether a token of a column list is a column's name.
+bool IsColumnName(std::string_view token) {
+  return IsQuotedColumn(token) ||
+         (!token.empty() && platform::IsSqlNameChar(token.front()) && !IsDigitByte(token.front()));
+}
+
 // A column's name as written in a column list, as SQLite reads it.
 std::optional<std::string> ColumnName(std::string_view token) {
-  if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
-    std::string name;
-    for (size_t i = 1; i + 1 < token.size(); ++i) {
-      name += token[i];
-      if (token[i] == '"') ++i;  // "" stands for one
-    }
-    return name;
+  if (!IsColumnName(token)) return std::nullopt;
+  if (!IsQuotedColumn(token)) return std::string(token);
+  std::string name;
+  for (size_t i = 1; i + 1 < token.size(); ++i) {
+    name += token[i];
+    if (token[i] == '"') ++i;  // "" stands for one
   }
-  if (!token.empty() && platform::IsSqlNameChar(token.front()) && !IsDigitByte(token.front())) return std::string(token);
-  return std::nullopt;
+  return name;
 }
 
 // The items of the one row after VALUES at `values`, each a plain marker or
@@ -507,7 +514,7 @@ bool TakeColumnList(std::vector<std::string_view>& tokens, std::vector<std::stri
   if (opening == tokens.rend()) return false;
   for (auto at = opening.base(); at != tokens.end() - 1; ++at) {
     const bool name = (at - opening.base()) % 2 == 0;
-    if (name ? !ColumnName(*at) : *at != ",") return false;
+    if (name ? !IsColumnName(*at) : *at != ",") return false;
     if (name) names.push_back(*at);
   }
   tokens.erase(opening.base() - 1, tokens.end());

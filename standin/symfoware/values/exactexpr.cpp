@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -926,12 +929,50 @@ bool IsExactFunction(const Token& token) {
   return token.kind == Token::Word && ExactFunctionOf(token.text) != nullptr;
 }
 
+// The marks a form HoldsExpressions looks for starts at.
+constexpr std::string_view kExpressionMarks = "+-*/%<>=|(";
+// The words besides the functions' that start one.
+const char* const kExpressionWords[] = {"BETWEEN", "IN", "CAST", "CASE"};
+
+// Whether a word is one of kExpressionWords or of the functions typed by
+// their arguments (string, value and rounding functions): one look-up in
+// place of a walk of each list, asked of every word of a statement.
+bool IsExpressionWord(const std::string& word) {
+  static const std::unordered_set<std::string_view> words = [] {
+    std::unordered_set<std::string_view> all;
+    all.insert(std::begin(kExpressionWords), std::end(kExpressionWords));
+    all.insert(std::begin(kStringFunctions), std::end(kStringFunctions));
+    all.insert(std::begin(kValueFunctions), std::end(kValueFunctions));
+    all.insert(std::begin(kRoundingFunctions), std::end(kRoundingFunctions));
+    return all;
+  }();
+  // Longer than any of them.
+  constexpr size_t kWordRoom = 32;
+  if (word.size() > kWordRoom) return false;
+  std::array<char, kWordRoom> upper;
+  std::transform(word.begin(), word.end(), upper.begin(), platform::SqlWordUpper);
+  return words.contains(std::string_view(upper.data(), word.size()));
+}
+
 // Whether the tokens hold what a rewrite may touch: arithmetic after an
 // operand, a minus before one that is no number, a value function, a CAST, a CASE,
 // a parenthesised query, or a typed value's call (a literal's, EXTRACT).
 bool HoldsExpressions(const std::vector<Token>& t) {
+  const auto literal = [&t](size_t at) { return at < t.size() && (IsExprLiteral(t[at]) || IsNumberWord(t[at])); };
   for (size_t i = 0; i < t.size(); ++i) {
     const Token& token = t[i];
+    // A quoted name, a literal and a number start none of the forms.
+    if (token.kind == Token::Quoted || IsExprLiteral(token) || IsNumberWord(token)) continue;
+    // A value function, a CAST, a CASE, a typed value's call (a literal's,
+    // EXTRACT), a BETWEEN or an IN list, a function over strings: typed by
+    // their operands.
+    if (token.kind == Token::Word) {
+      if (TypeOfCall(token.text) || platform::SameSqlWord(token.text, kExtractFunction) || IsExactFunction(token) ||
+          IsExpressionWord(token.text))
+        return true;
+      continue;
+    }
+    if (!IsSignOf(token, kExpressionMarks)) continue;
     if (IsSignOf(token, "+-*/%") && i > 0 &&
         (t[i - 1].kind == Token::Quoted || IsExprMark(t[i - 1], ')') ||
          (t[i - 1].kind == Token::Word && !IsExprWord(t[i - 1], kNotOperands))))
@@ -940,20 +981,11 @@ bool HoldsExpressions(const std::vector<Token>& t) {
         (t[i + 1].kind == Token::Quoted || IsExprMark(t[i + 1], '(') ||
          (t[i + 1].kind == Token::Word && !IsNumberWord(t[i + 1]) && !IsExprLiteral(t[i + 1]))))
       return true;
-    if (token.kind == Token::Word && (TypeOfCall(token.text) || platform::SameSqlWord(token.text, kExtractFunction)))
-      return true;
     // A comparison with a literal (a date's with a number or a string), a
-    // BETWEEN or an IN list, a concatenation, a function over strings:
-    // typed by their operands.
-    const auto literal = [&t](size_t at) { return at < t.size() && (IsExprLiteral(t[at]) || IsNumberWord(t[at])); };
+    // concatenation, a parenthesised query.
     if (IsSignOf(token, "<>=") && ((i > 0 && literal(i - 1)) || literal(i + 1))) return true;
-    if (IsExprWord(token, {"BETWEEN", "IN"})) return true;
-    if (IsExprMark(token, '|') || IsExprWord(token, kStringFunctions)) return true;
-    if (IsExprWord(token, kValueFunctions) || IsExprWord(token, kRoundingFunctions) || IsExactFunction(token) ||
-        IsExprWord(token, {"CAST"}) ||
-        IsExprWord(token, {"CASE"}) ||
-        (IsExprMark(token, '(') && i + 1 < t.size() && IsExprWord(t[i + 1], {"SELECT"})))
-      return true;
+    if (IsExprMark(token, '|')) return true;
+    if (IsExprMark(token, '(') && i + 1 < t.size() && IsExprWord(t[i + 1], {"SELECT"})) return true;
   }
   return false;
 }
