@@ -333,6 +333,38 @@ TEST(SetupTool, ScriptAndDdlDrawObjectCodesFromOneCounter) {
   }
 }
 
+// A kept statement runs once each Exec: asked for a row past its end, a
+// write is not made again nor a lookup that found nothing read again.
+TEST(DescribeStatements, AStatementRunsOnceEachExec) {
+  QTemporaryDir dir;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "kept-once");
+    db.setDatabaseName(dir.filePath("kept.sqlite"));
+    ASSERT_TRUE(db.open());
+    symfoware::Run(db, "CREATE TABLE T (A INTEGER)");
+    {
+      symfoware::TDescribeStatements kept(db);
+      symfoware::TKeptStatement& insert = kept.Exec("INSERT INTO T VALUES (?)", {1});
+      EXPECT_FALSE(insert.Next());
+      EXPECT_FALSE(insert.Next());
+      symfoware::TKeptStatement& count = kept.Exec("SELECT COUNT(*) FROM T");
+      ASSERT_TRUE(count.Next());
+      EXPECT_EQ(count.Int(0), 1);
+      EXPECT_FALSE(count.Next());
+      EXPECT_FALSE(count.Next());
+      kept.Finish();
+      // Run again after its end, it starts over.
+      kept.Exec("INSERT INTO T VALUES (?)", {2});
+      symfoware::TKeptStatement& again = kept.Exec("SELECT COUNT(*) FROM T");
+      ASSERT_TRUE(again.Next());
+      EXPECT_EQ(again.Int(0), 2);
+      kept.Finish();
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("kept-once");
+}
+
 // A statement of the script that fails ends the set-up with the
 // statement and the refusal the program would show, never SQLite's words.
 TEST(SetupTool, AFailingStatementIsReportedInTheStandinsWords) {

@@ -856,9 +856,11 @@ bool TKeptStatement::Next() {
     pending_ = false;
     return true;
   }
+  if (done_) return false;
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) throw platform::SqlError(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+  done_ = true;
   return false;
 }
 
@@ -886,6 +888,7 @@ TKeptStatement& TDescribeStatements::Exec(const std::string& sql, const std::vec
   TKeptStatement& kept = it->second;
   sqlite3_reset(kept.stmt_);
   kept.pending_ = false;
+  kept.done_ = false;
   for (size_t i = 0; i < values.size(); ++i)
     if (BindValue(kept.stmt_, static_cast<int>(i + 1), values[i]) != SQLITE_OK)
       throw platform::SqlError(sqlite3_errmsg(db));
@@ -897,6 +900,7 @@ void TDescribeStatements::Finish() {
   for (auto& [sql, kept] : prepared_) {
     sqlite3_reset(kept.stmt_);
     kept.pending_ = false;
+    kept.done_ = false;
   }
 }
 
@@ -965,15 +969,15 @@ void DescribeAddedColumns(TDescribeStatements& statements, const std::string& da
   pass.Finish();
 }
 
-long long DescribeMadeObject(TDescribeStatements& statements, const std::string& dataSource, const TMadeObject& made,
-                             const QString& viewQuery, const std::string& creator, const QString& tempName) {
+long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, const std::string& dataSource,
+                             const TMadeObject& made, const QString& viewQuery, const std::string& creator,
+                             const QString& tempName) {
   const QString dbName = QString::fromStdString(dataSource).toUpper();
   const QString schemaName = QString::fromStdString(made.object.schema);
-  // The database and, when it is a user schema of it, the schema: each
-  // looked up by its key in a statement of its own, which SQLite compiles
-  // again cheaply after every CREATE INDEX (a join would have SQLite build
-  // a filter of the whole schema list first).
-  const long long dbCode = DatabaseCode(statements, dataSource);
+  // The schema, when it is a user schema of the database, looked up by its
+  // key in a statement of its own, which SQLite compiles again cheaply
+  // after every CREATE INDEX (a join would have SQLite build a filter of
+  // the whole schema list first).
   std::optional<Schema> userSchema;
   if (made.object.schema != kCatalogueSchema) {
     TKeptStatement& found = statements.Exec(

@@ -93,6 +93,8 @@ class TKeptStatement {
   sqlite3_stmt* stmt_;
   // Exec's own step gave a row that Next has not handed out yet.
   bool pending_ = false;
+  // The run has ended: stepped again, SQLite would run it once more.
+  bool done_ = false;
 };
 
 // The statements that describe made objects, prepared once for a
@@ -129,13 +131,15 @@ void WriteObjectCounter(TDescribeStatements& statements, long long next);
 
 // Adds the catalogue rows of the table, view (with the tables and views it
 // reads; `viewQuery` its query as written past its AS) or index
-// that one statement made in a user schema, owned by `creator`. Returns
+// that one statement made in a user schema of the database `dbCode` (named
+// `dataSource`), owned by `creator`. Returns
 // the new table's or view's code; 0 when the catalogue lists it already or
 // no user schema holds it (an index gives 0 too). The work is that of the
 // one object, whatever the catalogue holds besides. A view SQLite holds in
 // the TEMP database is described from there, by `tempName`.
-long long DescribeMadeObject(TDescribeStatements& statements, const std::string& dataSource, const TMadeObject& made,
-                             const QString& viewQuery, const std::string& creator, const QString& tempName = {});
+long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, const std::string& dataSource,
+                             const TMadeObject& made, const QString& viewQuery, const std::string& creator,
+                             const QString& tempName = {});
 
 // Adds the rows of the columns an ALTER TABLE ... ADD gave a listed table,
 // each with the next column code and position.

@@ -124,7 +124,7 @@ void CatalogueUpkeep::CreateDso(const TCreateDso& dso) {
     RunDdl(db_, IndexDdl(dso, table));
     const TMadeObject index{TMadeObject::Index, {table.schema.toStdString(), dso.dso}, table.name.toStdString(),
                             dso.keys};
-    DescribeMadeObject(describing_, dbName_, index, {}, user_.toStdString());
+    DescribeMadeObject(describing_, dbCode_, dbName_, index, {}, user_.toStdString());
   }
   // An index of CREATE INDEX has the storage the server gives it.
   if (dso.structure.empty()) return;

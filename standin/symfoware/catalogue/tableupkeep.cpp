@@ -231,7 +231,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
       {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),
        QString::fromStdString(*temp)});
   const long long code =
-      DescribeMadeObject(describing_, dbName_, *made, QString::fromStdString(query), user_.toStdString(),
+      DescribeMadeObject(describing_, dbCode_, dbName_, *made, QString::fromStdString(query), user_.toStdString(),
                          QString::fromStdString(CrossViewName(made->object.schema, made->object.name)));
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }

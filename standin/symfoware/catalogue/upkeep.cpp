@@ -391,7 +391,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::Describe(const std::optional<TMadeObject
   // The catalogue's own objects are described nowhere.
   if (!made || made->object.schema.empty() || made->object.schema == kCatalogueSchema) return {0, {}, {}};
   const long long code =
-      DescribeMadeObject(describing_, dbName_, *made, QString::fromStdString(viewQuery), user_.toStdString());
+      DescribeMadeObject(describing_, dbCode_, dbName_, *made, QString::fromStdString(viewQuery), user_.toStdString());
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
 
