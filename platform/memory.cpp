@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 
 namespace platform {
 
@@ -31,5 +32,20 @@ void PrefaultHeapGrowth() {
   (void)before;
 #endif
 }
+
+char* MapHugePages(size_t length) {
+  // Mapped a huge page longer than needed, then cut to the aligned part.
+  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(area, aligned - start);
+  if (aligned < start + kHugePage) munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
+  auto* data = reinterpret_cast<char*>(aligned);
+  madvise(data, length, MADV_HUGEPAGE);
+  return data;
+}
+
+void UnmapHugePages(char* data, size_t length) { munmap(data, length); }
 
 }  // namespace platform

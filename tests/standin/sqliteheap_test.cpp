@@ -1,5 +1,6 @@
-// The set-up program's heap for SQLite: small blocks side by side in runs
-// of their own, each keeping its size; large ones from the program's heap;
+// The set-up program's heap for SQLite: small blocks and pages side by
+// side in runs of their own, each keeping its size; larger ones from the
+// program's heap;
 // a resized block keeps its bytes; threads sharing it never share a block.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ namespace {
 using symfoware::TSqliteHeap;
 
 constexpr size_t kSmallBlock = 120;  // about SQLite's table
+constexpr size_t kPageBlock = 4096 + 296;  // a page with what SQLite keeps beside it
 constexpr size_t kLargeBlock = TSqliteHeap::kLargestPooled + 1;
 
 std::vector<unsigned char> CountingBytes(size_t size) {
@@ -28,20 +30,24 @@ std::vector<unsigned char> CountingBytes(size_t size) {
 }
 
 TEST(SqliteHeap, BlocksOfASizeLieSideBySideWhateverComesBetweenAndAFreedOneIsTakenAgain) {
-  TSqliteHeap heap;
-  std::vector<std::byte*> blocks;
-  std::vector<void*> between;
-  for (int i = 0; i < 3; ++i) {
-    blocks.push_back(static_cast<std::byte*>(heap.Allocate(kSmallBlock)));
-    between.push_back(heap.Allocate(kSmallBlock / 2));
+  for (const size_t size : {kSmallBlock, kPageBlock}) {
+    SCOPED_TRACE(size);
+    TSqliteHeap heap;
+    std::vector<std::byte*> blocks;
+    std::vector<void*> between;
+    for (int i = 0; i < 3; ++i) {
+      blocks.push_back(static_cast<std::byte*>(heap.Allocate(size)));
+      between.push_back(heap.Allocate(size / 2));
+    }
+    for (size_t i = 1; i < blocks.size(); ++i)
+      EXPECT_EQ(blocks[i] - blocks[i - 1],
+                static_cast<std::ptrdiff_t>(TSqliteHeap::kAlignment + TSqliteHeap::Rounded(size)));
+    for (std::byte* block : blocks) EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % TSqliteHeap::kAlignment, 0u);
+    heap.Free(blocks[1]);
+    EXPECT_EQ(heap.Allocate(size - 1), blocks[1]);
+    for (std::byte* block : blocks) heap.Free(block);
+    for (void* block : between) heap.Free(block);
   }
-  for (size_t i = 1; i < blocks.size(); ++i)
-    EXPECT_EQ(blocks[i] - blocks[i - 1], static_cast<std::ptrdiff_t>(TSqliteHeap::kAlignment + kSmallBlock));
-  for (std::byte* block : blocks) EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % TSqliteHeap::kAlignment, 0u);
-  heap.Free(blocks[1]);
-  EXPECT_EQ(heap.Allocate(kSmallBlock - 1), blocks[1]);
-  for (std::byte* block : blocks) heap.Free(block);
-  for (void* block : between) heap.Free(block);
 }
 
 TEST(SqliteHeap, SizesAreRoundedToTheAlignment) {
@@ -50,9 +56,13 @@ TEST(SqliteHeap, SizesAreRoundedToTheAlignment) {
     size_t kept;
   };
   constexpr size_t kStep = TSqliteHeap::kAlignment;
+  constexpr size_t kFine = TSqliteHeap::kLargestFine;
+  constexpr size_t kCoarse = TSqliteHeap::kCoarseStep;
   constexpr size_t kPooled = TSqliteHeap::kLargestPooled;
   const Case cases[] = {{0, kStep},          {1, kStep},          {kStep, kStep},          {kStep + 1, 2 * kStep},
-                        {kSmallBlock, kSmallBlock}, {kPooled, kPooled}, {kLargeBlock, kPooled + kStep}};
+                        {kSmallBlock, kSmallBlock}, {kFine, kFine}, {kFine + 1, kFine + kCoarse},
+                        {kFine + kCoarse, kFine + kCoarse}, {kPageBlock, 9 * kCoarse},
+                        {kPooled, kPooled}, {kLargeBlock, kPooled + kStep}};
   TSqliteHeap heap;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
@@ -71,7 +81,8 @@ TEST(SqliteHeap, AResizedBlockKeepsItsBytes) {
   };
   const Case cases[] = {{"within its size", 13, 16},   {"small to small", 16, kSmallBlock},
                         {"small to large", kSmallBlock, kLargeBlock}, {"large to larger", kLargeBlock, 4 * kLargeBlock},
-                        {"large to small", kLargeBlock, kSmallBlock}, {"small to smaller", kSmallBlock, 5}};
+                        {"large to small", kLargeBlock, kSmallBlock}, {"small to smaller", kSmallBlock, 5},
+                        {"small to page", kSmallBlock, kPageBlock},   {"page to large", kPageBlock, kLargeBlock}};
   TSqliteHeap heap;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

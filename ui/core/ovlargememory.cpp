@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <system_error>
 
+#include "platform/memory.h"
+
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+using platform::kHugePage;
+using platform::MapHugePages;
+
 // A region made ahead is made present this many bytes at a time, its drop
 // looked for between them.
 constexpr size_t kPresentStep = 4 * kHugePage;
@@ -19,20 +22,6 @@ constexpr size_t kPresentStep = 4 * kHugePage;
 bool IsHeapLength(size_t length) { return length < kHugePage; }
 
 size_t WholeHugePages(size_t length) { return (length + kHugePage - 1) / kHugePage * kHugePage; }
-
-// `length` bytes (whole huge pages) aligned to a huge page: mapped a huge
-// page longer than needed, then cut to the aligned part.
-char* MapHugePages(size_t length) {
-  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(area);
-  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-  if (aligned > start) munmap(area, aligned - start);
-  if (aligned < start + kHugePage) munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
-  auto* data = reinterpret_cast<char*>(aligned);
-  madvise(data, length, MADV_HUGEPAGE);
-  return data;
-}
 
 // Mapped with every page present, made by the kernel a step at a time, or
 // where it cannot, each page written once so that its fault is taken here;

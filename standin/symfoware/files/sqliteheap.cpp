@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/memory.h"
+
 namespace symfoware {
 
 namespace {
@@ -32,23 +34,46 @@ int SqliteInit(void* appData) {
 }  // namespace
 
 size_t TSqliteHeap::Rounded(size_t size) {
-  return std::max(kAlignment, (size + kAlignment - 1) / kAlignment * kAlignment);
+  const size_t step = size > kLargestFine && size <= kLargestPooled ? kCoarseStep : kAlignment;
+  return std::max(kAlignment, (size + step - 1) / step * step);
+}
+
+size_t TSqliteHeap::ClassOf(size_t rounded) {
+  return rounded <= kLargestFine ? rounded / kAlignment
+                                 : kLargestFine / kAlignment + (rounded - kLargestFine) / kCoarseStep;
 }
 
 size_t TSqliteHeap::Size(const void* block) { return HeaderOf(const_cast<void*>(block)); }
 
-void* TSqliteHeap::Carve(size_t rounded) {
-  const size_t need = kHeader + rounded;
-  Run& run = open_[rounded / kAlignment];
-  if (run.next == nullptr || static_cast<size_t>(run.end - run.next) < need) {
+TSqliteHeap::~TSqliteHeap() {
+  for (std::byte* region : regions_) platform::UnmapHugePages(reinterpret_cast<char*>(region), kRegionBytes);
+}
+
+std::byte* TSqliteHeap::NewRun() {
+  if (region_.next == nullptr || static_cast<size_t>(region_.end - region_.next) < kRunBytes) {
     // SQLite is told of no memory by null: nothing may throw through it.
     try {
-      runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(kRunBytes));
+      regions_.reserve(regions_.size() + 1);
+      regions_.push_back(reinterpret_cast<std::byte*>(platform::MapHugePages(kRegionBytes)));
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
-    run.next = runs_.back().get();
-    run.end = run.next + kRunBytes;
+    region_.next = regions_.back();
+    region_.end = region_.next + kRegionBytes;
+  }
+  std::byte* run = region_.next;
+  region_.next += kRunBytes;
+  return run;
+}
+
+void* TSqliteHeap::Carve(size_t rounded) {
+  const size_t need = kHeader + rounded;
+  Run& run = open_[ClassOf(rounded)];
+  if (run.next == nullptr || static_cast<size_t>(run.end - run.next) < need) {
+    std::byte* fresh = NewRun();
+    if (fresh == nullptr) return nullptr;
+    run.next = fresh;
+    run.end = fresh + kRunBytes;
   }
   std::byte* block = run.next + kHeader;
   run.next += need;
@@ -64,7 +89,7 @@ void* TSqliteHeap::Allocate(size_t size) {
     block = raw + kHeader;
   } else {
     const std::lock_guard hold(lock_);
-    FreeBlock*& head = free_[rounded / kAlignment];
+    FreeBlock*& head = free_[ClassOf(rounded)];
     if (head != nullptr) {
       block = head;
       head = head->next;
@@ -85,7 +110,7 @@ void TSqliteHeap::Free(void* block) {
     return;
   }
   const std::lock_guard hold(lock_);
-  FreeBlock*& head = free_[rounded / kAlignment];
+  FreeBlock*& head = free_[ClassOf(rounded)];
   head = new (block) FreeBlock{head};
 }
 

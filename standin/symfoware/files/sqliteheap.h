@@ -3,13 +3,18 @@
 // after each CREATE in it; among the program's own blocks they lie far
 // apart, and that walk then costs a cache miss a table. Here SQLite's
 // small blocks are cut from runs of their own, one kind of run for each
-// size: the tables lie side by side, with no other block between.
+// size: the tables lie side by side, with no other block between. Pages
+// come from runs too: a script's transaction keeps every page it wrote
+// until its commit, and the program's heap would search its free lists,
+// grown by the program's own blocks, for each new one. The runs are cut
+// from regions in huge pages: each page of memory first touched costs a
+// fault (on a virtual machine tens of microseconds), and all of a
+// script's pages are new.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,12 +26,19 @@ class TSqliteHeap {
   // SQLite's blocks are aligned to 8 bytes; a block's size is kept in the
   // 8 bytes before it.
   static constexpr size_t kAlignment = 8;
-  // Larger blocks (pages among them) come from the program's heap.
-  static constexpr size_t kLargestPooled = 1024;
+  // Blocks up to this size are kept in steps of the alignment.
+  static constexpr size_t kLargestFine = 1024;
+  // Larger ones, pages among them, in steps of this size up to the
+  // largest pooled; still larger ones come from the program's heap.
+  static constexpr size_t kCoarseStep = 512;
+  static constexpr size_t kLargestPooled = size_t{16} << 10;
   // Each size's run: tens of kilobytes hold hundreds of tables.
   static constexpr size_t kRunBytes = size_t{64} << 10;
+  // The regions the runs are cut from.
+  static constexpr size_t kRegionBytes = size_t{32} << 20;
 
   TSqliteHeap() = default;
+  ~TSqliteHeap();
   TSqliteHeap(const TSqliteHeap&) = delete;
   TSqliteHeap& operator=(const TSqliteHeap&) = delete;
 
@@ -38,12 +50,17 @@ class TSqliteHeap {
   static size_t Rounded(size_t size);
 
  private:
-  static constexpr size_t kClasses = kLargestPooled / kAlignment + 1;
+  static constexpr size_t kClasses =
+      kLargestFine / kAlignment + 1 + (kLargestPooled - kLargestFine) / kCoarseStep;
+  // The list and run of a pooled size.
+  static size_t ClassOf(size_t rounded);
   struct FreeBlock {
     FreeBlock* next;
   };
   // A new block of the size from its open run; null when no memory is left.
   void* Carve(size_t rounded);
+  // A new run from the open region; null when no memory is left.
+  std::byte* NewRun();
 
   struct Run {
     std::byte* next = nullptr;
@@ -65,7 +82,8 @@ class TSqliteHeap {
   TSpinLock lock_;
   std::array<FreeBlock*, kClasses> free_{};
   std::array<Run, kClasses> open_{};
-  std::vector<std::unique_ptr<std::byte[]>> runs_;
+  Run region_;
+  std::vector<std::byte*> regions_;
 };
 
 // Hands SQLite `heap` for all its memory, and keeps no memory figures.
