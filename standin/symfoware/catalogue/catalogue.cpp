@@ -739,10 +739,13 @@ class ObjectDescriber {
     int position = 0;
     for (const TDescribedKey& key : keys) {
       DescribeKeyColumn(tableCode, code, kIndexList, key.column, ++position);
-      Exec("INSERT INTO " + Qualified("RDBII_INDEX_KEY") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-           {dbCode_, schema_.code, tableCode, code, position,
-            key.expression.isEmpty() ? ColumnCode(tableCode, key.column) : 0LL,
-            key.expression.isEmpty() ? QVariant() : QVariant(key.expression),
+      // The column's code looked up in the same statement (an expression's
+      // is 0): after CREATE INDEX SQLite prepares again each statement run.
+      const bool column = key.expression.isEmpty();
+      Exec("INSERT INTO " + Qualified("RDBII_INDEX_KEY") + " SELECT ?, ?, ?, ?, ?, IFNULL((SELECT COLUMN_CODE FROM " +
+               Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?), 0), ?, ?",
+           {dbCode_, schema_.code, tableCode, code, position, tableCode, column ? QVariant(key.column) : QVariant(),
+            column ? QVariant() : QVariant(key.expression),
             QString::fromLatin1(key.descending ? kDescending : kAscending)});
     }
   }
@@ -886,6 +889,10 @@ TKeptStatement& TDescribeStatements::Exec(const std::string& sql, const std::vec
     it = prepared_.emplace(sql, TKeptStatement(stmt)).first;
   }
   TKeptStatement& kept = it->second;
+  if (!kept.run_) {
+    run_.push_back(&kept);
+    kept.run_ = true;
+  }
   sqlite3_reset(kept.stmt_);
   kept.pending_ = false;
   kept.done_ = false;
@@ -897,16 +904,19 @@ TKeptStatement& TDescribeStatements::Exec(const std::string& sql, const std::vec
 }
 
 void TDescribeStatements::Finish() {
-  for (auto& [sql, kept] : prepared_) {
-    sqlite3_reset(kept.stmt_);
-    kept.pending_ = false;
-    kept.done_ = false;
+  for (TKeptStatement* kept : run_) {
+    sqlite3_reset(kept->stmt_);
+    kept->pending_ = false;
+    kept->done_ = false;
+    kept->run_ = false;
   }
+  run_.clear();
 }
 
 void TDescribeStatements::Forget() {
   for (auto& [sql, kept] : prepared_) sqlite3_finalize(kept.stmt_);
   prepared_.clear();
+  run_.clear();
 }
 
 long long NextObjectCode(QSqlDatabase& db) {

@@ -95,6 +95,8 @@ class TKeptStatement {
   bool pending_ = false;
   // The run has ended: stepped again, SQLite would run it once more.
   bool done_ = false;
+  // Run since the last Finish, which resets it.
+  bool run_ = false;
 };
 
 // The statements that describe made objects, prepared once for a
@@ -122,6 +124,8 @@ class TDescribeStatements {
  private:
   QSqlDatabase& db_;
   std::unordered_map<std::string, TKeptStatement> prepared_;
+  // Those run since the last Finish: a describing pass uses few of them.
+  std::vector<TKeptStatement*> run_;
 };
 
 // The counter behind NextObjectCode, for codes handed out in bulk; the
