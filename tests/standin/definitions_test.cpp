@@ -201,6 +201,44 @@ TEST_F(Statements, ANameLongerThanTheServersIsRefusedWhereMade) {
             (Rows{{"0"}}));
 }
 
+// A view's query is catalogued as written, whatever form the stand-in
+// rewrites for SQLite to run, and the view answers as its query does.
+TEST_F(Statements, AViewsQueryIsCataloguedAsWrittenAndAnswers) {
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.T (D DATE, TS TIMESTAMP, TM TIME, C CHAR(6), N INTEGER)"), "");
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.T VALUES (DATE '2024-02-01', TIMESTAMP '2023-12-31 09:00:00', "
+                                  "TIME '08:30:00', '  ab  ', 5)"),
+            "");
+  struct Case {
+    const char* query;  // as written
+    Rows rows;          // of SELECT * from the view
+  } cases[] = {
+      {"SELECT D FROM SALES.T WHERE D > DATE '2024-01-01' AND TS < TIMESTAMP '2024-01-01 10:00:00'",
+       {{"2024-02-01"}}},
+      {"SELECT N FROM SALES.T WHERE TM < TIME '09:00:00'", {{"5"}}},
+      {"SELECT N FROM SALES.T WHERE D - INTERVAL '1' DAY > DATE '2024-01-30'", {{"5"}}},
+      {"SELECT SUBSTRING(C FROM 3 FOR 2), TRIM(BOTH ' ' FROM C), EXTRACT(YEAR FROM D) FROM SALES.T",
+       {{"ab", "ab", "2024"}}},
+      {"SELECT POSITION('b' IN C), CHARACTER_LENGTH(TRIM(LEADING FROM C)) FROM SALES.T", {{"4", "4"}}},
+      {"SELECT CAST(N AS VARCHAR(3)) FROM SALES.T", {{"5"}}},
+      // Quoted names, literals and comments stay as written.
+      {"SELECT N AS \"low n\" /* a comment */ FROM SALES.T WHERE C <> 'x y'", {{"5"}}},
+      {"SELECT N FROM SALES.T WHERE N > ALL (SELECT N - 1 FROM SALES.T) AND N = ANY (SELECT N FROM SALES.T)",
+       {{"5"}}},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const std::string view = "V" + std::to_string(++made);
+    ASSERT_EQ(RunFailure(*session_, "CREATE VIEW SALES." + view + " AS " + c.query), "");
+    EXPECT_EQ(AnswerOf(*session_, "SELECT D.DESC_VALUE FROM RDBII_SYSTEM.RDBII_DESCRIPTION D JOIN "
+                                  "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = D.OBJECT_CODE WHERE D.DESC_TYPE = 'V' "
+                                  "AND T.TABLE_NAME = '" + view + "'")
+                  .rows,
+              (Rows{{c.query}}));
+    EXPECT_EQ(AnswerOf(*session_, "SELECT * FROM SALES." + view).rows, c.rows);
+  }
+}
+
 const char kNoTriggeredStatement[] =
     "[Symfoware Stand-in] JYP9124E トリガの動作にはINSERT、UPDATE、DELETE、CALL、SET、SIGNAL文またはBEGIN ... END"
     "の複合文を指定してください: ";

@@ -17,7 +17,6 @@
 #include "standin/symfoware/reading/altertable.h"
 #include "standin/symfoware/catalogue/constraintrules.h"
 #include "standin/symfoware/reading/createtable.h"
-#include "standin/symfoware/reading/quantified.h"
 #include "standin/symfoware/catalogue/crossview.h"
 #include "standin/symfoware/values/exactexpr.h"
 #include "standin/symfoware/catalogue/heldobjects.h"
@@ -180,11 +179,15 @@ bool CatalogueUpkeep::CreateTableFrom(const TTableFromQuery& table) {
   return true;
 }
 
-bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token>& tokens) {
+bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token>& tokens,
+                                  const std::string& written) {
   const std::optional<TPlainView> view = PlainView(sql, tokens);
   if (!view) return false;
+  // The catalogue describes the query as written: the text SQLite runs is
+  // the stand-in's own, rewritten for SQLite.
+  const std::optional<std::string> query = WrittenViewQuery(written);
   Atomically([&] {
-    const Found made = MakeView(*view);
+    const Found made = MakeView(*view, query ? *query : ViewQuery(view->text, view->tokens));
     if (made.code == 0) return;
     if (view->clauses.checkOption)
       for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
@@ -194,7 +197,7 @@ bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token
   return true;
 }
 
-CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
+CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view, const std::string& query) {
   const std::string& sql = view.text;
   // Its query's literals are read as the server reads them when the view
   // is made, whether a read of it ever reaches them or not.
@@ -204,9 +207,6 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view) {
     RunDdl(db_, QString::fromStdString(made));
   };
   const std::optional<TMadeObject> made = MadeObject(sql, view.tokens);
-  // The catalogue describes a quantified comparison as written, not as
-  // SQLite runs it.
-  const std::string query = QuantifiedWritten(ViewQuery(sql, view.tokens));
   const std::optional<std::string> temp =
       made && !made->object.schema.empty() && made->object.schema != kCatalogueSchema
           ? TempViewSql(SqliteHandle(db_), sql, made->object.schema, made->object.name,

@@ -173,8 +173,10 @@ class CatalogueUpkeep {
   // Runs `sql` (cut into `tokens`) when it is a CREATE VIEW, in the short form or with a column
   // list, COMMENT clauses or WITH CHECK OPTION, and returns true: SQLite
   // creates the view without them, the catalogue holds its comments and
-  // its CHECK_OPTION 'Y'. False for any other statement.
-  bool CreateView(const std::string& sql, const std::vector<Token>& tokens);
+  // its CHECK_OPTION 'Y'. False for any other statement. The catalogue
+  // keeps the query of `written`, the statement as the user wrote it
+  // before the stand-in's rewrite, when it is that view.
+  bool CreateView(const std::string& sql, const std::vector<Token>& tokens, const std::string& written);
 
   // The statements that make the connection's TEMP triggers what the
   // catalogue says (ConstraintRuleChanges), read through the statements
@@ -211,7 +213,7 @@ class CatalogueUpkeep {
   Found Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery = {});
   // Makes a plain CREATE VIEW's view, in the TEMP database when it reads
   // another schema, and describes it.
-  Found MakeView(const TPlainView& view);
+  Found MakeView(const TPlainView& view, const std::string& query);
   // Drops the session's TEMP triggers on tables named `table`, which
   // would keep SQLite from dropping one of its columns.
   void DropSessionTriggers(const QString& table);

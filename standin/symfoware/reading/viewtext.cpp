@@ -33,4 +33,21 @@ std::optional<TPlainView> PlainView(const std::string& sql, const std::vector<To
   return TPlainView{std::move(plain.text), std::move(plain.tokens), std::move(*clauses)};
 }
 
+std::optional<std::string> WrittenViewQuery(const std::string& written) {
+  const std::optional<TPlainView> view = PlainView(written, Tokens(written));
+  if (!view) return std::nullopt;
+  const std::string query = ViewQuery(view->text, view->tokens);
+  // The server reads an unquoted word in upper case; a quoted name, a
+  // literal (its quotes kept in the word), a comment and the blanks stay
+  // as written.
+  std::string read;
+  size_t copied = 0;
+  for (const Token& t : Tokens(query)) {
+    if (t.kind != Token::Word || t.text.find('\'') != std::string::npos) continue;
+    read += query.substr(copied, t.begin - copied) + FoldName(t.text);
+    copied = t.end;
+  }
+  return read + query.substr(copied);
+}
+
 }  // namespace symfoware

@@ -30,4 +30,9 @@ struct TPlainView {
 };
 std::optional<TPlainView> PlainView(const std::string& sql, const std::vector<Token>& tokens);
 
+// The query of a CREATE VIEW `written` as the user wrote it, its server
+// clauses taken off, as the catalogue describes the view; nothing when
+// `written` is no CREATE VIEW.
+std::optional<std::string> WrittenViewQuery(const std::string& written);
+
 }  // namespace symfoware

@@ -381,7 +381,7 @@ bool StandinSession::Intercept(const std::string& text) {
         !upkeep_->Allocate(words) &&
         !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(words) &&
         !(fromQuery && upkeep_->CreateTableFrom(*fromQuery)) && !upkeep_->CreateTableOn(text, run.tokens) &&
-        !upkeep_->CreateView(text, run.tokens) && !upkeep_->AlterTable(text, run.tokens) &&
+        !upkeep_->CreateView(text, run.tokens, shown) && !upkeep_->AlterTable(text, run.tokens) &&
         !(may.privilege && upkeep_->Privilege(words)) && !(may.sequence && upkeep_->CreateSequence(sql, words)) &&
         !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {
       BeginOwnDdlTransaction(run.tokens, shown, defined);
