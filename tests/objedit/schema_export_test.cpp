@@ -438,6 +438,32 @@ TEST_F(SchemaExportTest, ExpressionAndDescendingIndexKeysRunBackEqual) {
   EXPECT_EQ(Value(*fresh, "SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX_KEY WHERE KEY_EXPRESSION IS NOT NULL"), "3");
 }
 
+// A view whose query holds forms the stand-in runs otherwise (datetime
+// literals, SUBSTRING and TRIM forms, EXTRACT, a quantified comparison):
+// written out with its query as written, run back to an equal catalogue,
+// and it answers there as here.
+TEST_F(SchemaExportTest, AViewOfRewrittenFormsRunsBackAsWritten) {
+  const char kQuery[] =
+      "SELECT C1, SUBSTRING(C1 FROM 1 FOR 1) AS F, TRIM(BOTH ' ' FROM C1) AS B, EXTRACT(YEAR FROM DATE "
+      "'2024-02-29') AS Y FROM S1.T WHERE C2 >= ALL (SELECT C2 FROM S1.T WHERE C2 IS NOT NULL) AND "
+      "CURRENT_TIMESTAMP > TIMESTAMP '2000-01-01 00:00:00'";
+  const TExportPart view{"a view of rewritten forms", {std::string("CREATE VIEW S1.VF AS ") + kQuery}};
+  TfrmObject* window = Prepared("ORVTEST");
+  Make(*window, {kExportTables, view});
+  const std::string script = Export(*window);
+  // Laid out by the script output, each form as written.
+  for (const char* form : {"SUBSTRING(C1", "TRIM(BOTH ' '", "EXTRACT(YEAR", "DATE '2024-02-29'", ">= ALL(",
+                           "TIMESTAMP '2000-01-01 00:00:00'"})
+    EXPECT_NE(script.find(form), std::string::npos) << form << "\n" << script;
+  EXPECT_EQ(script.find("STANDIN_"), std::string::npos) << script;
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  EXPECT_EQ(RunBack(*fresh, script), Lines{}) << script;
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+  EXPECT_EQ(Value(*window, "SELECT B || F || CAST(Y AS CHAR(4)) FROM S1.VF"), "BB2024");
+  EXPECT_EQ(Value(*fresh, "SELECT B || F || CAST(Y AS CHAR(4)) FROM S1.VF"), "BB2024");
+}
+
 // A view of one schema reading tables of another, written out with its
 // schema and run back after the schema it reads: equal catalogues, and it
 // reads the rows there.
