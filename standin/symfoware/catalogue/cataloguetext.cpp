@@ -29,7 +29,6 @@ constexpr size_t kViewHeadTokens = 4;
 // A word standing after a checked text.
 const char kNextWord[] = "X";
 
-bool IsPunct(const Token& t, char c) { return t.kind == Token::Punct && t.text[0] == c; }
 bool IsBareWord(const Token& t) { return t.kind == Token::Word && t.text[0] != '\''; }
 bool IsWord(const Token& t, std::string_view word) { return IsBareWord(t) && Upper(t.text) == word; }
 bool IsName(const Token& t) { return IsBareWord(t) || t.kind == Token::Quoted; }
@@ -56,10 +55,11 @@ std::optional<std::vector<Token>> PlainTokens(const std::string& text, bool comm
   }
   int depth = 0;
   for (size_t i = 0; i < t.size(); ++i) {
-    if (IsPunct(t[i], ';') || IsPunct(t[i], '[') || IsPunct(t[i], ']') || IsPunct(t[i], '`')) return std::nullopt;
-    if (IsPunct(t[i], '(')) ++depth;
-    if (IsPunct(t[i], ')') && --depth < 0) return std::nullopt;
-    if (IsName(t[i]) && i + 1 < t.size() && IsPunct(t[i + 1], '(') && IsOwnFunction(t[i].text)) return std::nullopt;
+    if (IsMarkToken(t[i], ';') || IsMarkToken(t[i], '[') || IsMarkToken(t[i], ']') || IsMarkToken(t[i], '`'))
+      return std::nullopt;
+    if (IsMarkToken(t[i], '(')) ++depth;
+    if (IsMarkToken(t[i], ')') && --depth < 0) return std::nullopt;
+    if (IsName(t[i]) && i + 1 < t.size() && IsMarkToken(t[i + 1], '(') && IsOwnFunction(t[i].text)) return std::nullopt;
   }
   // What follows the last token, ended by the line break written after it,
   // leaves the next word to be read.
@@ -110,10 +110,10 @@ std::optional<std::string> CheckedCrossView(sqlite3* db, const std::string& stor
     return std::nullopt;
   // An optional list of column names, then AS.
   size_t as = kViewHeadTokens;
-  if (IsPunct(t[as], '(')) {
-    for (++as; as + 1 < t.size() && IsName(t[as]) && IsPunct(t[as + 1], ','); as += 2) {
+  if (IsMarkToken(t[as], '(')) {
+    for (++as; as + 1 < t.size() && IsName(t[as]) && IsMarkToken(t[as + 1], ','); as += 2) {
     }
-    if (as + 1 >= t.size() || !IsName(t[as]) || !IsPunct(t[as + 1], ')')) return std::nullopt;
+    if (as + 1 >= t.size() || !IsName(t[as]) || !IsMarkToken(t[as + 1], ')')) return std::nullopt;
     as += 2;
   }
   if (as + 1 >= t.size() || !IsWord(t[as], "AS")) return std::nullopt;

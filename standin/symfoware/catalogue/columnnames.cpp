@@ -26,9 +26,6 @@ constexpr int kSqlitePrefixLength = sizeof kSqliteTablePrefix - 1;
 constexpr std::initializer_list<const char*> kConstraintWords = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK",
                                                                  "FOREIGN"};
 
-bool MarkAt(const std::vector<Token>& tokens, size_t i, char c) {
-  return i < tokens.size() && tokens[i].kind == Token::Punct && tokens[i].text[0] == c;
-}
 
 // A name, quoted or not: no literal, number or mark.
 bool IsColumnToken(const Token& token) {
@@ -72,9 +69,9 @@ std::vector<std::string> DeclaredNames(const std::vector<Token>& tokens, size_t 
   std::vector<std::string> names;
   int depth = 0;
   for (size_t i = open; i < tokens.size(); ++i) {
-    if (MarkAt(tokens, i, '(')) ++depth;
-    if (MarkAt(tokens, i, ')') && --depth == 0) break;
-    const bool itemStart = depth == 1 && (MarkAt(tokens, i, '(') || MarkAt(tokens, i, ','));
+    if (IsMarkAt(tokens, i, '(')) ++depth;
+    if (IsMarkAt(tokens, i, ')') && --depth == 0) break;
+    const bool itemStart = depth == 1 && (IsMarkAt(tokens, i, '(') || IsMarkAt(tokens, i, ','));
     if (itemStart && i + 1 < tokens.size() && IsColumnToken(tokens[i + 1]) &&
         !IsWordToken(tokens[i + 1], kConstraintWords))
       names.push_back(ColumnNameOf(tokens[i + 1]));
@@ -152,14 +149,14 @@ void TColumnNames::RefuseTwins(const TStatementReading& reading, const std::stri
   size_t at = TokenAt(tokens, table.end);
   std::vector<std::string> names;
   if (create) {
-    if (MarkAt(tokens, at, '(')) names = DeclaredNames(tokens, at);
+    if (IsMarkAt(tokens, at, '(')) names = DeclaredNames(tokens, at);
   } else {
     const std::string& schema = table.name.schema.empty() ? home : table.name.schema;
     names = Columns(schema, table.name.name).names;
     while (at < tokens.size() && !IsWordToken(tokens[at], {"ADD"})) ++at;
     if (at < tokens.size() && ++at < tokens.size()) {
       if (IsWordToken(tokens[at], {"COLUMN"})) ++at;
-      if (MarkAt(tokens, at, '(')) {
+      if (IsMarkAt(tokens, at, '(')) {
         for (const std::string& name : DeclaredNames(tokens, at)) names.push_back(name);
       } else if (at < tokens.size() && IsColumnToken(tokens[at]) && !IsWordToken(tokens[at], kConstraintWords)) {
         names.push_back(ColumnNameOf(tokens[at]));
@@ -194,7 +191,7 @@ void TColumnNames::RefuseFolded(const std::string& sql, const TStatementReading&
     const TTableReference& into = reading.tables.front();
     const std::vector<std::string>& columns = ColumnsOf(into, home, tempViews).names;
     const size_t open = TokenAt(tokens, into.end);
-    if (MarkAt(tokens, open, '(') && open + 1 < tokens.size() &&
+    if (IsMarkAt(tokens, open, '(') && open + 1 < tokens.size() &&
         !IsWordToken(tokens[open + 1], {"SELECT", "WITH", "VALUES"}))
       for (const std::string& name : DeclaredNames(tokens, open))
         if (std::find(columns.begin(), columns.end(), name) == columns.end() &&
@@ -227,7 +224,7 @@ void TColumnNames::RefuseFolded(const std::string& sql, const TStatementReading&
   for (size_t i = first; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     // A qualifier, a function, a keyword, a table or an alias is no column.
-    if (!IsColumnToken(t) || MarkAt(tokens, i + 1, '.') || MarkAt(tokens, i + 1, '(') || IsKeyword(t)) continue;
+    if (!IsColumnToken(t) || IsMarkAt(tokens, i + 1, '.') || IsMarkAt(tokens, i + 1, '(') || IsKeyword(t)) continue;
     if (std::any_of(reading.tables.begin(), reading.tables.end(),
                     [&](const TTableReference& ref) { return t.begin >= ref.begin && t.end <= ref.end; }))
       continue;

@@ -53,9 +53,6 @@ const char* const kGroupingWords[] = {"GROUP", "HAVING", "ORDER", "LIMIT", "UNIO
 const char kHeldViewText[] = "SELECT sql FROM temp.sqlite_master WHERE type = 'view' AND name = ?1";
 const char kRefusedView[] = "JYP9082E ビューの定義が問合せ式でないため使えません: ";
 
-bool IsPunctAt(const std::vector<Token>& t, size_t i, char c) {
-  return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
-}
 bool IsNameAt(const std::vector<Token>& t, size_t i) {
   return i < t.size() && (t[i].kind == Token::Quoted || (t[i].kind == Token::Word && t[i].text[0] != '\''));
 }
@@ -77,7 +74,7 @@ std::string AsStored(const std::string& sql) {
 
 // A name that starts a "<a>.<b>" pair (not a part of a longer one before it).
 bool StartsPair(const std::vector<Token>& t, size_t i) {
-  return IsNameAt(t, i) && IsPunctAt(t, i + 1, '.') && IsNameAt(t, i + 2) && (i == 0 || !IsPunctAt(t, i - 1, '.'));
+  return IsNameAt(t, i) && IsMarkAt(t, i + 1, '.') && IsNameAt(t, i + 2) && (i == 0 || !IsMarkAt(t, i - 1, '.'));
 }
 
 // The view a table reference at token `i` names, as the TEMP database
@@ -89,7 +86,7 @@ struct THeldName {
 };
 std::optional<THeldName> HeldNameAt(const std::vector<Token>& t, size_t i, const std::string& home) {
   if (StartsPair(t, i)) return THeldName{CrossViewName(NameOfToken(t[i]), NameOfToken(t[i + 2])), i + 2};
-  if (home.empty() || !IsNameAt(t, i) || IsPunctAt(t, i + 1, '.') || (i > 0 && IsPunctAt(t, i - 1, '.')))
+  if (home.empty() || !IsNameAt(t, i) || IsMarkAt(t, i + 1, '.') || (i > 0 && IsMarkAt(t, i - 1, '.')))
     return std::nullopt;
   return THeldName{CrossViewName(home, NameOfToken(t[i])), i};
 }
@@ -129,7 +126,7 @@ std::optional<TBaseTable> BaseOfView(const std::string& viewSql) {
   if (!IsWordAt(t, i, "AS") || !IsWordAt(t, i + 1, "SELECT")) return std::nullopt;
   i += 2;
   TBaseTable base;
-  if (IsPunctAt(t, i, '*')) {
+  if (IsMarkAt(t, i, '*')) {
     ++i;
   } else {
     for (;; i += 2) {
@@ -137,7 +134,7 @@ std::optional<TBaseTable> BaseOfView(const std::string& viewSql) {
           IsNameAt(t, i) && (t[i].kind == Token::Quoted || std::isalpha(static_cast<unsigned char>(t[i].text[0])));
       if (!plain || IsWordAt(t, i, "DISTINCT") || IsWordAt(t, i, "ALL")) return std::nullopt;
       base.columns += (base.columns.empty() ? "" : ", ") + QuotedName(NameOfToken(t[i]));
-      if (!IsPunctAt(t, i + 1, ',')) break;
+      if (!IsMarkAt(t, i + 1, ',')) break;
     }
     ++i;
   }
@@ -149,8 +146,8 @@ std::optional<TBaseTable> BaseOfView(const std::string& viewSql) {
   if (!IsWordAt(t, i, "WHERE")) return std::nullopt;
   int depth = 0;
   for (size_t j = i + 1; j < t.size(); ++j) {
-    if (IsPunctAt(t, j, '(')) ++depth;
-    if (IsPunctAt(t, j, ')')) --depth;
+    if (IsMarkAt(t, j, '(')) ++depth;
+    if (IsMarkAt(t, j, ')')) --depth;
     if (depth == 0 && IsOneOf(t[j], kGroupingWords, std::size(kGroupingWords))) return std::nullopt;
   }
   // Its tokens alone: a comment in it would swallow what follows it where
@@ -192,7 +189,7 @@ std::optional<size_t> ThroughView(sqlite3* db, const std::vector<Token>& t, cons
   if (!base) return std::nullopt;
   const bool insert = !IsWordAt(t, 0, "UPDATE") && !IsWordAt(t, 0, "DELETE");
   const size_t after = held->last + 1;
-  const bool namesColumns = insert && !base->columns.empty() && !IsPunctAt(t, after, '(');
+  const bool namesColumns = insert && !base->columns.empty() && !IsMarkAt(t, after, '(');
   splices.push_back({t[w].begin, t[held->last].end, base->table + (namesColumns ? " (" + base->columns + ")" : "")});
   if (insert || base->condition.empty()) return w;
   // Under a correlation name the base table's own name no longer reaches
@@ -202,12 +199,12 @@ std::optional<size_t> ThroughView(sqlite3* db, const std::vector<Token>& t, cons
           ? "rowid IN (SELECT rowid FROM " + base->table + " WHERE " + base->condition + ")"
           : base->condition;
   // The statement's text ends before a closing ";".
-  const size_t end = IsPunctAt(t, t.size() - 1, ';') && t.size() > after ? t[t.size() - 2].end : t.back().end;
+  const size_t end = IsMarkAt(t, t.size() - 1, ';') && t.size() > after ? t[t.size() - 2].end : t.back().end;
   // Its own condition kept whole beside the view's.
   int depth = 0;
   for (size_t j = after; j < t.size(); ++j) {
-    if (IsPunctAt(t, j, '(')) ++depth;
-    if (IsPunctAt(t, j, ')')) --depth;
+    if (IsMarkAt(t, j, '(')) ++depth;
+    if (IsMarkAt(t, j, ')')) --depth;
     if (depth == 0 && IsWordAt(t, j, "WHERE")) {
       splices.push_back({t[j].end, t[j].end, " (" + condition + ") AND ("});
       splices.push_back({end, end, ")"});
@@ -282,7 +279,7 @@ void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::stri
   // A column named "<schema>.<view>.<column>" names the view too; two
   // parts are a table's alias and its column.
   for (size_t i = 0; i < t.size(); ++i)
-    if (StartsPair(t, i) && IsPunctAt(t, i + 3, '.') && IsNameAt(t, i + 4)) at.emplace_back(i, std::string());
+    if (StartsPair(t, i) && IsMarkAt(t, i + 3, '.') && IsNameAt(t, i + 4)) at.emplace_back(i, std::string());
   std::sort(at.begin(), at.end());
   for (const auto& [i, schema] : at) {
     const std::optional<THeldName> held = HeldNameAt(t, i, schema);
@@ -307,7 +304,7 @@ std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, cons
   const std::optional<size_t> queryAs = ViewAsToken(t);
   if (!queryAs) return std::nullopt;
   const size_t as = *queryAs;
-  const size_t nameEnd = IsPunctAt(t, 3, '.') ? 4 : 2;
+  const size_t nameEnd = IsMarkAt(t, 3, '.') ? 4 : 2;
   if (nameEnd >= as) return std::nullopt;
   bool cross = false;
   std::string query;

@@ -34,7 +34,6 @@ std::string WrittenName(const std::string& schema, const std::string& name) {
   return name.empty() ? QuotedName(schema) : QuotedName(schema) + '.' + QuotedName(name);
 }
 
-bool IsPunctToken(const Token& token, char c) { return token.kind == Token::Punct && token.text[0] == c; }
 
 }  // namespace
 
@@ -195,17 +194,17 @@ void RefuseForeignDefinitions(const TStatementReading& reading) {
   const std::vector<Token>& tokens = reading.tokens;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
-    if (IsWordToken(t, {"CHECK"}) && i + 1 < tokens.size() && IsPunctToken(tokens[i + 1], '(')) {
+    if (IsWordToken(t, {"CHECK"}) && i + 1 < tokens.size() && IsMarkToken(tokens[i + 1], '(')) {
       int depth = 0;
       for (size_t j = i + 1; j < tokens.size(); ++j) {
-        depth += IsPunctToken(tokens[j], '(') ? 1 : IsPunctToken(tokens[j], ')') ? -1 : 0;
+        depth += IsMarkToken(tokens[j], '(') ? 1 : IsMarkToken(tokens[j], ')') ? -1 : 0;
         if (depth == 0) break;
         if (IsWordToken(tokens[j], {"SELECT"})) throw SqlError(StandinMessage(kSubqueryInCheck));
       }
     }
     // A type follows a column's name, which follows "(", "," or ADD.
     const bool typed = i >= 2 && tokens[i - 1].kind != Token::Punct &&
-                       (IsPunctToken(tokens[i - 2], '(') || IsPunctToken(tokens[i - 2], ',') ||
+                       (IsMarkToken(tokens[i - 2], '(') || IsMarkToken(tokens[i - 2], ',') ||
                         IsWordToken(tokens[i - 2], {"ADD", "COLUMN"}));
     if (IsWordToken(t, {"TIMESTAMP", "TIME"}) && i + 3 < tokens.size() && IsWordToken(tokens[i + 1], {"WITH"}) &&
         IsWordToken(tokens[i + 2], {"TIME"}) && IsWordToken(tokens[i + 3], {"ZONE"}))
@@ -215,7 +214,7 @@ void RefuseForeignDefinitions(const TStatementReading& reading) {
     const bool doubled = IsWordToken(t, {"DOUBLE"}) && i + 1 < tokens.size() && IsWordToken(tokens[i + 1], {"PRECISION"});
     const size_t after = doubled ? i + 2 : i + 1;
     if ((doubled || IsWordToken(t, {"INTEGER", "INT", "SMALLINT", "REAL", "DATE", "TIME", "TIMESTAMP"})) &&
-        after < tokens.size() && IsPunctToken(tokens[after], '('))
+        after < tokens.size() && IsMarkToken(tokens[after], '('))
       throw SqlError(StandinMessage(kSizeOnSizelessType + Upper(t.text) + (doubled ? " PRECISION" : "")));
   }
 }

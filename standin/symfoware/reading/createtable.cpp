@@ -24,7 +24,6 @@ constexpr const char* kBadReference = "JYP9061E 参照制約の指定に誤り�
 bool KeywordIs(const Token& t, std::string_view word) {
   return t.kind == Token::Word && platform::SameSqlWord(t.text, word);
 }
-bool IsMark(const Token& t, char mark) { return t.kind == Token::Punct && t.text[0] == mark; }
 bool IsDigits(const Token& t) {
   return t.kind == Token::Word &&
          std::all_of(t.text.begin(), t.text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
@@ -93,8 +92,8 @@ std::optional<std::string> TokenName(const Token& t) {
 size_t ClosingToken(const std::vector<Token>& tokens, size_t open) {
   int depth = 0;
   for (size_t i = open; i < tokens.size(); ++i) {
-    if (IsMark(tokens[i], '(')) ++depth;
-    if (IsMark(tokens[i], ')') && --depth == 0) return i + 1;
+    if (IsMarkToken(tokens[i], '(')) ++depth;
+    if (IsMarkToken(tokens[i], ')') && --depth == 0) return i + 1;
   }
   return tokens.size();
 }
@@ -137,9 +136,9 @@ TableComments ScanComments(const std::vector<Token>& tokens, bool stopAtAs) {
       out.splices.push_back({t.begin, tokens[++i].end, {}});
       continue;
     }
-    if (IsMark(t, '(') && ++depth == 1) columnNext = true;
-    if (IsMark(t, ')')) --depth;
-    if (IsMark(t, ',') && depth == 1) columnNext = true;
+    if (IsMarkToken(t, '(') && ++depth == 1) columnNext = true;
+    if (IsMarkToken(t, ')')) --depth;
+    if (IsMarkToken(t, ',') && depth == 1) columnNext = true;
   }
   return out;
 }
@@ -147,7 +146,7 @@ TableComments ScanComments(const std::vector<Token>& tokens, bool stopAtAs) {
 // The count of tokens at the end that read `words` and an optional ";".
 size_t TailWords(const std::vector<Token>& tokens, std::initializer_list<std::string_view> words) {
   size_t end = tokens.size();
-  if (end > 0 && IsMark(tokens[end - 1], ';')) --end;
+  if (end > 0 && IsMarkToken(tokens[end - 1], ';')) --end;
   if (end < words.size()) return 0;
   size_t i = end - words.size();
   for (const std::string_view word : words)
@@ -189,7 +188,7 @@ namespace {
 std::vector<std::pair<std::string, std::string>> SpaceList(const std::vector<Token>& tokens, size_t i) {
   const auto bad = [] { return platform::SqlError(StandinMessage(kBadTemporary)); };
   size_t end = tokens.size();
-  if (end > i && IsMark(tokens[end - 1], ';')) --end;
+  if (end > i && IsMarkToken(tokens[end - 1], ';')) --end;
   std::vector<std::pair<std::string, std::string>> spaces;
   if (i == end) return spaces;
   if (!KeywordIs(tokens[i], "ON") || ++i == end) throw bad();
@@ -200,7 +199,7 @@ std::vector<std::pair<std::string, std::string>> SpaceList(const std::vector<Tok
       throw bad();
     spaces.emplace_back(tokens[i].text, tokens[i + 1].text);
     if (i + 2 == end) return spaces;
-    if (!IsMark(tokens[i + 2], ',')) throw bad();
+    if (!IsMarkToken(tokens[i + 2], ',')) throw bad();
   }
 }
 
@@ -214,10 +213,10 @@ std::optional<std::pair<size_t, size_t>> ClauseRange(const std::vector<Token>& t
   if (const std::optional<TTableFromQueryForm> form = TableFromQueryFormOf(tokens))
     return std::pair{form->clauses, form->as};
   size_t open = head.next;
-  while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
+  while (open < tokens.size() && !IsMarkToken(tokens[open], '(')) ++open;
   if (open == tokens.size()) return std::nullopt;
   const size_t past = ClosingToken(tokens, open);
-  if (!IsMark(tokens[past - 1], ')')) return std::nullopt;
+  if (!IsMarkToken(tokens[past - 1], ')')) return std::nullopt;
   return std::pair{past, tokens.size()};
 }
 
@@ -229,8 +228,8 @@ std::optional<TTableFromQueryForm> TableFromQueryFormOf(const std::vector<Token>
   // The AS outside parentheses: a table declared with its columns has none.
   size_t as = head.next;
   for (int depth = 0; as < tokens.size(); ++as) {
-    if (IsMark(tokens[as], '(')) ++depth;
-    if (IsMark(tokens[as], ')')) --depth;
+    if (IsMarkToken(tokens[as], '(')) ++depth;
+    if (IsMarkToken(tokens[as], ')')) --depth;
     if (depth == 0 && KeywordIs(tokens[as], "AS")) break;
   }
   if (as == tokens.size()) return std::nullopt;
@@ -242,12 +241,12 @@ std::optional<TTableFromQueryForm> TableFromQueryFormOf(const std::vector<Token>
   size_t i = head.next;
   if (i == as || !TokenName(tokens[i])) throw refuse(i);
   form.nameBegin = i++;
-  if (IsMark(tokens[i], '.')) {
+  if (IsMarkToken(tokens[i], '.')) {
     if (++i == as || !TokenName(tokens[i])) throw refuse(i);
     ++i;
   }
   form.nameEnd = i;
-  if (IsMark(tokens[i], '(')) {
+  if (IsMarkToken(tokens[i], '(')) {
     // Names, each with its COMMENT clause, closed before the AS.
     const size_t close = ClosingToken(tokens, i);
     for (size_t k = i + 1;; ++k) {
@@ -256,7 +255,7 @@ std::optional<TTableFromQueryForm> TableFromQueryFormOf(const std::vector<Token>
       form.columns.push_back(*name);
       if (CommentClauseAt(tokens, ++k)) k += 2;
       if (k + 1 == close) break;
-      if (!IsMark(tokens[k], ',')) throw refuse(k);
+      if (!IsMarkToken(tokens[k], ',')) throw refuse(k);
     }
     i = close;
   }
@@ -307,7 +306,7 @@ std::optional<TableSpace> TakeTableSpace(const std::vector<Token>& tokens) {
   const std::optional<std::pair<size_t, size_t>> range = ClauseRange(tokens, head);
   if (!range) return std::nullopt;
   const std::vector<Token> clauses = ClausesPast(tokens, range->first, range->second);
-  const size_t words = clauses.size() == 3 && IsMark(clauses[2], ';') ? 2 : clauses.size();
+  const size_t words = clauses.size() == 3 && IsMarkToken(clauses[2], ';') ? 2 : clauses.size();
   if (words != 2 || !KeywordIs(clauses[0], "ON")) return std::nullopt;
   const std::optional<std::string> space = TokenName(clauses[1]);
   if (!space) return std::nullopt;
@@ -329,9 +328,9 @@ class ConstraintReader {
     size_t start = open + 1;
     int depth = 0;
     for (size_t i = open + 1; i + 1 < close; ++i) {
-      if (IsMark(tokens_[i], '(')) ++depth;
-      if (IsMark(tokens_[i], ')')) --depth;
-      if (depth == 0 && IsMark(tokens_[i], ',')) {
+      if (IsMarkToken(tokens_[i], '(')) ++depth;
+      if (IsMarkToken(tokens_[i], ')')) --depth;
+      if (depth == 0 && IsMarkToken(tokens_[i], ',')) {
         items.emplace_back(start, i);
         start = i + 1;
       }
@@ -353,18 +352,18 @@ class ConstraintReader {
 
   // "(A, B)" from `i`, which is moved past it.
   std::vector<std::string> NameList(size_t& i) const {
-    if (!IsMark(At(i), '(')) Refuse(sql_.substr(At(i).begin));
+    if (!IsMarkToken(At(i), '(')) Refuse(sql_.substr(At(i).begin));
     std::vector<std::string> names;
     do names.push_back(Name(++i));
-    while (IsMark(At(++i), ','));
-    if (!IsMark(At(i), ')')) Refuse(sql_.substr(At(i).begin));
+    while (IsMarkToken(At(++i), ','));
+    if (!IsMarkToken(At(i), ')')) Refuse(sql_.substr(At(i).begin));
     ++i;
     return names;
   }
 
   // The condition inside the parentheses at `i`, which is moved past them.
   std::string Condition(size_t& i) const {
-    if (!IsMark(At(i), '(')) Refuse(sql_.substr(At(i).begin));
+    if (!IsMarkToken(At(i), '(')) Refuse(sql_.substr(At(i).begin));
     const size_t close = Closing(i);
     if (close > tokens_.size() || close <= i + 1) Refuse(sql_.substr(At(i).begin));
     std::string text = sql_.substr(tokens_[i].end, tokens_[close - 1].begin - tokens_[i].end);
@@ -390,12 +389,12 @@ class ConstraintReader {
   // the token after REFERENCES; `i` is moved past it.
   void Reference(size_t& i, TableConstraint& c, size_t end) const {
     c.refTable = Name(i++);
-    if (i < end && IsMark(At(i), '.')) {
+    if (i < end && IsMarkToken(At(i), '.')) {
       c.refSchema = c.refTable;
       c.refTable = Name(++i);
       ++i;
     }
-    if (i < end && IsMark(At(i), '(')) c.refColumns = NameList(i);
+    if (i < end && IsMarkToken(At(i), '(')) c.refColumns = NameList(i);
     static const char* const kRules[][2] = {{"CASCADE", nullptr}, {"RESTRICT", nullptr}, {"SET", "NULL"},
                                             {"SET", "DEFAULT"},   {"NO", "ACTION"}};
     while (i + 1 < end && KeywordIs(At(i), "ON") && (KeywordIs(At(i + 1), "UPDATE") || KeywordIs(At(i + 1), "DELETE"))) {
@@ -434,7 +433,7 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql, con
   if (!IsTableHead(head.kind) || !MentionsConstraint(tokens)) return std::nullopt;
   const ConstraintReader r(sql, tokens);
   size_t open = head.next;
-  while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
+  while (open < tokens.size() && !IsMarkToken(tokens[open], '(')) ++open;
   if (open == tokens.size()) return std::nullopt;
   const size_t close = r.Closing(open);
   const auto items = r.Items(open, close);
@@ -460,7 +459,7 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql, con
         i += 2;
         continue;
       }
-      if (IsMark(tokens[i], '(')) {  // a type's size, a default's expression
+      if (IsMarkToken(tokens[i], '(')) {  // a type's size, a default's expression
         i = r.Closing(i);
         continue;
       }
@@ -513,7 +512,7 @@ std::optional<std::vector<std::vector<std::string>>> UniqueKeysOf(const std::str
     if (!IsTableHead(head.kind)) return std::nullopt;
     const ConstraintReader r(sql, tokens);
     size_t open = head.next;
-    while (open < tokens.size() && !IsMark(tokens[open], '(')) ++open;
+    while (open < tokens.size() && !IsMarkToken(tokens[open], '(')) ++open;
     if (open == tokens.size()) return std::nullopt;
     std::vector<std::vector<std::string>> keys;
     for (const auto& [first, end] : r.Items(open, r.Closing(open))) {
@@ -521,7 +520,7 @@ std::optional<std::vector<std::vector<std::string>>> UniqueKeysOf(const std::str
                               KeywordIs(tokens[first], "PRIMARY") || KeywordIs(tokens[first], "CHECK") ||
                               KeywordIs(tokens[first], "FOREIGN");
       for (size_t i = tableLevel ? first : first + 1; i < end;) {
-        if (IsMark(tokens[i], '(')) {  // a type's size, a default's expression, a condition
+        if (IsMarkToken(tokens[i], '(')) {  // a type's size, a default's expression, a condition
           i = r.Closing(i);
         } else if (!KeywordIs(tokens[i], "UNIQUE")) {
           ++i;

@@ -37,6 +37,13 @@ struct Token {
 
 std::vector<Token> Tokens(const std::string& sql);
 
+// Whether the token is the mark `c`; asked by every pass over tokens.
+inline bool IsMarkToken(const Token& token, char c) { return token.kind == Token::Punct && token.text[0] == c; }
+// Whether there is a token at `i` and it is the mark `c`.
+inline bool IsMarkAt(const std::vector<Token>& tokens, size_t i, char c) {
+  return i < tokens.size() && IsMarkToken(tokens[i], c);
+}
+
 // The tokens' kinds and places alone, for a pass that reads their bytes
 // where they stand: a word's and a mark's text is its place's.
 struct TTokenPlace {

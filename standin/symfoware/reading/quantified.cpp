@@ -33,7 +33,6 @@ const TQuantifierSpelling kQuantifierWords[] = {
 const char* const kQuantifiedSigns[] = {"=", "<>", "!=", "<", "<=", ">", ">="};
 const char kComparisonMarks[] = "<>=!";
 
-bool QuantifiedMark(const Token& token, char c) { return token.kind == Token::Punct && token.text[0] == c; }
 
 bool ComparisonMark(const Token& token) {
   return token.kind == Token::Punct && std::string_view(kComparisonMarks).find(token.text[0]) != std::string_view::npos;
@@ -57,8 +56,8 @@ std::optional<TQuantifier> QuantifierOf(const Token& token) {
 std::optional<size_t> QuantifiedClosing(const std::vector<Token>& t, size_t open) {
   int depth = 0;
   for (size_t i = open; i < t.size(); ++i) {
-    if (QuantifiedMark(t[i], '(')) ++depth;
-    if (QuantifiedMark(t[i], ')') && --depth == 0) return i;
+    if (IsMarkToken(t[i], '(')) ++depth;
+    if (IsMarkToken(t[i], ')') && --depth == 0) return i;
   }
   return std::nullopt;
 }
@@ -71,9 +70,9 @@ size_t OperandStart(const std::vector<Token>& t, size_t sign) {
   int cases = 0;
   for (size_t i = sign; i-- > 0;) {
     const Token& token = t[i];
-    if (QuantifiedMark(token, ')')) {
+    if (IsMarkToken(token, ')')) {
       ++depth;
-    } else if (QuantifiedMark(token, '(')) {
+    } else if (IsMarkToken(token, '(')) {
       if (depth == 0) return i + 1;
       --depth;
     } else if (depth > 0) {
@@ -83,7 +82,7 @@ size_t OperandStart(const std::vector<Token>& t, size_t sign) {
     } else if (IsWordToken(token, {"CASE"})) {
       if (cases == 0) return i + 1;
       --cases;
-    } else if (cases == 0 && (QuantifiedMark(token, ',') || QuantifiedMark(token, ';') || ComparisonMark(token) ||
+    } else if (cases == 0 && (IsMarkToken(token, ',') || IsMarkToken(token, ';') || ComparisonMark(token) ||
                               StartsNoOperand(token))) {
       return i + 1;
     }
@@ -105,7 +104,7 @@ struct TWrittenComparison {
 
 std::optional<TWrittenComparison> QuantifiedAt(const std::string& text, const std::vector<Token>& t, size_t at) {
   const std::optional<TQuantifier> quantifier = QuantifierOf(t[at]);
-  if (!quantifier || at + 2 >= t.size() || !QuantifiedMark(t[at + 1], '(') ||
+  if (!quantifier || at + 2 >= t.size() || !IsMarkToken(t[at + 1], '(') ||
       !IsWordToken(t[at + 2], {"SELECT", "WITH", "VALUES"}))
     return std::nullopt;
   const std::optional<size_t> close = QuantifiedClosing(t, at + 1);
@@ -182,9 +181,8 @@ std::string WithQuantifiedComparisons(const std::string& sql) {
 
 std::optional<TQuantifiedForm> QuantifiedFormAt(const std::vector<Token>& t, size_t at) {
   const auto word = [&t](size_t i, const char* w) { return i < t.size() && IsWordToken(t[i], {w}); };
-  const auto mark = [&t](size_t i, char c) { return i < t.size() && QuantifiedMark(t[i], c); };
-  if (!word(at, "CASE") || !mark(at + 1, '(') || !word(at + 2, "SELECT") || !word(at + 3, "COALESCE") ||
-      !mark(at + 4, '(') || !mark(at + 5, '('))
+  if (!word(at, "CASE") || !IsMarkAt(t, at + 1, '(') || !word(at + 2, "SELECT") || !word(at + 3, "COALESCE") ||
+      !IsMarkAt(t, at + 4, '(') || !IsMarkAt(t, at + 5, '('))
     return std::nullopt;
   TQuantifiedForm form;
   form.operand = at + 6;
@@ -198,9 +196,9 @@ std::optional<TQuantifiedForm> QuantifiedFormAt(const std::vector<Token>& t, siz
   int depth = 0;
   size_t value = form.operand;
   for (; value < t.size(); ++value) {
-    if (mark(value, '(')) ++depth;
-    if (mark(value, ')') && --depth < 0) return std::nullopt;
-    if (depth == 0 && named(value) && mark(value + 1, '.') && value + 2 < t.size() &&
+    if (IsMarkAt(t, value, '(')) ++depth;
+    if (IsMarkAt(t, value, ')') && --depth < 0) return std::nullopt;
+    if (depth == 0 && named(value) && IsMarkAt(t, value + 1, '.') && value + 2 < t.size() &&
         t[value + 2].kind == Token::Quoted && t[value + 2].text == kQuantifiedColumn)
       break;
   }
@@ -214,7 +212,7 @@ std::optional<TQuantifiedForm> QuantifiedFormAt(const std::vector<Token>& t, siz
   size_t with = value + 3;
   while (with < t.size() && !word(with, "WITH")) ++with;
   const size_t as = with + 5;
-  if (!word(as, "AS") || !mark(as + 1, '(')) return std::nullopt;
+  if (!word(as, "AS") || !IsMarkAt(t, as + 1, '(')) return std::nullopt;
   form.open = as + 1;
   const std::optional<size_t> close = QuantifiedClosing(t, form.open);
   if (!close) return std::nullopt;

@@ -12,9 +12,6 @@ namespace symfoware {
 
 namespace {
 
-bool PunctAt(const std::vector<Token>& tokens, size_t i, char c) {
-  return i < tokens.size() && tokens[i].kind == Token::Punct && tokens[i].text[0] == c;
-}
 
 bool WordAt(const std::vector<Token>& tokens, size_t i, std::initializer_list<const char*> words) {
   return i < tokens.size() && IsWordToken(tokens[i], words);
@@ -41,8 +38,8 @@ bool BeforeOperand(const Token& token) {
 size_t ClosingAt(const std::vector<Token>& tokens, size_t open) {
   int depth = 0;
   for (size_t i = open; i < tokens.size(); ++i) {
-    if (PunctAt(tokens, i, '(')) ++depth;
-    if (PunctAt(tokens, i, ')') && --depth == 0) return i;
+    if (IsMarkAt(tokens, i, '(')) ++depth;
+    if (IsMarkAt(tokens, i, ')') && --depth == 0) return i;
   }
   return tokens.size();
 }
@@ -57,11 +54,11 @@ std::set<std::string> WithNames(const std::vector<Token>& tokens) {
     // name [(columns)] AS (query) [, ...]; "WITH OPTION" and the like are none.
     while (j < tokens.size() && tokens[j].kind != Token::Punct) {
       const size_t name = j++;
-      if (PunctAt(tokens, j, '(')) j = ClosingAt(tokens, j) + 1;
-      if (!WordAt(tokens, j, {"AS"}) || !PunctAt(tokens, j + 1, '(')) break;
+      if (IsMarkAt(tokens, j, '(')) j = ClosingAt(tokens, j) + 1;
+      if (!WordAt(tokens, j, {"AS"}) || !IsMarkAt(tokens, j + 1, '(')) break;
       names.insert(tokens[name].kind == Token::Quoted ? tokens[name].text : FoldName(tokens[name].text));
       j = ClosingAt(tokens, j + 1) + 1;
-      if (!PunctAt(tokens, j, ',')) break;
+      if (!IsMarkAt(tokens, j, ',')) break;
       ++j;
     }
   }
@@ -83,7 +80,7 @@ class TReader {
   void Kind() {
     const auto at = [&](size_t i, std::initializer_list<const char*> words) { return WordAt(tokens_, i, words); };
     TStatementKind& kind = out_.kind;
-    if (at(0, {"SELECT", "WITH"}) || PunctAt(tokens_, 0, '('))
+    if (at(0, {"SELECT", "WITH"}) || IsMarkAt(tokens_, 0, '('))
       kind = TStatementKind::Select;
     else if (at(0, {"INSERT"}))
       kind = TStatementKind::Insert;
@@ -124,7 +121,7 @@ class TReader {
     ref.name.name = nameOf(tokens_[i]);
     ref.quotedName = tokens_[i].kind == Token::Quoted;
     ref.end = tokens_[i].end;
-    if (PunctAt(tokens_, i + 1, '.') && i + 2 < tokens_.size() && tokens_[i + 2].kind != Token::Punct) {
+    if (IsMarkAt(tokens_, i + 1, '.') && i + 2 < tokens_.size() && tokens_[i + 2].kind != Token::Punct) {
       ref.name.schema = ref.name.name;
       ref.name.name = nameOf(tokens_[i + 2]);
       ref.quotedName = tokens_[i + 2].kind == Token::Quoted;
@@ -153,11 +150,11 @@ class TReader {
     for (size_t i = 0; i < tokens_.size(); ++i) {
       const Token& t = tokens_[i];
       Level& level = levels.back();
-      if (PunctAt(tokens_, i, '(')) {
+      if (IsMarkAt(tokens_, i, '(')) {
         levels.push_back({WordAt(tokens_, i + 1, {"SELECT", "WITH"}), false});
-      } else if (PunctAt(tokens_, i, ')')) {
+      } else if (IsMarkAt(tokens_, i, ')')) {
         if (levels.size() > 1) levels.pop_back();
-      } else if (PunctAt(tokens_, i, ',') && level.fromList) {
+      } else if (IsMarkAt(tokens_, i, ',') && level.fromList) {
         TakeTable(i + 1);
       } else if (t.kind != Token::Word) {
         continue;
@@ -182,8 +179,8 @@ class TReader {
   std::optional<size_t> Sign(size_t first, size_t last, size_t& after) const {
     size_t before = first;
     after = last + 1;
-    while (before > 0 && PunctAt(tokens_, before - 1, '(') && PunctAt(tokens_, after, ')')) --before, ++after;
-    if (before == 0 || !(PunctAt(tokens_, before - 1, '-') || PunctAt(tokens_, before - 1, '+'))) return std::nullopt;
+    while (before > 0 && IsMarkAt(tokens_, before - 1, '(') && IsMarkAt(tokens_, after, ')')) --before, ++after;
+    if (before == 0 || !(IsMarkAt(tokens_, before - 1, '-') || IsMarkAt(tokens_, before - 1, '+'))) return std::nullopt;
     const size_t sign = before - 1;
     if (sign == 0) return sign;
     const Token& prior = tokens_[sign - 1];
@@ -195,7 +192,7 @@ class TReader {
     for (size_t i = 0; i < tokens_.size(); ++i) {
       const Token& t = tokens_[i];
       const bool digit = t.kind == Token::Word && IsDigitByte(t.text[0]);
-      const bool point = PunctAt(tokens_, i, '.') && t.end < sql_.size() && IsDigitByte(sql_[t.end]) &&
+      const bool point = IsMarkAt(tokens_, i, '.') && t.end < sql_.size() && IsDigitByte(sql_[t.end]) &&
                          (i == 0 || tokens_[i - 1].end < t.begin || tokens_[i - 1].kind == Token::Punct);
       if (!digit && !point) continue;
       TNumberLiteral number;
@@ -208,7 +205,7 @@ class TReader {
       // Signs before signs ("- -1", "-(-(1))") are the literal's too.
       size_t first = i, end = last, after = 0;
       while (const std::optional<size_t> sign = Sign(first, end, after)) {
-        number.negative = number.negative != PunctAt(tokens_, *sign, '-');
+        number.negative = number.negative != IsMarkAt(tokens_, *sign, '-');
         number.begin = tokens_[*sign].begin;
         number.wholeEnd = tokens_[after - 1].end;
         first = *sign;

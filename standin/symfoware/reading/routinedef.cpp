@@ -43,7 +43,6 @@ const char kNoTriggeredStatement[] =
 const char* const kTableWords[] = {"FROM", "JOIN", "INTO", "UPDATE"};
 
 bool IsWord(const Token& t, const char* word) { return t.kind == Token::Word && Upper(t.text) == word; }
-bool IsPunct(const Token& t, char c) { return t.kind == Token::Punct && t.text[0] == c; }
 bool IsName(const Token& t) { return t.kind == Token::Quoted || (t.kind == Token::Word && t.text[0] != '\''); }
 std::string NameText(const Token& t) { return t.kind == Token::Quoted ? t.text : FoldName(t.text); }
 
@@ -158,10 +157,10 @@ std::vector<TQualifiedName> UsedTables(const std::vector<Token>& body) {
     if (std::none_of(used.begin(), used.end(), same)) used.push_back(std::move(name));
   };
   for (size_t i = 0; i < body.size(); ++i) {
-    const bool qualified = i + 2 < body.size() && IsName(body[i]) && IsPunct(body[i + 1], '.') && IsName(body[i + 2]) &&
-                           (i == 0 || !IsPunct(body[i - 1], '.'));
+    const bool qualified = i + 2 < body.size() && IsName(body[i]) && IsMarkToken(body[i + 1], '.') &&
+                           IsName(body[i + 2]) && (i == 0 || !IsMarkToken(body[i - 1], '.'));
     if (qualified) {
-      const bool longer = i + 3 < body.size() && (IsPunct(body[i + 3], '.') || IsPunct(body[i + 3], '('));
+      const bool longer = i + 3 < body.size() && (IsMarkToken(body[i + 3], '.') || IsMarkToken(body[i + 3], '('));
       if (!longer) add({NameText(body[i]), NameText(body[i + 2])});
       continue;
     }
@@ -169,7 +168,7 @@ std::vector<TQualifiedName> UsedTables(const std::vector<Token>& body) {
         i > 0 && std::any_of(std::begin(kTableWords), std::end(kTableWords), [&](const char* w) {
           return IsWord(body[i - 1], w);
         });
-    if (afterTableWord && IsName(body[i]) && !(i + 1 < body.size() && IsPunct(body[i + 1], '.')))
+    if (afterTableWord && IsName(body[i]) && !(i + 1 < body.size() && IsMarkToken(body[i + 1], '.')))
       add({{}, NameText(body[i])});
   }
   return used;

@@ -33,14 +33,11 @@ constexpr size_t kCallTokens = 6;
 constexpr size_t kSchemaAt = 2;
 constexpr size_t kSequenceAt = 4;
 
-bool MarkAt(const std::vector<Token>& t, size_t i, char c) {
-  return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
-}
 
 bool IsCall(const std::vector<Token>& t, size_t at) {
-  return at + kCallTokens <= t.size() && IsWordToken(t[at], {"NEXTVAL"}) && MarkAt(t, at + 1, '(') &&
-         IsLiteralToken(t[at + kSchemaAt]) && MarkAt(t, at + 3, ',') && IsLiteralToken(t[at + kSequenceAt]) &&
-         MarkAt(t, at + kCallTokens - 1, ')') && (at == 0 || !MarkAt(t, at - 1, '.'));
+  return at + kCallTokens <= t.size() && IsWordToken(t[at], {"NEXTVAL"}) && IsMarkAt(t, at + 1, '(') &&
+         IsLiteralToken(t[at + kSchemaAt]) && IsMarkAt(t, at + 3, ',') && IsLiteralToken(t[at + kSequenceAt]) &&
+         IsMarkAt(t, at + kCallTokens - 1, ')') && (at == 0 || !IsMarkAt(t, at - 1, '.'));
 }
 
 // The server's form of the reference the call was written as.
@@ -49,7 +46,7 @@ std::string Reference(const std::vector<Token>& t, size_t at) {
 }
 
 bool OpensQuery(const std::vector<Token>& t, size_t open) {
-  return MarkAt(t, open, '(') && open + 1 < t.size() && IsWordToken(t[open + 1], {"SELECT", "WITH"});
+  return IsMarkAt(t, open, '(') && open + 1 < t.size() && IsWordToken(t[open + 1], {"SELECT", "WITH"});
 }
 
 // A query at its own level, from its first word (SELECT or WITH) to `end`:
@@ -65,7 +62,7 @@ struct TQueryLevel {
 TQueryLevel LevelOf(const std::vector<Token>& t, size_t first, size_t end, size_t at) {
   TQueryLevel level;
   for (size_t i = first; i < end; ++i) {
-    if (MarkAt(t, i, '(')) {
+    if (IsMarkAt(t, i, '(')) {
       i = ClosingToken(t, i) - 1;
       continue;
     }
@@ -141,7 +138,7 @@ class TDrawPlaces {
     // The parentheses around the call, the outermost first.
     std::vector<size_t> opens;
     for (size_t i = 0; i < at; ++i) {
-      if (!MarkAt(t_, i, '(')) continue;
+      if (!IsMarkAt(t_, i, '(')) continue;
       const size_t close = ClosingToken(t_, i);
       if (close > at) opens.push_back(i);
       else i = close - 1;
@@ -219,7 +216,7 @@ class TDrawPlaces {
   // The first of `words` at the statement's own level.
   std::optional<size_t> FirstAtLevel(std::initializer_list<const char*> words) const {
     for (size_t i = 0; i < t_.size(); ++i) {
-      if (MarkAt(t_, i, '(')) i = ClosingToken(t_, i) - 1;
+      if (IsMarkAt(t_, i, '(')) i = ClosingToken(t_, i) - 1;
       else if (IsWordToken(t_[i], words)) return i;
     }
     return std::nullopt;
@@ -229,7 +226,7 @@ class TDrawPlaces {
   size_t LastAtLevel(std::initializer_list<const char*> words, size_t before) const {
     size_t last = 0;
     for (size_t i = 0; i < before; ++i) {
-      if (MarkAt(t_, i, '(')) i = ClosingToken(t_, i) - 1;
+      if (IsMarkAt(t_, i, '(')) i = ClosingToken(t_, i) - 1;
       else if (IsWordToken(t_[i], words)) last = i;
     }
     return last;
@@ -239,16 +236,17 @@ class TDrawPlaces {
   // level after `start` (a parenthesis, SELECT or SET) is a predicate; an
   // assignment's column and "=" are no part of its item.
   bool PredicateAround(size_t start, size_t inner, bool assignment) const {
-    const auto past = [this](size_t i) { return MarkAt(t_, i, '(') ? ClosingToken(t_, i) - 1 : i; };
+    const auto past = [this](size_t i) { return IsMarkAt(t_, i, '(') ? ClosingToken(t_, i) - 1 : i; };
     size_t begin = start + 1;
     for (size_t i = begin; i < inner; i = past(i) + 1)
-      if (MarkAt(t_, i, ',')) begin = i + 1;
+      if (IsMarkAt(t_, i, ',')) begin = i + 1;
     size_t end = IsCall(t_, inner) ? inner + kCallTokens : past(inner) + 1;
-    while (end < t_.size() && !MarkAt(t_, end, ',') && !MarkAt(t_, end, ')') && !EndsItem(t_[end])) end = past(end) + 1;
+    while (end < t_.size() && !IsMarkAt(t_, end, ',') && !IsMarkAt(t_, end, ')') && !EndsItem(t_[end]))
+      end = past(end) + 1;
     bool assigned = !assignment;
     for (size_t i = begin; i < end; i = past(i) + 1) {
       if (!assigned) {
-        assigned = MarkAt(t_, i, '=');
+        assigned = IsMarkAt(t_, i, '=');
         continue;
       }
       if (IsPredicatePart(t_[i])) return true;
@@ -261,10 +259,10 @@ class TDrawPlaces {
     const std::optional<size_t> values = FirstAtLevel({"VALUES"});
     if (!values || open < *values) return std::nullopt;
     size_t row = 0;
-    for (size_t i = *values + 1; i < t_.size() && MarkAt(t_, i, '('); ++row) {
+    for (size_t i = *values + 1; i < t_.size() && IsMarkAt(t_, i, '('); ++row) {
       if (i == open) return row;
       i = ClosingToken(t_, i);
-      if (!MarkAt(t_, i, ',')) break;
+      if (!IsMarkAt(t_, i, ',')) break;
       ++i;
     }
     return std::nullopt;
@@ -274,7 +272,7 @@ class TDrawPlaces {
   std::optional<std::string> UpdateRefusal(size_t top) const {
     std::string clause;
     for (size_t i = 0; i < top; ++i) {
-      if (MarkAt(t_, i, '(')) i = ClosingToken(t_, i) - 1;
+      if (IsMarkAt(t_, i, '(')) i = ClosingToken(t_, i) - 1;
       else if (IsWordToken(t_[i], {"SET", "WHERE", "FROM"})) clause = FoldName(t_[i].text);
     }
     if (clause == "SET") return std::nullopt;

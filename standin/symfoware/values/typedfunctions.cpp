@@ -334,19 +334,18 @@ void RefuseLiteralValues(const std::string& text) {
     calls = calls || text.find(function) != std::string::npos;
   if (!calls) return;
   const std::vector<Token> t = Tokens(text);
-  const auto mark = [&t](size_t at, char c) { return at < t.size() && t[at].kind == Token::Punct && t[at].text[0] == c; };
   const auto literal = [&t](size_t at) { return at < t.size() && IsLiteralToken(t[at]); };
   // A call whose arguments are each a string literal.
   for (size_t i = 0; i + 1 < t.size(); ++i) {
-    if (t[i].kind != Token::Word || !mark(i + 1, '(')) continue;
+    if (t[i].kind != Token::Word || !IsMarkAt(t, i + 1, '(')) continue;
     std::vector<std::string> arguments;
     size_t at = i + 2;
     while (literal(at)) {
       arguments.push_back(LiteralValue(t[at]));
-      if (!mark(at + 1, ',')) break;
+      if (!IsMarkAt(t, at + 1, ',')) break;
       at += 2;
     }
-    if (!literal(at) || !mark(at + 1, ')')) continue;
+    if (!literal(at) || !IsMarkAt(t, at + 1, ')')) continue;
     const std::string refusal = RefusalOf(t[i].text, arguments);
     if (!refusal.empty()) throw platform::SqlError(StandinMessage(refusal));
   }
