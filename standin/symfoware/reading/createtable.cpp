@@ -54,7 +54,7 @@ bool StartsWithWord(std::string_view sql, std::string_view word) {
   const size_t at = sql.find_first_not_of(" \t\r\n");
   if (at == std::string_view::npos || sql.size() < at + word.size()) return false;
   for (size_t k = 0; k < word.size(); ++k)
-    if (std::toupper(static_cast<unsigned char>(sql[at + k])) != word[k]) return false;
+    if (platform::SqlWordUpper(sql[at + k]) != word[k]) return false;
   return sql.size() == at + word.size() || !platform::IsSqlNameChar(sql[at + word.size()]);
 }
 

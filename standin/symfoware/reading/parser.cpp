@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/reading/indexkeys.h"
 #include "standin/symfoware/files/sqlite.h"
@@ -99,17 +100,20 @@ std::vector<Token> Tokens(const std::string& sql) {
   // Room for a statement's usual tokens at once instead of growing by doubling.
   tokens.reserve(sql.size() / kBytesPerToken + 1);
   ScanTokens(sql, [&](Token::Kind kind, size_t begin, size_t end) {
+    // Each made in its place in the list, its text written there once.
+    Token& token = tokens.emplace_back();
+    token.kind = kind;
+    token.begin = begin;
+    token.end = end;
     if (kind != Token::Quoted) {
-      tokens.push_back({kind, sql.substr(begin, end - begin), begin, end});
+      token.text.assign(sql, begin, end - begin);
       return;
     }
     // A quoted name is its text between the quotes, a doubled one made one.
-    std::string text;
     for (size_t j = begin + 1; j + 1 < end; ++j) {
-      text += sql[j];
+      token.text += sql[j];
       if (sql[j] == '"') ++j;
     }
-    tokens.push_back({kind, std::move(text), begin, end});
   });
   return tokens;
 }
@@ -190,7 +194,8 @@ std::optional<TMadeObject> MadeObject(const std::string& sql, const std::vector<
 }
 
 std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // ASCII letters alone, whatever the locale: a name keeps its length.
+  for (char& c : text) c = platform::SqlWordUpper(c);
   return text;
 }
 

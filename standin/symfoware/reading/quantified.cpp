@@ -146,7 +146,7 @@ std::string RunForm(TQuantifier quantifier, std::string_view operand, std::strin
 // Whether the text may hold a quantifier's word: most statements hold none.
 bool MayHoldQuantifier(const std::string& sql) {
   for (size_t i = 0; i + 2 < sql.size(); ++i) {
-    const auto upper = [&](size_t k) { return static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i + k]))); };
+    const auto upper = [&](size_t k) { return platform::SqlWordUpper(sql[i + k]); };
     if ((upper(0) == 'A' && ((upper(1) == 'N' && upper(2) == 'Y') || (upper(1) == 'L' && upper(2) == 'L'))) ||
         (upper(0) == 'S' && upper(1) == 'O' && upper(2) == 'M'))
       return true;

@@ -116,6 +116,10 @@ constexpr const char* kNestedOption = "WITH OPTION 句は文の末尾にだけ�
 
 bool IsOther(const RewriteToken& token, char c) { return token.kind == TokenKind::Other && token.text[0] == c; }
 
+// The words Run's rules start at but where a "." or "(" follows: an option
+// clause, a typed literal's prefix, a cast, an interval and SQLite's LIMIT.
+constexpr const char* kRuleWords[] = {"WITH", "N", "DATE", "TIME", "TIMESTAMP", "CAST", "INTERVAL", "LIMIT"};
+
 // Rewrites one statement from its tokens; each rule that matches at a
 // token writes its replacement and moves past what it replaced.
 class Rewriter {
@@ -146,6 +150,15 @@ class Rewriter {
           token.kind == TokenKind::Other && token.text[0] != '=' && token.text[0] != '(') {
         if (IsOther(token, ')') && depth > 0) --depth;
         out_ += token.text;
+        ++i;
+        continue;
+      }
+      // A word or quoted name no rule starts at is written as it reads.
+      if (!MayStartRule(i)) {
+        if (tokens_[i].kind == TokenKind::Word)
+          AppendFolded(tokens_[i].text);
+        else
+          out_ += tokens_[i].text;
         ++i;
         continue;
       }
@@ -192,13 +205,27 @@ class Rewriter {
  private:
   const RewriteToken* At(size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
 
+  // Whether a rule of Run may start at the word or quoted name at `i`: a
+  // qualified name's part or a call's name (a "." or "(" follows), or one
+  // of the words the others start at. Most words of a statement are none.
+  bool MayStartRule(size_t i) const {
+    const RewriteToken& token = tokens_[i];
+    if (token.kind != TokenKind::Word && token.kind != TokenKind::QuotedName) return true;
+    if (const RewriteToken* next = At(SkipGaps(i + 1)); next && (IsOther(*next, '.') || IsOther(*next, '(')))
+      return true;
+    return token.kind == TokenKind::Word &&
+           std::any_of(std::begin(kRuleWords), std::end(kRuleWords), [&](const char* word) { return IsWord(token, word); });
+  }
+
   // A word as the server reads it (FoldName), an ASCII one in place.
   void AppendFolded(std::string_view word) {
     if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= kFirstNonAsciiByte; })) {
       out_ += FoldName(std::string(word));
       return;
     }
-    for (const char c : word) out_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const size_t at = out_.size();
+    out_ += word;
+    for (size_t i = at; i < out_.size(); ++i) out_[i] = platform::SqlWordUpper(out_[i]);
   }
 
   // Blanks, line breaks and comments stand between two words alike.

@@ -17,6 +17,9 @@ namespace {
 // The call that takes a sequence's next value, as the rewriter writes it.
 constexpr char kNextValueWord[] = "NEXTVAL";
 
+// Items a column list or a row of values usually holds at most.
+constexpr size_t kUsualListItems = 16;
+
 // A value's tokens, [first, last].
 using TKeyValue = std::pair<size_t, size_t>;
 
@@ -30,6 +33,8 @@ std::string KeyNameOf(const Token& t) { return t.kind == Token::Quoted ? t.text 
 // token after its ")" goes into `after`.
 std::vector<TKeyValue> ListItems(const std::vector<Token>& t, size_t open, size_t& after) {
   std::vector<TKeyValue> items;
+  // Room for a usual list at once instead of growing by doubling.
+  items.reserve(kUsualListItems);
   int depth = 0;
   size_t first = open + 1;
   for (size_t i = open; i < t.size(); ++i) {
@@ -81,8 +86,11 @@ TWrittenValues InsertedValues(const TStatementReading& reading) {
   const TTableReference& table = reading.tables.front();
   size_t at = table.token + (table.name.schema.empty() ? 1 : 3);
   std::vector<std::string> columns;
-  if (KeyMarkAt(t, at, '('))
-    for (const TKeyValue& column : ListItems(t, at, at)) columns.push_back(KeyNameOf(t[column.first]));
+  if (KeyMarkAt(t, at, '(')) {
+    const std::vector<TKeyValue> listed = ListItems(t, at, at);
+    columns.reserve(listed.size());
+    for (const TKeyValue& column : listed) columns.push_back(KeyNameOf(t[column.first]));
+  }
   if (at < t.size() && IsWordToken(t[at], {"SELECT", "WITH"})) {
     written.table = &table;
     written.query = TKeyValue{at, KeyMarkAt(t, t.size() - 1, ';') ? t.size() - 2 : t.size() - 1};
@@ -97,6 +105,7 @@ TWrittenValues InsertedValues(const TStatementReading& reading) {
     const std::vector<TKeyValue> row = ListItems(t, at, at);
     written.rowMarks.push_back({open, at - 1});
     if (columns.empty()) written.rows.push_back(row);
+    written.named.reserve(written.named.size() + std::min(row.size(), columns.size()));
     for (size_t i = 0; i < row.size() && i < columns.size(); ++i) written.named.push_back({columns[i], row[i]});
     if (!KeyMarkAt(t, at, ',')) break;
     ++at;
