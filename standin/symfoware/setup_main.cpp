@@ -186,9 +186,8 @@ int main(int argc, char* argv[]) {
     if (!scriptFile.open(QIODevice::ReadOnly))
       throw std::runtime_error("cannot read " + scriptFile.fileName().toStdString());
     std::string script = scriptFile.readAll().toStdString();
-    symfoware::CreateDataSourceFolder(folder, dataSource, admin.user, admin.password);
-    auto session = symfoware::OpenStandinFolder(folder, admin.user, admin.password, "",
-                                                symfoware::TStatementLocks::None);
+    auto session = symfoware::CreateStandinFolder(folder, dataSource, admin.user, admin.password, "",
+                                                  symfoware::TStatementLocks::None);
     for (int i = kFixedArguments; i < argc; ++i) {
       Credentials user = SplitCredentials(argv[i]);
       symfoware::AddUser(session->Database(), user.user, user.password);

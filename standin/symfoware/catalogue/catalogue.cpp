@@ -926,8 +926,8 @@ long long NextObjectCode(QSqlDatabase& db) {
   return code;
 }
 
-void CreateDataSourceFolder(const std::string& folder, const std::string& dataSource,
-                            const std::string& adminUser, const std::string& adminPassword) {
+TMadeFolder CreateDataSourceFolder(const std::string& folder, const std::string& dataSource,
+                                   const std::string& adminUser, const std::string& adminPassword) {
   std::string path = SchemaFilePath(folder, kCatalogueSchema);
   if (QFileInfo::exists(QString::fromStdString(path)))
     throw platform::SqlError(StandinMessage("データベースは既に作成されています: " + path));
@@ -940,6 +940,7 @@ void CreateDataSourceFolder(const std::string& folder, const std::string& dataSo
   if (!db.transaction()) throw platform::SqlError(platform::SqlErrorText(db.lastError()));
   FillNewCatalogue(db, dataSource, adminUser, adminPassword);
   if (!db.commit()) throw platform::SqlError(platform::SqlErrorText(db.lastError()));
+  return TMadeFolder(folder, adminUser);
 }
 
 void KeepCatalogueKeys(QSqlDatabase& db) {

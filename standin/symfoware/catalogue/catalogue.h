@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/files/names.h"
@@ -28,12 +29,31 @@ QString Quoted(const QString& name);
 std::string QuotedName(const std::string& name);
 std::string SchemaFilePath(const std::string& folder, const std::string& schema);
 
+class TMadeFolder;
+
 // Creates a data-source folder: the RDBII_SYSTEM file with every catalogue
 // object, the database row named `dataSource`, its default database space
 // and the administrator. Fails with a message when the folder already
 // holds a catalogue.
-void CreateDataSourceFolder(const std::string& folder, const std::string& dataSource,
-                            const std::string& adminUser, const std::string& adminPassword);
+TMadeFolder CreateDataSourceFolder(const std::string& folder, const std::string& dataSource,
+                                   const std::string& adminUser, const std::string& adminPassword);
+
+// A folder CreateDataSourceFolder has just made, and its administrator as
+// the catalogue names him: who made it works on as him with no second look
+// at the password he gave it (a look costs a hashing as slow as the
+// stored one's). Only CreateDataSourceFolder makes one.
+class TMadeFolder {
+ public:
+  const std::string& Folder() const { return folder_; }
+  const std::string& Admin() const { return admin_; }
+
+ private:
+  friend TMadeFolder CreateDataSourceFolder(const std::string&, const std::string&, const std::string&,
+                                            const std::string&);
+  TMadeFolder(std::string folder, std::string admin) : folder_(std::move(folder)), admin_(std::move(admin)) {}
+  std::string folder_;
+  std::string admin_;
+};
 
 // The bytes the catalogue counts for one character of an NCHAR.
 inline constexpr int kNationalCharBytes = 2;

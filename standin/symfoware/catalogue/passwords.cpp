@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -32,10 +33,20 @@ const char kLogonRefused[] = "JYP5014E 利用者名またはパスワードが�
 const char kAccountLocked[] = "JYP5015E 利用者のアカウントはロックされています。";
 const char kLockedStatus[] = "L";
 
+// One hasher for all rounds, each round's digest hashed from where the
+// hasher keeps it: a round costs the hash alone, no blocks made and freed.
 QByteArray Digest(const QByteArray& salt, const std::string& password, int rounds) {
-  QByteArray digest = QCryptographicHash::hash(salt + QByteArray::fromStdString(password), QCryptographicHash::Sha256);
-  for (int i = 1; i < rounds; ++i)
-    digest = QCryptographicHash::hash(digest + salt, QCryptographicHash::Sha256);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(salt);
+  hash.addData(QByteArrayView(password.data(), static_cast<qsizetype>(password.size())));
+  QByteArray digest(hash.resultView().toByteArray());
+  for (int i = 1; i < rounds; ++i) {
+    hash.reset();
+    hash.addData(digest);
+    hash.addData(salt);
+    const QByteArrayView round = hash.resultView();
+    std::copy(round.begin(), round.end(), digest.begin());
+  }
   return digest;
 }
 

@@ -22,6 +22,14 @@ std::unique_ptr<platform::SqlSession> OpenStandinFolder(const std::string& folde
   return std::make_unique<StandinSession>(folder, user, password, traceFolder, statementLocks);
 }
 
+std::unique_ptr<platform::SqlSession> CreateStandinFolder(const std::string& folder, const std::string& dataSource,
+                                                          const std::string& admin, const std::string& password,
+                                                          const std::string& traceFolder,
+                                                          TStatementLocks statementLocks) {
+  return std::make_unique<StandinSession>(CreateDataSourceFolder(folder, dataSource, admin, password), traceFolder,
+                                          statementLocks);
+}
+
 std::unique_ptr<platform::SqlSession> OpenStandinSession(const std::string& dataSource, const std::string& user,
                                                          const std::string& password) {
   std::optional<std::string> folder = platform::OdbcDataSourceAttribute(dataSource, kDatabaseAttribute);

@@ -78,4 +78,11 @@ std::unique_ptr<platform::SqlSession> OpenStandinFolder(const std::string& folde
                                                         const std::string& traceFolder = "",
                                                         TStatementLocks statementLocks = TStatementLocks::Taken);
 
+// Creates the data-source folder (CreateDataSourceFolder) and opens it as
+// the administrator it was made with, as OpenStandinFolder would.
+std::unique_ptr<platform::SqlSession> CreateStandinFolder(const std::string& folder, const std::string& dataSource,
+                                                          const std::string& admin, const std::string& password,
+                                                          const std::string& traceFolder,
+                                                          TStatementLocks statementLocks);
+
 }  // namespace symfoware

@@ -49,6 +49,15 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 StandinSession::StandinSession(const std::string& folder, const std::string& user, const std::string& password,
                                const std::string& traceFolder, TStatementLocks statementLocks)
+    : StandinSession(
+          folder, [&](QSqlDatabase& db) { return LoggedOnUser(db, user, password); }, traceFolder, statementLocks) {}
+
+StandinSession::StandinSession(const TMadeFolder& made, const std::string& traceFolder,
+                               TStatementLocks statementLocks)
+    : StandinSession(made.Folder(), [&](QSqlDatabase&) { return made.Admin(); }, traceFolder, statementLocks) {}
+
+StandinSession::StandinSession(const std::string& folder, const TLogon& logon, const std::string& traceFolder,
+                               TStatementLocks statementLocks)
     : SqlSession(AddSqliteConnection()), folder_(folder), trace_(traceFolder) {
   for (std::string& warning : CheckDataSourceFolder(folder)) AddLogonWarning(std::move(warning));
   std::string catalogue = SchemaFilePath(folder, kCatalogueSchema);
@@ -56,7 +65,7 @@ StandinSession::StandinSession(const std::string& folder, const std::string& use
   OpenCommitFile(Database(), folder);
   handle_ = SqliteHandle(Database());
   Attach(kCatalogueSchema);
-  user_ = LoggedOnUser(Database(), user, password);
+  user_ = logon(Database());
   KeepCatalogueKeys(Database());
   for (const std::string& schema : UserSchemas()) Attach(schema);
   // A user's query of the catalogue alone may run on the connection

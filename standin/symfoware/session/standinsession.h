@@ -65,6 +65,8 @@ class StandinSession : public platform::SqlSession {
  public:
   StandinSession(const std::string& folder, const std::string& user, const std::string& password,
                  const std::string& traceFolder, TStatementLocks statementLocks);
+  // The session of the folder's maker, as its administrator.
+  StandinSession(const TMadeFolder& made, const std::string& traceFolder, TStatementLocks statementLocks);
 
   ~StandinSession() override;
 
@@ -253,6 +255,11 @@ class StandinSession : public platform::SqlSession {
   void EndIfRequested() noexcept;
 
  private:
+  // The session once `logon` has named its user, as the catalogue spells
+  // him (it is the logon's refusal when it throws).
+  using TLogon = std::function<std::string(QSqlDatabase&)>;
+  StandinSession(const std::string& folder, const TLogon& logon, const std::string& traceFolder,
+                 TStatementLocks statementLocks);
   // Rewrite's work: false when the statement was refused and reported as
   // run (its failure worded in wordedFailure_), nothing left held.
   bool Rewritten(const std::string& sql) const;
