@@ -200,6 +200,47 @@ TEST(DataSourceFolder, AnOldDataSourceIsPrivateAndItsPasswordsHashedAfterOneLogo
   EXPECT_TRUE(TChildSteps::EndedWell(child)) << "another account read the data source";
 }
 
+// Hashes stored by earlier stand-ins (of "secret", rounds as each says,
+// worked out by another SHA-256 than the stand-in's) still admit their
+// password and no other; a new hash is salted afresh each time.
+TEST(DataSourceFolder, AStoredPasswordHashAdmitsItsPasswordAlone) {
+  const char* const kStored[] = {
+      "$S256$1$000102030405060708090a0b0c0d0e0f$67557c0d86179c45199f096d85b7aeb2b8b34bf423c403ba517f72bcc5913c4c",
+      "$S256$2$000102030405060708090a0b0c0d0e0f$03bdca2d848db8bf3c19a29a23c9e051a69449e0432d72aaab1ad4bbacfbd816",
+      "$S256$20000$000102030405060708090a0b0c0d0e0f$3725e6c24322847ecf90c6d23f9ed7a1d93ba8523f407c0360e70cd562255eba"};
+  const std::string made = symfoware::HashedPassword("secret");
+  const std::string again = symfoware::HashedPassword("secret");
+  EXPECT_NE(made, again);
+  for (const std::string& stored : {std::string(kStored[0]), std::string(kStored[1]), std::string(kStored[2]), made,
+                                    again}) {
+    SCOPED_TRACE(stored);
+    EXPECT_TRUE(symfoware::PasswordMatches(stored, "secret"));
+    for (const char* other : {"Secret", "secret ", "secre", ""}) EXPECT_FALSE(symfoware::PasswordMatches(stored, other));
+  }
+}
+
+// Who makes a folder works on in it as its administrator; a logon of
+// that administrator then needs the password it was made with.
+TEST(DataSourceFolder, TheMakerOfAFolderWorksAsItsAdministrator) {
+  QTemporaryDir dir;
+  const std::string folder = dir.filePath("MADE").toStdString();
+  {
+    auto maker = symfoware::CreateStandinFolder(folder, "MADE", "ADMIN", "secret", "",
+                                                symfoware::TStatementLocks::Taken);
+    testing_odbc::RunDdl(*maker, "CREATE SCHEMA S1");
+    testing_odbc::RunDdl(*maker, "CREATE TABLE S1.T (C INTEGER)");
+    const testing_odbc::TAnswer owners = testing_odbc::AnswerOf(
+        *maker, "SELECT TABLE_OWNER FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' AND TABLE_NAME = 'T'");
+    EXPECT_EQ(owners.error, "");
+    EXPECT_EQ(owners.rows, (std::vector<std::vector<std::string>>{{"ADMIN"}}));
+  }
+  EXPECT_THROW(symfoware::CreateStandinFolder(folder, "MADE", "ADMIN", "other", "", symfoware::TStatementLocks::Taken),
+               platform::SqlError);
+  EXPECT_THROW(symfoware::OpenStandinFolder(folder, "ADMIN", "other"), platform::SqlError);
+  auto admin = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+  testing_odbc::RunDdl(*admin, "DROP TABLE S1.T");
+}
+
 // The set-up refuses a folder that is a link or another account's, and
 // writes nothing into it.
 TEST(DataSourceFolder, TheSetupRefusesALinkOrAnotherAccountsFolder) {
