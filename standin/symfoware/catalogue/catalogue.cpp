@@ -39,6 +39,10 @@ QString Quoted(const QString& name) { return '"' + QString(name).replace('"', "\
 
 std::string QuotedName(const std::string& name) { return Quoted(QString::fromStdString(name)).toStdString(); }
 
+std::string SchemaPragma(const std::string& schema, const char* pragma, const std::string& object) {
+  return "PRAGMA " + QuotedName(schema) + '.' + pragma + '(' + QuotedName(object) + ')';
+}
+
 namespace {
 
 const char kDefaultSpace[] = "DBSPACE1";
@@ -516,16 +520,19 @@ class ObjectDescriber {
   // One index a statement made on `table` with the keys it wrote: SQLite
   // tells each key's column and order, the statement an expression's text.
   void DescribeMadeIndex(const QString& index, const QString& table, const std::vector<TIndexKey>& written) {
-    TKeptStatement& info = Exec("SELECT seqno, cid, name, \"desc\" FROM main.pragma_index_xinfo(?, ?) WHERE \"key\" "
-                                "= 1 ORDER BY seqno",
-                                {index, schema_.name});
+    // The pragma itself: SQLite compiles every statement again after the
+    // CREATE INDEX, and its table function's compiling costs the most.
+    SqliteStatement info(SqliteHandle(pass_.Database()),
+                         SchemaPragma(schema_.name.toStdString(), "index_xinfo", index.toStdString()));
     std::vector<TDescribedKey> keys;
-    while (info.Next()) {
-      const size_t position = static_cast<size_t>(info.Int(0));
-      const bool expression = info.Int(1) == kExpressionColumn;
-      keys.push_back({info.Text(2), expression && position < written.size() ? QString::fromStdString(written[position].text)
-                                                                           : QString(),
-                      info.Int(3) != 0});
+    while (info.Ok() && info.Next()) {
+      if (info.Int(kIndexInfoKey) == 0) continue;
+      const size_t position = static_cast<size_t>(info.Int(kIndexInfoPosition));
+      const bool expression = info.Int(kIndexInfoColumnCode) == kExpressionColumn;
+      keys.push_back({info.IsNull(kIndexInfoName) ? QString() : QString::fromStdString(info.Text(kIndexInfoName)),
+                      expression && position < written.size() ? QString::fromStdString(written[position].text)
+                                                              : QString(),
+                      info.Int(kIndexInfoDescending) != 0});
     }
     if (!keys.empty()) DescribeIndex(index, table, keys);
   }

@@ -27,6 +27,18 @@ std::string Qualified(const std::string& table);
 // A name as a quoted identifier, its quotes doubled.
 QString Quoted(const QString& name);
 std::string QuotedName(const std::string& name);
+// SQLite's PRAGMA `pragma` of `object` in `schema`, both names quoted.
+// Compiled afresh it costs a fraction of the pragma's table function, whose
+// compiling declares that function's table each time (and each time again
+// after a CREATE INDEX, which has SQLite compile every statement anew).
+std::string SchemaPragma(const std::string& schema, const char* pragma, const std::string& object);
+// The columns of PRAGMA table_info's and index_xinfo's rows read.
+inline constexpr int kTableInfoName = 1;
+inline constexpr int kIndexInfoPosition = 0;
+inline constexpr int kIndexInfoColumnCode = 1;
+inline constexpr int kIndexInfoName = 2;
+inline constexpr int kIndexInfoDescending = 3;
+inline constexpr int kIndexInfoKey = 5;
 std::string SchemaFilePath(const std::string& folder, const std::string& schema);
 
 class TMadeFolder;

@@ -18,8 +18,6 @@ namespace {
 
 // SQLite's words for a missing column, worded as the server's.
 const char kNoColumnText[] = "no such column: ";
-// A table's or view's columns (?1 the name, ?2 its schema).
-const char kColumnsSql[] = "SELECT name FROM main.pragma_table_info(?1, ?2)";
 const char kSqliteTablePrefix[] = "sqlite_";
 constexpr int kSqlitePrefixLength = sizeof kSqliteTablePrefix - 1;
 // Words that start a table constraint, not a column, in a definition.
@@ -109,14 +107,13 @@ const TColumnNames::TColumns& TColumnNames::Columns(const std::string& schema, c
   TColumns& columns = at->second;
   if (!made) return columns;
   sqlite3* on = schema == kCatalogueSchema ? reads_.Handle() : db_;
-  SqliteStatement info(on, kColumnsSql);
+  // Not compiled when no schema of that name is attached: no columns.
+  SqliteStatement info(on, SchemaPragma(schema, "table_info", table));
   if (!info.Ok()) return columns;
-  info.Bind(1, table);
-  info.Bind(2, schema);
   try {
-    while (info.Next()) columns.names.push_back(info.Text(0));
+    while (info.Next()) columns.names.push_back(info.Text(kTableInfoName));
   } catch (const platform::SqlError&) {
-    columns = {};  // no schema of that name: no columns
+    columns = {};  // SQLite cannot read them: no columns
   }
   // Looked up by name: SQLite's table list would read every object.
   columns.view = !columns.names.empty() && !HoldsTable(on, schema, table);
