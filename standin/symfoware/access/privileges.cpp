@@ -364,11 +364,13 @@ void TPrivileges::Changed(const std::vector<QString>& words) {
     views_.insert({schema, view});
     viewNames_.insert(view);
     const TOwnStatements own(*this);
-    QSqlQuery cross = Run(db_, std::string("SELECT VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable +
-                                   " WHERE SCHEMA_NAME = ? AND VIEW_NAME = ?",
-                          {QString::fromStdString(schema), QString::fromStdString(view)});
-    if (cross.next()) AddCrossReads(schema, view, cross.value(0).toString().toStdString());
-    cross.finish();
+    // On SQLite's own interface: Qt's costs several times SQLite's work here.
+    SqliteStatement cross(handle_, std::string("SELECT VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable +
+                                       " WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2");
+    if (!cross.Ok()) throw platform::SqlError(cross.Error());
+    cross.Bind(1, schema);
+    cross.Bind(2, view);
+    if (cross.Next()) AddCrossReads(schema, view, cross.Text(0));
     return;
   }
   // An index is granted nothing, and no view reads it.

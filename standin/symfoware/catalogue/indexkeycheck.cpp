@@ -1,6 +1,7 @@
 #include "standin/symfoware/catalogue/indexkeycheck.h"
 
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,12 +35,18 @@ bool IsExpressionNumber(const Token& t) {
 void RefuseIndexKeys(sqlite3* db, const std::string& schema, const std::string& table,
                      const std::vector<TIndexKey>& keys) {
   // The table's columns as a reading of all of them names them, compiled
-  // and never run: a read of the table's file would stay with a
-  // transaction to its end.
-  std::set<std::string> columns;
-  const SqliteStatement reading(db, "SELECT * FROM " + QuotedName(schema) + '.' + QuotedName(table));
-  if (reading.Ok())
-    for (std::string& name : reading.ColumnNames()) columns.insert(std::move(name));
+  // and never run (a read of the table's file would stay with a
+  // transaction to its end), and only for a key that is an expression.
+  std::optional<std::set<std::string>> read;
+  const auto columns = [&]() -> const std::set<std::string>& {
+    if (!read) {
+      read.emplace();
+      const SqliteStatement reading(db, "SELECT * FROM " + QuotedName(schema) + '.' + QuotedName(table));
+      if (reading.Ok())
+        for (std::string& name : reading.ColumnNames()) read->insert(std::move(name));
+    }
+    return *read;
+  };
   for (const TIndexKey& key : keys) {
     const std::vector<Token>& t = key.tokens;
     // A column key's column is SQLite's to find, as any other statement's;
@@ -65,7 +72,7 @@ void RefuseIndexKeys(sqlite3* db, const std::string& schema, const std::string& 
         fits = true;
       else
         fits = !(i + 1 < t.size() && IsExpressionMark(t[i + 1], '.')) &&
-               (columns.empty() || columns.count(*TokenName(token)) != 0);
+               (columns().empty() || columns().count(*TokenName(token)) != 0);
       if (!fits) throw platform::SqlError(StandinMessage(kNotOfAKey + token.text));
     }
   }
