@@ -236,8 +236,9 @@ std::vector<std::pair<QString, QString>> BrokenViews(QSqlDatabase& db, const QSt
     if (std::pair(cross.value(0).toString(), cross.value(1).toString()) != dropped)
       names.emplace_back(cross.value(0).toString(), cross.value(1).toString());
   cross.finish();
-  const std::set<std::string> tempViews = TempViews(SqliteHandle(db));
   std::vector<std::pair<QString, QString>> broken;
+  if (names.empty()) return broken;
+  const std::set<std::string> tempViews = TempViews(SqliteHandle(db));
   for (const auto& [of, view] : names) {
     const QByteArray probe = ("SELECT * FROM " + SqliteView(of, view, tempViews)).toUtf8();
     sqlite3_stmt* stmt = nullptr;
@@ -418,9 +419,9 @@ std::vector<CatalogueUpkeep::Found> CatalogueUpkeep::FindAll(const Kind& kind, c
     lookup += std::string(" AND ") + kind.schemaColumn + " = ?";
     values.push_back(schema.isEmpty() ? user_ : schema);
   }
-  QSqlQuery q = Run(db_, lookup, values);
   std::vector<Found> found;
-  while (q.next()) found.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+  for (TKeptStatement& q = dropping_.Exec(lookup, values); q.Next();) found.push_back({q.Int(0), q.Text(1), q.Text(2)});
+  dropping_.Finish();
   return found;
 }
 
@@ -432,8 +433,15 @@ void CatalogueUpkeep::DropInSqlite(const Kind& kind, const Found& object, bool c
     if (const std::optional<std::pair<QString, QString>> child =
             ReferencingTable(db_, object.schema, object.name, object.code))
       throw SqlError(StandinMessage(kReferencedByConstraint + (child->first + '.' + child->second).toStdString()));
-  const std::set<std::string> tempViews = TempViews(SqliteHandle(db_));
-  const QString name = &kind == &kView ? SqliteView(object.schema, object.name, tempViews) : Dotted(object.schema, object.name);
+  // The TEMP views, read once and only when a view is dropped: their list
+  // is read whole, and TEMP holds each written table's checks besides (a
+  // DROP TABLE takes no view with it).
+  std::optional<std::set<std::string>> tempViews;
+  const auto sqliteView = [&](const QString& schema, const QString& view) {
+    if (!tempViews) tempViews = TempViews(SqliteHandle(db_));
+    return SqliteView(schema, view, *tempViews);
+  };
+  const QString name = &kind == &kView ? sqliteView(object.schema, object.name) : Dotted(object.schema, object.name);
   RunDdl(db_, QStringLiteral("DROP ") + kind.sqliteWord + ' ' + name);
   if (!kind.hasDependents) return;
   const std::vector<std::pair<QString, QString>> broken = BrokenViews(db_, object.schema, {object.schema, object.name});
@@ -442,7 +450,7 @@ void CatalogueUpkeep::DropInSqlite(const Kind& kind, const Found& object, bool c
     throw SqlError(StandinMessage(kUsedByView + (broken.front().first + '.' + broken.front().second).toStdString()));
   for (const auto& [schema, view] : broken) {
     const Found dependent = Find(kView, schema, view);
-    RunDdl(db_, QStringLiteral("DROP VIEW ") + SqliteView(schema, view, tempViews));
+    RunDdl(db_, QStringLiteral("DROP VIEW ") + sqliteView(schema, view));
     RemoveRows(kView, dependent);
   }
 }
@@ -450,12 +458,12 @@ void CatalogueUpkeep::DropInSqlite(const Kind& kind, const Found& object, bool c
 void CatalogueUpkeep::RemoveRows(const Kind& kind, const Found& object) {
   if (kind.hasDependents) RemoveIndexesAndTriggersOf(object.code);
   for (const CodeColumn& rows : kind.rows)
-    Run(db_, "DELETE FROM " + Qualified(rows.table) + " WHERE " + rows.column + " = ?", {object.code});
+    dropping_.Exec("DELETE FROM " + Qualified(rows.table) + " WHERE " + rows.column + " = ?", {object.code});
   for (const NameColumns& rows : kind.namedRows)
-    Run(db_,
-        "DELETE FROM " + Qualified(rows.table) + " WHERE " + rows.schemaColumn + " = ? AND " + rows.nameColumn +
-            " = ?",
-        {object.schema, object.name});
+    dropping_.Exec("DELETE FROM " + Qualified(rows.table) + " WHERE " + rows.schemaColumn + " = ? AND " +
+                       rows.nameColumn + " = ?",
+                   {object.schema, object.name});
+  dropping_.Finish();
 }
 
 void CatalogueUpkeep::RemoveReferencingKeys(const Found& table) {
@@ -488,10 +496,10 @@ void CatalogueUpkeep::RemoveIndexesAndTriggersOf(long long tableCode) {
                      " WHERE EVENT_OBJ_TBL_CODE = ?"},
   };
   for (const Owned& o : owned) {
-    QSqlQuery q = Run(db_, o.lookup, {tableCode});
     std::vector<Found> found;
-    while (q.next()) found.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
-    q.finish();
+    for (TKeptStatement& q = dropping_.Exec(o.lookup, {tableCode}); q.Next();)
+      found.push_back({q.Int(0), q.Text(1), q.Text(2)});
+    dropping_.Finish();
     for (const Found& f : found) RemoveRows(o.kind, f);
   }
 }

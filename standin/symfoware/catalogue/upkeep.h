@@ -195,8 +195,11 @@ class CatalogueUpkeep {
   unsigned long long EveryRollback() const { return everyRollback_; }
 
   // A schema was attached or detached: the statements kept for describing
-  // objects are prepared again.
-  void SchemasChanged() { describing_.Forget(); }
+  // and dropping objects are prepared again.
+  void SchemasChanged() {
+    describing_.Forget();
+    dropping_.Forget();
+  }
 
   ~CatalogueUpkeep();
   CatalogueUpkeep(const CatalogueUpkeep&) = delete;
@@ -317,6 +320,10 @@ class CatalogueUpkeep {
   unsigned long long rollbacks_ = 0;
   unsigned long long everyRollback_ = 0;
   TDescribeStatements describing_{db_};
+  // The lookups and deletes of objects dropped: a script drops one object
+  // after another with the same few statements, which a user table's
+  // DROP leaves prepared.
+  TDescribeStatements dropping_{db_};
 };
 
 }  // namespace symfoware
