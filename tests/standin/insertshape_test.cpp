@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/splices.h"
+
 namespace {
 
 struct ShapeCase {
@@ -71,6 +74,36 @@ TEST(InsertShape, TakesOutTheLiteralsOfTheRowsOnly) {
     if (!shape) continue;
     EXPECT_EQ(shape->Text, c.shape);
     EXPECT_EQ(shape->Values, c.values);
+  }
+}
+
+// The session shapes an INSERT from the tokens its reading gave the text
+// it runs, spliced: the shape is the text's own, or none where the tokens
+// are not the text's as it reads (two words glued by a splice).
+TEST(InsertShape, FromASplicedTextsTokensAsFromTheText) {
+  const struct {
+    const char* sql;
+    std::vector<symfoware::TSplice> splices;
+    bool shaped;
+  } cases[] = {
+      {"INSERT INTO T (ID, B) VALUES (1.5, 'x')", {{30, 30, "FIT("}, {33, 33, ", 'T', 'ID')"}}, true},
+      {"INSERT INTO T (ID, B) VALUES (-1.5e3, 2)", {{30, 30, "FIT("}, {36, 36, ")"}}, true},
+      {"INSERT INTO T (ID, B) VALUES (1, 2)", {{12, 13, "\"T\""}, {30, 31, "'a'"}}, true},
+      {"INSERT INTO T (ID, B) VALUES (1, 2)", {{30, 31, "7.25"}}, true},
+      {"INSERT INTO T (ID, B) VALUES (1, 2)", {{28, 28, " /* c */ "}}, false},
+      {"INSERT INTO T (ID, B) VALUES (1, 2)", {{17, 17, "X"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const symfoware::TSplicedText spliced = symfoware::Spliced(c.sql, symfoware::Tokens(c.sql), c.splices);
+    const std::optional<symfoware::TInsertShape> text = symfoware::InsertShape(spliced.text);
+    const std::optional<symfoware::TInsertShape> tokens = symfoware::InsertShape(spliced.text, spliced.tokens);
+    ASSERT_EQ(tokens.has_value(), c.shaped) << spliced.text;
+    if (!tokens) continue;
+    ASSERT_TRUE(text.has_value()) << spliced.text;
+    EXPECT_EQ(tokens->Text, text->Text);
+    EXPECT_EQ(tokens->Values, text->Values);
+    EXPECT_EQ(tokens->Negated, text->Negated);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/sqlbackend.h"
 #include "platform/sqlmarkers.h"
 #include "platform/textwidth.h"
 #include "standin/symfoware/reading/createtable.h"
@@ -44,49 +45,103 @@ constexpr size_t kMostShapedValues = 1000;
 // The marks after which a minus is a sign, not a subtraction.
 constexpr std::string_view kBeforeSign = "(,=<>+-*/|";
 
-// Builds the shape span by span: code is copied up to VALUES, whose rows'
-// literals become markers.
+// Builds the shape from the statement's tokens: code is copied up to
+// VALUES, whose rows' literals become markers; the blanks between tokens
+// pass as written.
 class TShaper {
  public:
-  explicit TShaper(const std::string& sql) : sql_(sql) {}
+  TShaper(const std::string& sql, const std::vector<Token>& tokens) : sql_(sql), tokens_(tokens) {}
 
   std::optional<TInsertShape> Run() {
-    if (!StartsWithWord(std::string_view(sql_).substr(StatementStart(sql_)), "INSERT")) return std::nullopt;
+    if (tokens_.empty() || !IsWordToken(tokens_.front(), {"INSERT"})) return std::nullopt;
     shape_.Text.reserve(sql_.size());
-    for (const platform::SqlSpan& span : platform::SplitSqlSpans(sql_)) {
-      const std::string_view text(sql_.data() + span.begin, span.end - span.begin);
-      bool ok = true;
-      switch (span.kind) {
-        case platform::SqlSpanKind::Code:
-          ok = Code(span.begin, span.end);
-          break;
-        case platform::SqlSpanKind::Literal:
-          ok = Literal(span.begin, text);
-          break;
-        case platform::SqlSpanKind::QuotedName:
-          ok = !inRows_ || depth_ > 0;  // a name between rows ends them
-          shape_.Text += text;
-          break;
-        case platform::SqlSpanKind::Comment:
-          // Comments before the statement are no part of its shape.
-          ok = shape_.Text.find_first_not_of(" \t\r\n") == std::string::npos;
-          break;
+    // A row's values are fewer than its tokens by half.
+    shape_.Values.reserve(tokens_.size() / 2);
+    size_t at = 0;  // where what is shaped ends
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+      const Token& token = tokens_[i];
+      // A piece of a decimal taken with its first.
+      if (token.begin < at) {
+        if (token.end > at) return std::nullopt;
+        continue;
       }
-      if (!ok || shape_.Values.size() > kMostShapedValues) return std::nullopt;
+      if (!Gap(at, token.begin)) return std::nullopt;
+      at = Piece(i);
+      if (at == std::string::npos || shape_.Values.size() > kMostShapedValues) return std::nullopt;
     }
-    if (!inRows_ || depth_ != 0 || !rowSeen_) return std::nullopt;
+    if (!Gap(at, sql_.size()) || !inRows_ || depth_ != 0 || !rowSeen_) return std::nullopt;
     return std::move(shape_);
   }
 
  private:
   char Before(size_t at) const { return at > 0 ? sql_[at - 1] : ' '; }
   char After(size_t at) const { return at < sql_.size() ? sql_[at] : ' '; }
+  static bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  bool IsLiteral(const Token& token) const { return token.kind == Token::Word && sql_[token.begin] == '\''; }
+
+  // The blanks and comments from `from` to `to`, between tokens: blanks
+  // pass as written; comments stand only before the statement, whose
+  // shape they are no part of.
+  bool Gap(size_t from, size_t to) {
+    for (size_t k = from; k < to;) {
+      if (IsBlank(sql_[k])) {
+        const size_t blanks = k;
+        while (k < to && IsBlank(sql_[k])) ++k;
+        shape_.Text.append(sql_, blanks, k - blanks);
+        continue;
+      }
+      if (shape_.Text.find_first_not_of(" \t\r\n") != std::string::npos) return false;
+      if (sql_.compare(k, 2, "--") == 0) {
+        k = std::min(sql_.find('\n', k), to);
+      } else if (sql_.compare(k, 2, "/*") == 0) {
+        const size_t close = sql_.find("*/", k + 2);
+        k = close == std::string::npos ? to : close + 2;
+      } else {
+        return false;  // a byte the locale calls a blank
+      }
+    }
+    return true;
+  }
+
+  // Shapes the token at `i`, with the pieces of a decimal it starts:
+  // where what it took ends; npos when the statement has no shape.
+  size_t Piece(size_t i) {
+    const Token& token = tokens_[i];
+    const std::string_view text(sql_.data() + token.begin, token.end - token.begin);
+    if (token.kind == Token::Quoted) {
+      if (inRows_ && depth_ == 0) return std::string::npos;  // a name between rows ends them
+      shape_.Text += text;
+      return token.end;
+    }
+    if (IsLiteral(token)) return Literal(token.begin, text) ? token.end : std::string::npos;
+    if (const size_t decimal = DecimalEnd(i)) return Decimal(token.begin, decimal) ? decimal : std::string::npos;
+    if (token.kind == Token::Word) {
+      // Two words glued are one to SQLite.
+      if (i > 0 && tokens_[i - 1].end == token.begin && tokens_[i - 1].kind == Token::Word && !IsLiteral(tokens_[i - 1]))
+        return std::string::npos;
+      return Word(token.begin, token.end) ? token.end : std::string::npos;
+    }
+    const char c = text.front();
+    if (c == '?' || c == ';' || !Punctuation(c)) return std::string::npos;
+    shape_.Text += c;
+    return token.end;
+  }
+
+  // Where the code that holds the token at `i` ends: at the literal, the
+  // quoted name or the comment after it.
+  size_t CodeEnd(size_t i) const {
+    for (size_t j = i + 1; j <= tokens_.size(); ++j) {
+      const size_t gapEnd = j < tokens_.size() ? tokens_[j].begin : sql_.size();
+      for (size_t k = tokens_[j - 1].end; k < gapEnd; ++k)
+        if (!IsBlank(sql_[k])) return k;
+      if (j < tokens_.size() && (tokens_[j].kind == Token::Quoted || IsLiteral(tokens_[j]))) return tokens_[j].begin;
+    }
+    return sql_.size();
+  }
 
   // A literal of a row becomes a marker; one glued to a word (a blob's X)
   // stays, as does any before VALUES.
   bool Literal(size_t begin, std::string_view text) {
-    const bool closed = text.size() >= 2 && text.back() == '\'';
-    if (!closed) return false;
     if (inRows_ && depth_ == 0) return false;
     if (!inRows_ || platform::IsSqlNameChar(Before(begin)) || platform::IsSqlNameChar(After(begin + text.size()))) {
       shape_.Text += text;
@@ -94,28 +149,6 @@ class TShaper {
     }
     shape_.Text += '?';
     shape_.Values.push_back(ShapedValue(text));
-    return true;
-  }
-
-  bool Code(size_t begin, size_t end) {
-    for (size_t i = begin; i < end;) {
-      const char c = sql_[i];
-      if (const size_t decimal = DecimalEnd(i, end)) {
-        if (!Decimal(i, decimal)) return false;
-        i = decimal;
-        continue;
-      }
-      if (platform::IsSqlNameChar(c)) {
-        size_t stop = i + 1;
-        while (stop < end && platform::IsSqlNameChar(sql_[stop])) ++stop;
-        if (!Word(i, stop)) return false;
-        i = stop;
-        continue;
-      }
-      if (c == '?' || c == ';' || !Punctuation(c)) return false;
-      shape_.Text += c;
-      ++i;
-    }
     return true;
   }
 
@@ -164,10 +197,11 @@ class TShaper {
   }
 
   // The end of a number of a row written with a point or an exponent
-  // (1.5, .5, 2., 1e5, 1.5E-3), not glued to a name or another point, of
-  // no more digits than a double holds (a longer one is the exact
-  // splice's); 0 for anything else.
-  size_t DecimalEnd(size_t begin, size_t end) const {
+  // (1.5, .5, 2., 1e5, 1.5E-3) that starts at the token at `i`, not glued
+  // to a name or another point, of no more digits than a double holds (a
+  // longer one is the exact splice's); 0 for anything else.
+  size_t DecimalEnd(size_t i) const {
+    const size_t begin = tokens_[i].begin;
     const char first = sql_[begin];
     if (!inRows_ || depth_ == 0 || Before(begin) == '.' || platform::IsSqlNameChar(Before(begin)) ||
         !(IsDigitByte(first) || (first == '.' && IsDigitByte(After(begin + 1)))))
@@ -175,9 +209,10 @@ class TShaper {
     const size_t stop = NumberLiteralEnd(sql_, begin);
     const std::string_view number(sql_.data() + begin, stop - begin);
     const std::string_view mantissa = number.substr(0, number.find_first_of("eE"));
-    if (stop > end || number.find_first_of(".eE") == std::string_view::npos || After(stop) == '.' ||
+    if (number.find_first_of(".eE") == std::string_view::npos || After(stop) == '.' ||
         platform::IsSqlNameChar(After(stop)) ||
-        static_cast<size_t>(std::count_if(mantissa.begin(), mantissa.end(), IsDigitByte)) > static_cast<size_t>(kDoubleDigits))
+        static_cast<size_t>(std::count_if(mantissa.begin(), mantissa.end(), IsDigitByte)) > static_cast<size_t>(kDoubleDigits) ||
+        stop > CodeEnd(i))
       return 0;
     return stop;
   }
@@ -210,6 +245,7 @@ class TShaper {
   }
 
   const std::string& sql_;
+  const std::vector<Token>& tokens_;
   TInsertShape shape_;
   bool inRows_ = false;
   bool rowSeen_ = false;
@@ -428,7 +464,19 @@ TShapedValue ShapedValue(std::string_view literal) {
   return value;
 }
 
-std::optional<TInsertShape> InsertShape(const std::string& sql) { return TShaper(sql).Run(); }
+std::optional<TInsertShape> InsertShape(const std::string& sql, const std::vector<Token>& tokens) {
+  return TShaper(sql, tokens).Run();
+}
+
+std::optional<TInsertShape> InsertShape(const std::string& sql) {
+  std::vector<Token> tokens;
+  try {
+    tokens = Tokens(sql);
+  } catch (const platform::SqlError&) {
+    return std::nullopt;  // an open quote: no statement of a shape
+  }
+  return InsertShape(sql, tokens);
+}
 
 void CountRowRefusedBeforeWrite() { refusedBeforeWrite.fetch_add(1, std::memory_order_relaxed); }
 

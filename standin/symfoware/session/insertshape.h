@@ -23,6 +23,7 @@ struct sqlite3_stmt;
 namespace symfoware {
 
 class TLengthChecks;
+struct Token;
 
 // A number written with a point or an exponent ("1.50", ".5", "1e5", its
 // sign in front when the minus before it is its own): the statement reads its text through the marker
@@ -80,6 +81,8 @@ struct TInsertShape {
 // (numbers with a point or an exponent of more digits than a double holds,
 // blobs, integers past 64 bits) stay in the text.
 std::optional<TInsertShape> InsertShape(const std::string& sql);
+// The same of `sql` cut into `tokens` already (Tokens), without cutting it again.
+std::optional<TInsertShape> InsertShape(const std::string& sql, const std::vector<Token>& tokens);
 
 // The columns the one row of an INSERT shape fills, in the order of its
 // values (none named: the table's, in its order), and which of its

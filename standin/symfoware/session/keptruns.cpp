@@ -646,6 +646,7 @@ void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape&
   };
   run.text.assign(shape.prefix);
   run.kind = from.kind;
+  run.tokensOfText = from.tokensOfText;
   run.start = from.start - kept.prefix + shape.prefix.size();
   run.text.reserve(from.text.size() + sql.size());
   size_t copied = kept.prefix;
@@ -702,7 +703,8 @@ std::vector<std::string> TKeptRuns::Indexes(const std::function<std::vector<std:
 // be one of its values, in whole, for a statement's literals to be read
 // in their place (a literal the shape keeps as written is not).
 std::optional<TKeptRuns::TKept::TInsert> TKeptRuns::InsertOf(const TKept& kept) {
-  std::optional<TInsertShape> shape = InsertShape(kept.run.text);
+  std::optional<TInsertShape> shape =
+      kept.run.tokensOfText ? InsertShape(kept.run.text, kept.run.tokens) : InsertShape(kept.run.text);
   if (!shape) return std::nullopt;
   TKept::TInsert insert{std::move(*shape), {}};
   for (const std::string& standIn : kept.standIns) {

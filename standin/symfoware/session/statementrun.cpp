@@ -183,6 +183,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens)};
   // SQLite tells which columns are exact only of the text it runs.
   run.text = WithExactExpressions(passes.db, spliced.text, run.tokens);
+  run.tokensOfText = run.text == spliced.text;
   return run;
 }
 

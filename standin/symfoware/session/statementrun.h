@@ -26,6 +26,8 @@ struct TStatementRun {
   // The tokens of `text`; those of a row statement before its expressions
   // were made exact (exactexpr.h), which changes none of its first words.
   std::vector<Token> tokens;
+  // Whether `tokens` are those of `text` as it is: no expression was made exact.
+  bool tokensOfText = true;
 };
 
 // What the passes read besides the statement: the connection, the
