@@ -70,6 +70,14 @@ void TovLargeMemory::Free(char* data, size_t length) {
   }
 }
 
+void TovLargeMemory::LetGoOfTail(char* data, size_t length, size_t used) noexcept {
+  if (!data || IsHeapLength(length)) return;
+  length = WholeHugePages(length);
+  used = WholeHugePages(used);
+  // Refused, the pages just stay.
+  if (used < length) madvise(data + used, length - used, MADV_DONTNEED);
+}
+
 void TovLargeMemory::MakeAhead(size_t length) {
   if (IsHeapLength(length)) return;
   length = WholeHugePages(length);

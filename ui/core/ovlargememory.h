@@ -27,6 +27,11 @@ class TovLargeMemory {
   // when there is one.
   char* Allocate(size_t& length);
   static void Free(char* data, size_t length);
+  // Gives back the whole huge pages of an allocation of `length` bytes past
+  // its first `used` ones, none of which may hold anything: they read as
+  // zero again and are made afresh when next touched. A heap length keeps
+  // its memory.
+  static void LetGoOfTail(char* data, size_t length, size_t used) noexcept;
 
   // Starts making a region of `length` bytes ready for a later Allocate,
   // unless one of that length is ready or under way; a heap length is not

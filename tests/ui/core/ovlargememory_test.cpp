@@ -54,4 +54,36 @@ TEST(LargeMemoryTest, ARegionMadeAheadIsHandedOutPresentAndADroppedOneNever) {
   }
 }
 
+TEST(LargeMemoryTest, ATailLetGoOfKeepsThePagesInUseAndGivesBackTheWholeOnesPast) {
+  // A used part that ends inside a huge page keeps that page; the ones
+  // past it leave memory and read as zero; a heap length keeps all.
+  const struct {
+    size_t length;
+    size_t used;
+    size_t keptPages;
+  } cases[] = {{4 * kHugePage, kHugePage + 5, 2}, {4 * kHugePage, 0, 0}, {4 * kHugePage, 4 * kHugePage, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.used);
+    TovLargeMemory memory;
+    size_t length = c.length;
+    char* data = memory.Allocate(length);
+    for (size_t at = 0; at < length; at += kHugePage / 2) data[at] = 'x';
+    TovLargeMemory::LetGoOfTail(data, length, c.used);
+    const size_t kept = c.keptPages * kHugePage;
+    for (size_t at = 0; at < kept; at += kHugePage / 2) ASSERT_EQ(data[at], 'x');
+    if (kept < length) {
+      EXPECT_EQ(PresentShare(data + kept, length - kept), 0.0);
+    }
+    for (size_t at = kept; at < length; at += kHugePage / 2) ASSERT_EQ(data[at], 0);
+    TovLargeMemory::Free(data, length);
+  }
+  TovLargeMemory memory;
+  size_t length = kHugePage / 4;
+  char* heap = memory.Allocate(length);
+  heap[length - 1] = 'x';
+  TovLargeMemory::LetGoOfTail(heap, length, 0);
+  EXPECT_EQ(heap[length - 1], 'x');
+  TovLargeMemory::Free(heap, length);
+}
+
 }  // namespace
