@@ -27,7 +27,7 @@ std::string Shortest(double value) {
 }
 
 TEST(DoubleText, IsTheShortestTextOfEveryKindOfNumber) {
-  const double cases[] = {0.0,       1.0,       -1.0,       0.5,        0.375,        123.45,     -99.99,
+  const double cases[] = {0.0,       -0.0,      1.0,       -1.0,       0.5,        0.375,        123.45,     -99.99,
                           0.1,       0.2,       0.1 + 0.2,  1.0 / 3,    0.001,        0.0001,     0.00012,
                           1e-8,      1.5e-7,    10.0,       100000.0,   123000.0,     1234567.0,  1e15,
                           1e16,      9007199254740993.0,    0x1p46,     0x1p46 - 1,   0x1p46 + 1, 70368744177663.9,

@@ -41,7 +41,7 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
   SqliteRowCursor(QSqlQuery query, TSharedOpenResults open) : query_(std::move(query)), open_(std::move(open)) {
     const QVariant handle = query_->result()->handle();
     stmt_ = *static_cast<sqlite3_stmt* const*>(handle.constData());
-    open_->insert(this);
+    Begin();
   }
   SqliteRowCursor(TOwnedStatement stmt, int firstStep, TSharedOpenResults open,
                   std::function<void(TOwnedStatement)> giveBack)
@@ -50,7 +50,7 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
         giveBack_(std::move(giveBack)),
         stmt_(owned_.get()),
         done_(firstStep != SQLITE_ROW) {
-    open_->insert(this);
+    Begin();
   }
   ~SqliteRowCursor() override {
     open_->erase(this);
@@ -72,6 +72,7 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
     if (owned_) sqlite3_reset(owned_.get());
     first_ = false;
     stmt_ = spool_ ? spool_->Rows() : nullptr;
+    lock_ = stmt_ ? sqlite3_db_mutex(sqlite3_db_handle(stmt_)) : nullptr;
   }
 
   bool Next(std::vector<platform::SqlTextValue>& values) override {
@@ -96,21 +97,26 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
       platform::ViewRow(*qtRow_, views);
       return true;
     }
-    const int count = sqlite3_column_count(stmt_);
-    views.resize(static_cast<size_t>(count));
-    numbers_.resize(static_cast<size_t>(count));
+    const size_t count = numbers_.size();
+    views.resize(count);
     // The row's values are read under the connection's lock, taken once,
     // so each is read from its column as it stands.
-    sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(stmt_));
-    sqlite3_mutex_enter(lock);
-    for (size_t i = 0; i < views.size(); ++i)
-      views[i] = Read(sqlite3_column_value(stmt_, static_cast<int>(i)), numbers_[i]);
-    sqlite3_mutex_leave(lock);
+    sqlite3_mutex_enter(lock_);
+    for (size_t i = 0; i < count; ++i) views[i] = Read(sqlite3_column_value(stmt_, static_cast<int>(i)), numbers_[i]);
+    sqlite3_mutex_leave(lock_);
     return true;
   }
 
  private:
   using TNumberText = std::array<char, kDoubleTextBytes>;
+
+  // The statement's columns and lock, the same in every row (a spool's
+  // rows have the statement's columns).
+  void Begin() {
+    open_->insert(this);
+    numbers_.resize(static_cast<size_t>(sqlite3_column_count(stmt_)));
+    lock_ = sqlite3_db_mutex(sqlite3_db_handle(stmt_));
+  }
 
   // To the next row; false at the end. Qt's query gives its first row
   // itself, read into qtRow_.
@@ -175,6 +181,7 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
   std::vector<platform::SqlTextView> views_;
   std::vector<TNumberText> numbers_;
   sqlite3_stmt* stmt_ = nullptr;
+  sqlite3_mutex* lock_ = nullptr;
   bool first_ = true;
   bool done_ = false;
 };

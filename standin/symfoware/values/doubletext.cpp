@@ -24,46 +24,79 @@ constexpr double kHalf = 0.5;
 // "e+05".
 constexpr size_t kExponentMarks = 2;
 constexpr size_t kExponentDigits = 2;
+constexpr std::uint64_t kRadix = 10;
+constexpr std::uint64_t kRadixSquared = kRadix * kRadix;
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Below kMostScaled a number has at most this many digits; the plain form
+// is written with copies of these fixed sizes, which stay inside the
+// caller's kDoubleTextBytes and the digits' own room.
+constexpr size_t kMostDigits = 14;
+constexpr size_t kDigitsCopy = 16;
+constexpr size_t kFractionCopy = 8;
+static_assert(kMostScaled < 1e14 && kMostDigits <= kDigitsCopy && kMostDecimals <= kFractionCopy);
+static_assert(1 + 2 + kFractionCopy + kDigitsCopy <= kDoubleTextBytes, "the plain form's copies fit the room");
 
 size_t DigitCount(std::uint64_t n) {
   size_t count = 1;
-  for (; n >= 10; n /= 10) ++count;
+  for (; n >= kRadix; n /= kRadix) ++count;
   return count;
 }
 
-// `digits` times ten to the minus `decimals`, plain, when that form is no
-// longer than the exponent form; null otherwise.
+// The decimal digits of `n`, written to end at `end`, two at a time; their
+// start.
+char* WriteDigits(char* end, std::uint64_t n) {
+  for (; n >= kRadixSquared; n /= kRadixSquared) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (n % kRadixSquared), 2);
+  }
+  if (n >= kRadix) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * n, 2);
+  } else {
+    *--end = static_cast<char>('0' + n);
+  }
+  return end;
+}
+
+// `digits` (below kMostScaled) times ten to the minus `decimals`, plain,
+// when that form is no longer than the exponent form; null otherwise.
 char* WritePlain(char* out, bool negative, std::uint64_t digits, int decimals) {
-  const size_t written = DigitCount(digits);
+  // The digits end at the middle of their room: the fixed copies below
+  // read no further than its end.
+  char room[kDigitsCopy + kDigitsCopy] = {};
+  char* const end = room + kDigitsCopy;
+  const char* const text = WriteDigits(end, digits);
+  const auto written = static_cast<size_t>(end - text);
   const auto places = static_cast<size_t>(decimals);
   // The significant digits, without an integer's trailing zeros.
   size_t significant = written;
-  for (std::uint64_t rest = digits; places == 0 && rest % 10 == 0; rest /= 10) --significant;
+  for (const char* last = end - 1; places == 0 && significant > 1 && *last == '0'; --last) --significant;
   const size_t plain = places == 0 ? written : (written > places ? written + 1 : places + 2);
   const auto exponent = static_cast<long>(written) - 1 - decimals;
   const size_t exponentDigits = std::max(kExponentDigits, DigitCount(static_cast<std::uint64_t>(std::labs(exponent))));
   const size_t scientific = significant + (significant > 1 ? 1 : 0) + kExponentMarks + exponentDigits;
   if (scientific < plain) return nullptr;
   if (negative) *out++ = '-';
-  char text[kDoubleTextBytes];
-  const size_t length = static_cast<size_t>(std::to_chars(text, text + sizeof text, digits).ptr - text);
   if (places == 0) {
-    std::memcpy(out, text, length);
-    return out + length;
+    std::memcpy(out, text, kDigitsCopy);
+    return out + written;
   }
-  if (length > places) {
-    std::memcpy(out, text, length - places);
-    out += length - places;
-    *out++ = '.';
-    std::memcpy(out, text + length - places, places);
-    return out + places;
+  if (written > places) {
+    const size_t whole = written - places;
+    std::memcpy(out, text, kDigitsCopy);
+    out[whole] = '.';
+    std::memcpy(out + whole + 1, text + whole, kFractionCopy);
+    return out + written + 1;
   }
   *out++ = '0';
   *out++ = '.';
-  std::memset(out, '0', places - length);
-  out += places - length;
-  std::memcpy(out, text, length);
-  return out + length;
+  std::memset(out, '0', kFractionCopy);
+  std::memcpy(out + places - written, text, kDigitsCopy);
+  return out + places;
 }
 
 }  // namespace
