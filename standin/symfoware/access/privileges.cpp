@@ -116,15 +116,13 @@ TPrivileges* RegisteredPrivileges(sqlite3* db) {
 // own "<name> AS (" is taken too: its query is the user's read either way.
 std::set<std::string> WithQueryNames(const std::vector<Token>& tokens) {
   std::set<std::string> names;
-  const auto punct = [&](size_t at, const char* mark) {
-    return at < tokens.size() && tokens[at].kind == Token::Punct && tokens[at].text == mark;
-  };
+  const auto punct = [&](size_t at, char mark) { return IsMarkAt(tokens, at, mark); };
   for (size_t at = 0; at < tokens.size(); ++at) {
     if (tokens[at].kind == Token::Punct) continue;
     size_t next = at + 1;
-    if (punct(next, "(")) {
+    if (punct(next, '(')) {
       for (int depth = 0; next < tokens.size(); ++next) {
-        depth += punct(next, "(") ? 1 : punct(next, ")") ? -1 : 0;
+        depth += punct(next, '(') ? 1 : punct(next, ')') ? -1 : 0;
         if (depth == 0) break;
       }
       ++next;
@@ -133,7 +131,7 @@ std::set<std::string> WithQueryNames(const std::vector<Token>& tokens) {
     ++next;
     if (next < tokens.size() && IsWordToken(tokens[next], {"NOT"})) ++next;
     if (next < tokens.size() && IsWordToken(tokens[next], {"MATERIALIZED"})) ++next;
-    if (punct(next, "(")) names.insert(QString::fromStdString(tokens[at].text).toUpper().toStdString());
+    if (punct(next, '(')) names.insert(QString::fromStdString(tokens[at].text).toUpper().toStdString());
   }
   return names;
 }

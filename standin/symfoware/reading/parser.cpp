@@ -20,8 +20,9 @@ namespace {
 
 using platform::SqlError;
 
-// A statement's bytes per token, about, for sizing its list of tokens.
-constexpr size_t kBytesPerToken = 4;
+// A statement's bytes per token, at fewest about (a list of values has a
+// mark every other token), for sizing its list of tokens.
+constexpr size_t kBytesPerToken = 3;
 
 constexpr unsigned char kFirstNonAscii = 0x80;
 
@@ -62,7 +63,7 @@ void ScanTokens(const std::string& sql, TTake&& take) {
   size_t i = 0;
   while (i < sql.size()) {
     const unsigned char c = static_cast<unsigned char>(sql[i]);
-    if (const size_t skip = CommentEnd(sql, i); skip != i) {
+    if (const size_t skip = c == '-' || c == '/' ? CommentEnd(sql, i) : i; skip != i) {
       i = skip;
     } else if (IsSpaceByte(c)) {
       ++i;
@@ -126,9 +127,14 @@ std::vector<TTokenPlace> TokenPlaces(const std::string& sql) {
 }
 
 std::string FoldName(const std::string& name) {
-  const bool ascii =
-      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < kFirstNonAscii; });
-  if (ascii) return Upper(name);
+  // An ASCII name is folded in one walk of its copy.
+  std::string upper(name);
+  bool ascii = true;
+  for (char& c : upper) {
+    ascii = ascii && static_cast<unsigned char>(c) < kFirstNonAscii;
+    c = platform::SqlWordUpper(c);
+  }
+  if (ascii) return upper;
   std::u32string folded;
   for (const char32_t c : QString::fromStdString(name).toUcs4()) folded.push_back(QChar::toUpper(c));
   return QString::fromUcs4(folded.data(), static_cast<qsizetype>(folded.size())).toStdString();

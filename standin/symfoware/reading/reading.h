@@ -75,8 +75,9 @@ TStatementReading ReadStatement(const std::string& sql);
 size_t NumberLiteralEnd(std::string_view sql, size_t at);
 
 // Whether the token is a word among `words` (upper case), unquoted. Asked
-// of every token by most passes: inline.
-inline bool IsWordToken(const Token& token, std::initializer_list<const char*> words) {
+// of every token by most passes: inline in each, where its words are known
+// and most tokens are passed at their first letter.
+[[gnu::always_inline]] inline bool IsWordToken(const Token& token, std::initializer_list<const char*> words) {
   if (token.kind != Token::Word) return false;
   // Asked of every token by most passes: one walk of each word, which
   // most leave at their first letter.

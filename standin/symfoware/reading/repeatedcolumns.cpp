@@ -16,6 +16,9 @@ namespace {
 
 const char kRepeatedColumn[] = "JYP9051E 同じ列が複数回指定されています: ";
 
+// Columns a statement usually names at most: its list's room made at once.
+constexpr size_t kUsualColumns = 16;
+
 bool IsListMark(const Token& token, char c) { return token.kind == Token::Punct && token.text[0] == c; }
 
 // The column a name token reads: an unquoted one folded, a quoted one as
@@ -35,7 +38,10 @@ void RefuseRepeats(const std::vector<std::string>& columns) {
   // The places in the order of their names, each name's in the order written.
   std::vector<size_t> order(columns.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return columns[a] < columns[b]; });
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const int compared = columns[a].compare(columns[b]);
+    return compared != 0 ? compared < 0 : a < b;
+  });
   std::optional<size_t> repeat;
   for (size_t k = 1; k < order.size(); ++k)
     if (columns[order[k]] == columns[order[k - 1]]) repeat = std::min(repeat.value_or(order[k]), order[k]);
@@ -46,6 +52,7 @@ void RefuseRepeats(const std::vector<std::string>& columns) {
 // the table's name, unless a query opens them.
 std::vector<std::string> InsertColumns(const std::vector<Token>& t) {
   std::vector<std::string> columns;
+  columns.reserve(kUsualColumns);
   size_t open = 0;
   while (open < t.size() && !IsListMark(t[open], '(')) {
     if (IsWordToken(t[open], {"VALUES", "SELECT", "WITH", "DEFAULT"})) return columns;
@@ -61,6 +68,7 @@ std::vector<std::string> InsertColumns(const std::vector<Token>& t) {
 // the SET clause; a parenthesised list of names is read whole.
 std::vector<std::string> UpdateColumns(const std::vector<Token>& t) {
   std::vector<std::string> columns;
+  columns.reserve(kUsualColumns);
   size_t i = 0;
   while (i < t.size() && !IsWordToken(t[i], {"SET"})) ++i;
   int depth = 0;

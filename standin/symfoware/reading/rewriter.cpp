@@ -213,8 +213,11 @@ class Rewriter {
     if (token.kind != TokenKind::Word && token.kind != TokenKind::QuotedName) return true;
     if (const RewriteToken* next = At(SkipGaps(i + 1)); next && (IsOther(*next, '.') || IsOther(*next, '(')))
       return true;
-    return token.kind == TokenKind::Word &&
-           std::any_of(std::begin(kRuleWords), std::end(kRuleWords), [&](const char* word) { return IsWord(token, word); });
+    if (token.kind != TokenKind::Word) return false;
+    // Most words differ from each at their first letter.
+    const char first = platform::SqlWordUpper(token.text[0]);
+    return std::any_of(std::begin(kRuleWords), std::end(kRuleWords),
+                       [&](const char* word) { return word[0] == first && IsWord(token, word); });
   }
 
   // A word as the server reads it (FoldName), an ASCII one in place.
