@@ -187,13 +187,18 @@ class SequenceRows : public Statements {
                             "CREATE TABLE SALES.SRC (N INTEGER)",
                             "INSERT INTO SALES.SRC VALUES (1), (2), (3)",
                             "CREATE TABLE SALES.KP (ID INTEGER NOT NULL, A INTEGER, C INTEGER, PRIMARY KEY (ID))",
-                            "CREATE TABLE SALES.DF (ID INTEGER DEFAULT SALES.SQ.NEXTVAL, A INTEGER, C INTEGER)"})
+                            "CREATE TABLE SALES.DF (ID INTEGER DEFAULT SALES.SQ.NEXTVAL, A INTEGER, C INTEGER)",
+                            "CREATE TABLE SALES.KD (ID INTEGER DEFAULT SALES.SQ.NEXTVAL NOT NULL, A INTEGER, C INTEGER, "
+                            "PRIMARY KEY (ID))",
+                            "CREATE TABLE SALES.PD (ID INTEGER NOT NULL, A INTEGER DEFAULT SALES.SQ.NEXTVAL, C INTEGER, "
+                            "PRIMARY KEY (ID))"})
       ASSERT_EQ(RunFailure(*session_, ddl), "") << ddl;
   }
   // Each case meets sequences no number was taken of: SQ from 1, SQ2 from 100.
   void FreshSequences() {
     for (const char* ddl : {"DROP SEQUENCE SALES.SQ", "DROP SEQUENCE SALES.SQ2"}) RunFailure(*session_, ddl);
-    for (const char* ddl : {"DELETE FROM SALES.PAIR", "DELETE FROM SALES.KP", "DELETE FROM SALES.DF",
+    for (const char* ddl : {"DELETE FROM SALES.PAIR", "DELETE FROM SALES.KP", "DELETE FROM SALES.DF", "DELETE FROM SALES.KD",
+                            "DELETE FROM SALES.PD",
                             "CREATE SEQUENCE SALES.SQ", "CREATE SEQUENCE SALES.SQ2 START WITH 100"})
       ASSERT_EQ(RunFailure(*session_, ddl), "") << ddl;
   }
@@ -359,6 +364,87 @@ TEST_F(SequenceRows, ANextValueWhereNoneIsTakenIsRefusedNamingThePlace) {
   EXPECT_EQ(AnswerOf(*session_, "SELECT N FROM SALES.SRC ORDER BY N").rows, (Rows{{"1"}, {"2"}, {"3"}}));
 }
 
+
+// A column whose DEFAULT takes a sequence's next value, left out of a row
+// that takes that sequence's next value itself, holds the row's one
+// number: of a VALUES row, one of several and a query's, in a plain
+// column and in the key, the default on the key too. Another sequence
+// draws its own; a column given its value takes no default.
+TEST_F(SequenceRows, ADefaultOfTheRowsSequenceHoldsTheRowsNumber) {
+  struct Case {
+    const char* statement;
+    const char* table;
+    Rows rows;  // ID, A, C by C
+    const char* nextSq;
+    const char* nextSq2;
+  } cases[] = {
+      {"INSERT INTO SALES.DF (A, C) VALUES (SALES.SQ.NEXTVAL, 1)", "DF", {{"1", "1", "1"}}, "2", "100"},
+      {"INSERT INTO SALES.DF (A, C) VALUES (SALES.SQ.NEXTVAL, 1), (SALES.SQ.NEXTVAL + 10, 2), (7, 3)", "DF",
+       {{"1", "1", "1"}, {"2", "12", "2"}, {"3", "7", "3"}}, "4", "100"},
+      {"INSERT INTO SALES.DF (C, A) SELECT N, SALES.SQ.NEXTVAL FROM SALES.SRC", "DF",
+       {{"1", "1", "1"}, {"2", "2", "2"}, {"3", "3", "3"}}, "4", "100"},
+      {"INSERT INTO SALES.DF (A, C) VALUES (SALES.SQ2.NEXTVAL, 1)", "DF", {{"1", "100", "1"}}, "2", "101"},
+      {"INSERT INTO SALES.DF (ID, A, C) VALUES (5, SALES.SQ.NEXTVAL, 1)", "DF", {{"5", "1", "1"}}, "2", "100"},
+      {"INSERT INTO SALES.DF (A, C) VALUES (0, 1), (0, 2)", "DF", {{"1", "0", "1"}, {"2", "0", "2"}}, "3", "100"},
+      {"INSERT INTO SALES.KD (A, C) VALUES (SALES.SQ.NEXTVAL, 1)", "KD", {{"1", "1", "1"}}, "2", "100"},
+      {"INSERT INTO SALES.KD (A, C) VALUES (SALES.SQ.NEXTVAL, 1), (SALES.SQ.NEXTVAL, 2)", "KD",
+       {{"1", "1", "1"}, {"2", "2", "2"}}, "3", "100"},
+      {"INSERT INTO SALES.KD (C, A) SELECT N, SALES.SQ.NEXTVAL * 10 FROM SALES.SRC", "KD",
+       {{"1", "10", "1"}, {"2", "20", "2"}, {"3", "30", "3"}}, "4", "100"},
+      {"INSERT INTO SALES.PD (ID, C) VALUES (SALES.SQ.NEXTVAL, 1)", "PD", {{"1", "1", "1"}}, "2", "100"},
+      {"INSERT INTO SALES.PD (C, ID) VALUES (1, SALES.SQ.NEXTVAL), (2, SALES.SQ.NEXTVAL + 10)", "PD",
+       {{"1", "1", "1"}, {"12", "2", "2"}}, "3", "100"},
+      {"INSERT INTO SALES.PD (C, ID) SELECT N, SALES.SQ.NEXTVAL FROM SALES.SRC", "PD",
+       {{"1", "1", "1"}, {"2", "2", "2"}, {"3", "3", "3"}}, "4", "100"},
+  };
+  for (const bool transaction : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(transaction ? "in a transaction: " : "AutoCommit: ") + c.statement);
+      FreshSequences();
+      if (transaction) {
+        ASSERT_TRUE(session_->Database().transaction());
+      }
+      // Decided in full, then by its kept decision: each run its own numbers.
+      ASSERT_EQ(RunFailure(*session_, c.statement), "");
+      const std::string check = std::string("SELECT ID, A, C FROM SALES.") + c.table + " ORDER BY C";
+      EXPECT_EQ(AnswerOf(*session_, check).rows, c.rows);
+      ASSERT_EQ(RunFailure(*session_, std::string("DELETE FROM SALES.") + c.table), "");
+      FreshSequences();
+      ASSERT_EQ(RunFailure(*session_, c.statement), "");
+      if (transaction) {
+        ASSERT_TRUE(session_->Database().commit());
+      }
+      EXPECT_EQ(AnswerOf(*session_, check).rows, c.rows);
+      EXPECT_EQ(Next("SQ"), c.nextSq);
+      EXPECT_EQ(Next("SQ2"), c.nextSq2);
+    }
+  }
+}
+
+// A sequence's current value is no form of the server's: a reference to
+// it is refused as read, naming it as written, wherever it stands;
+// nothing is drawn or written.
+TEST_F(SequenceRows, ACurrentValueReferenceIsRefusedNamingIt) {
+  FreshSequences();
+  const std::string refusal =
+      "[Symfoware Stand-in] JYP9130E 順序のCURRVALは指定できません(順序の値は <順序名>.NEXTVAL で取り出し、現在値は "
+      "RDBII_SYSTEM.RDBII_OBJECT_SEQ の SEQ_NUM で参照してください): ";
+  const std::pair<const char*, const char*> cases[] = {
+      {"SELECT SALES.SQ.CURRVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE", "SALES.SQ.CURRVAL"},
+      {"SELECT sq.currval FROM RDBII_SYSTEM.RDBII_ASSISTTABLE", "SQ.CURRVAL"},
+      {"SELECT \"SALES\".\"sq\" . CURRVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE", "SALES.\"sq\".CURRVAL"},
+      {"INSERT INTO SALES.PAIR VALUES (SALES.SQ.NEXTVAL, SALES.SQ.CURRVAL, 1)", "SALES.SQ.CURRVAL"},
+      {"UPDATE SALES.PAIR SET A = SQ.CURRVAL", "SQ.CURRVAL"},
+      {"DELETE FROM SALES.PAIR WHERE A = SALES.SQ.CURRVAL", "SALES.SQ.CURRVAL"},
+      {"CREATE TABLE SALES.CV (A INTEGER DEFAULT SALES.SQ.CURRVAL)", "SALES.SQ.CURRVAL"},
+  };
+  for (const auto& [statement, named] : cases) {
+    SCOPED_TRACE(statement);
+    EXPECT_EQ(RunFailure(*session_, statement), refusal + named);
+  }
+  EXPECT_EQ(Next("SQ"), "1");
+  EXPECT_EQ(AnswerOf(*session_, "SELECT COUNT(*) FROM SALES.PAIR").rows, (Rows{{"0"}}));
+}
 
 // A statement that failed inside a row leaves nothing of that row's
 // number to the next statement, whichever of its calls SQLite reckons

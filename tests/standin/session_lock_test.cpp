@@ -612,13 +612,14 @@ TEST_F(SessionLocks, ARowRefusedForItsValueWaitsForAnothersHoldOfItsTable) {
   constexpr char kHolderMark[] = " / 占有しているセッション: ";
   auto writer = Open();
   auto other = Open();
-  testing_odbc::RunDdl(*writer, "ALTER TABLE S1.L ADD (B VARCHAR(3))");
+  testing_odbc::RunDdl(*writer, "ALTER TABLE S1.L ADD (B SMALLINT)");
   int key = 0;
-  const auto tooLong = [&key] { return "INSERT INTO S1.L (A, B) VALUES (" + std::to_string(++key) + ", 'long')"; };
+  // A number is its row's to check (a string literal is refused as read).
+  const auto tooLong = [&key] { return "INSERT INTO S1.L (A, B) VALUES (" + std::to_string(++key) + ", 99999)"; };
   ASSERT_TRUE(writer->Database().transaction());
   // The first refusal makes the shape check its rows before its table is taken.
   const std::string refusal = testing_odbc::RunUnboundFailure(*writer, tooLong());
-  ASSERT_NE(refusal.find("JYP5013E"), std::string::npos) << refusal;
+  ASSERT_NE(refusal.find("JYP5016E"), std::string::npos) << refusal;
   const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();
   EXPECT_EQ(testing_odbc::RunUnboundFailure(*writer, tooLong()), refusal);
   EXPECT_EQ(symfoware::KeptRunCounts().refusedBeforeWrite, first.refusedBeforeWrite + 1);
@@ -637,7 +638,7 @@ TEST_F(SessionLocks, ARowRefusedForItsValueWaitsForAnothersHoldOfItsTable) {
     const std::string refused = testing_odbc::RunUnboundFailure(*writer, tooLong());
     if (c.keepsWritersOut) {
       // Told the lock's holder as a row it would take is.
-      const std::string fine = testing_odbc::RunUnboundFailure(*writer, "INSERT INTO S1.L (A, B) VALUES (5, 'ok')");
+      const std::string fine = testing_odbc::RunUnboundFailure(*writer, "INSERT INTO S1.L (A, B) VALUES (5, 1)");
       ASSERT_NE(fine.find("JYP5006E"), std::string::npos) << fine;
       ASSERT_NE(refused.find("JYP5006E"), std::string::npos) << refused;
       EXPECT_EQ(refused.substr(refused.rfind(kHolderMark)), fine.substr(fine.rfind(kHolderMark)));

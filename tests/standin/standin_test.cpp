@@ -554,6 +554,8 @@ TEST_F(StandinTest, RefusesTooLongAndNullValuesAndEmptiesTemporaryTablesAtCommit
 // Numbers hold to their column's type for every way of writing rows: an
 // integer type to its range, a DECIMAL or NUMERIC to the digits its
 // precision leaves before the point; digits past the scale are rounded.
+// A string literal is refused so as the statement is read, a parameter
+// holding the same text as its row is written.
 TEST_F(StandinTest, RefusesNumbersOutsideTheirColumnsType) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   Exec(*session, "CREATE SCHEMA S1");
@@ -562,13 +564,16 @@ TEST_F(StandinTest, RefusesNumbersOutsideTheirColumnsType) {
   struct Case {
     std::string sql;
     std::string column;  // the one refused; empty: written
+    std::vector<QVariant> values = {};
+    bool read = false;  // refused as read
   } cases[] = {
       {"INSERT INTO S1.N (K, S, D, U) VALUES (2147483647, 32767, 99.999, 9999)", ""},
       {"INSERT INTO S1.N (K, S, D, U) VALUES (-2147483648, -32768, -99.999, -9999)", ""},
       {"INSERT INTO S1.N (K) VALUES (2147483648)", "N.K"},
       {"INSERT INTO S1.N (K) VALUES (-2147483649)", "N.K"},
       {"INSERT INTO S1.N (S) VALUES (32768)", "N.S"},
-      {"INSERT INTO S1.N (S) VALUES ('-32769')", "N.S"},
+      {"INSERT INTO S1.N (S) VALUES ('-32769')", "N.S", {}, true},
+      {"INSERT INTO S1.N (S) VALUES (?)", "N.S", {QString("-32769")}},
       {"INSERT INTO S1.N (D) VALUES (100)", "N.D"},
       {"INSERT INTO S1.N (D) VALUES (-100.5)", "N.D"},
       {"INSERT INTO S1.N (D) VALUES (1.23456)", ""},
@@ -580,8 +585,9 @@ TEST_F(StandinTest, RefusesNumbersOutsideTheirColumnsType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    const std::string error = ErrorOf([&] { Query(*session, c.sql); });
-    EXPECT_EQ(error, c.column.empty() ? std::string() : outOfRange + c.column);
+    const std::string error = ErrorOf([&] { Query(*session, c.sql, c.values); });
+    const std::string refusal = outOfRange + c.column;
+    EXPECT_EQ(error, c.column.empty() ? std::string() : c.read ? symfoware::StandinMessage(refusal) : refusal);
   }
   EXPECT_EQ(Query(*session, "SELECT COUNT(*), MAX(K), MIN(S) FROM S1.N"), (Rows{{"4", "2147483647", "-32768"}}));
 }
@@ -596,23 +602,30 @@ TEST_F(StandinTest, ChecksDeclaredLengthsOfEveryWriteAsTheCatalogueDeclaresThem)
   const std::string create = "CREATE TABLE S1.L (C CHAR, V VARCHAR(4), W NCHAR(2))";
   ExecDescribed(*one, create);
   const std::string tooLong = "JYP5013E 列の長さを超える値は格納できません: ";
+  // A string literal too long is refused as the statement is read, a
+  // parameter or a value computed as its row is written, in the same words.
+  const auto read = [&tooLong](const std::string& column) { return symfoware::StandinMessage(tooLong + column); };
   struct Case {
     std::string sql;
-    std::string column;  // the one refused; empty: written
+    std::string refusal;  // empty: written
+    std::vector<QVariant> values = {};
   } cases[] = {
       {"INSERT INTO S1.L VALUES ('A', 'ABCD', '日本')", ""},
-      {"INSERT INTO S1.L VALUES ('AB', NULL, NULL)", "L.C"},  // CHAR is CHAR(1)
+      {"INSERT INTO S1.L VALUES ('AB', NULL, NULL)", read("L.C")},  // CHAR is CHAR(1)
+      {"INSERT INTO S1.L VALUES (?, NULL, NULL)", tooLong + "L.C", {QString("AB")}},
       {"INSERT INTO S1.L (V) VALUES ('日本')", ""},
-      {"INSERT INTO S1.L (V) VALUES ('日本a')", "L.V"},
-      {"INSERT INTO S1.L (W) VALUES ('ABC')", "L.W"},
-      {"INSERT INTO S1.L (V) SELECT V || 'X' FROM S1.L WHERE C = 'A'", "L.V"},
-      {"UPDATE S1.L SET W = '日本語' WHERE C = 'A'", "L.W"},
+      {"INSERT INTO S1.L (V) VALUES ('日本a')", read("L.V")},
+      {"INSERT INTO S1.L (V) VALUES (?)", tooLong + "L.V", {QString("日本a")}},
+      {"INSERT INTO S1.L (W) VALUES ('ABC')", read("L.W")},
+      {"INSERT INTO S1.L (W) VALUES (?)", tooLong + "L.W", {QString("ABC")}},
+      {"INSERT INTO S1.L (V) SELECT V || 'X' FROM S1.L WHERE C = 'A'", tooLong + "L.V"},
+      {"UPDATE S1.L SET W = '日本語' WHERE C = 'A'", read("L.W")},
+      {"UPDATE S1.L SET W = ? WHERE C = 'A'", tooLong + "L.W", {QString("日本語")}},
       {"UPDATE S1.L SET V = 'WXYZ' WHERE C = 'A'", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    const std::string error = ErrorOf([&] { Query(*one, c.sql); });
-    EXPECT_EQ(error, c.column.empty() ? std::string() : tooLong + c.column);
+    EXPECT_EQ(ErrorOf([&] { Query(*one, c.sql, c.values); }), c.refusal);
   }
   EXPECT_EQ(Query(*one, "SELECT C, V, W FROM S1.L ORDER BY V"), (Rows{{"A", "WXYZ", "日本"}, {"", "日本", ""}}));
   EXPECT_EQ(testing_odbc::DirectQuery(*one, "SELECT sql FROM S1.sqlite_master WHERE name = 'L'"),
@@ -622,20 +635,22 @@ TEST_F(StandinTest, ChecksDeclaredLengthsOfEveryWriteAsTheCatalogueDeclaresThem)
   ExecDescribed(*other, "DROP TABLE S1.L");
   ExecDescribed(*other, "CREATE TABLE S1.L (C CHAR(2), V VARCHAR(1), W NCHAR(2))");
   EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('AB')"); }), "");
-  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (V) VALUES ('AB')"); }), tooLong + "L.V");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (V) VALUES ('AB')"); }), read("L.V"));
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (V) VALUES (?)", {QString("AB")}); }), tooLong + "L.V");
   // A row written past the checks keeps its value when others change.
   ASSERT_TRUE(QSqlQuery(other->Database()).exec("INSERT INTO S1.L (C, V) VALUES ('Z', 'XYZ')"));
   EXPECT_EQ(ErrorOf([&] { Query(*one, "UPDATE S1.L SET C = 'Y', W = 'a' WHERE V = 'XYZ'"); }), "");
-  EXPECT_EQ(ErrorOf([&] { Query(*one, "UPDATE S1.L SET V = 'XY' WHERE V = 'XYZ'"); }), tooLong + "L.V");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "UPDATE S1.L SET V = ? WHERE V = 'XYZ'", {QString("XY")}); }), tooLong + "L.V");
 
   // Checks made inside a transaction go with its rollback; the table stays
   // checked after it.
   ASSERT_TRUE(one->Database().transaction());
   ExecDescribed(*other, "DROP TABLE S1.L");
   ExecDescribed(*other, "CREATE TABLE S1.L (C CHAR(3))");
-  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('ABCD')"); }), tooLong + "L.C");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES (?)", {QString("ABCD")}); }), tooLong + "L.C");
   ASSERT_TRUE(one->Database().rollback());
-  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('ABCD')"); }), tooLong + "L.C");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES (?)", {QString("ABCD")}); }), tooLong + "L.C");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('ABCD')"); }), read("L.C"));
   EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.L (C) VALUES ('ABC')"); }), "");
 
   // A table of more columns than one call of the check takes.
@@ -643,7 +658,8 @@ TEST_F(StandinTest, ChecksDeclaredLengthsOfEveryWriteAsTheCatalogueDeclaresThem)
   for (int i = 1; i <= 70; ++i) wide += (i > 1 ? ", C" : "C") + std::to_string(i) + " VARCHAR(1)";
   ExecDescribed(*one, wide + ")");
   EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.WIDE (C1, C69) VALUES ('A', 'B')"); }), "");
-  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.WIDE (C1, C69) VALUES ('A', 'BC')"); }), tooLong + "WIDE.C69");
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO S1.WIDE (C1, C69) VALUES ('A', ?)", {QString("BC")}); }),
+            tooLong + "WIDE.C69");
 }
 
 // A session's work per statement does not grow with the tables it never
@@ -659,7 +675,8 @@ TEST_F(StandinTest, MakesLengthChecksOnlyForTheTablesWritten) {
   EXPECT_EQ(checks(), Rows{});
   Query(*session, "INSERT INTO S1.B SELECT K FROM S1.A");
   EXPECT_EQ(checks(), (Rows{{"STANDIN_LENGTH_INSERT S1.B"}, {"STANDIN_LENGTH_UPDATE S1.B"}}));
-  EXPECT_EQ(ErrorOf([&] { Query(*session, "UPDATE S1.C SET K = 'XYZ'"); }), "");  // no rows: nothing refused
+  // No rows: a parameter is refused by none.
+  EXPECT_EQ(ErrorOf([&] { Query(*session, "UPDATE S1.C SET K = ?", {QString("XYZ")}); }), "");
   EXPECT_EQ(checks().size(), 4u);
 }
 
@@ -694,16 +711,17 @@ TEST_F(StandinTest, KeepsTheLengthChecksOfTheTablesWrittenLastAndMakesTheOthersA
   struct Case {
     std::string sql;
     std::string error;  // empty: written
+    std::vector<QVariant> values = {};
   } cases[] = {
-      {"INSERT INTO S1.T0 VALUES ('ABC', 1)", tooLong + "T0.K"},
+      {"INSERT INTO S1.T0 VALUES (?, 1)", tooLong + "T0.K", {QString("ABC")}},
       {"INSERT INTO S1.T1 VALUES ('B', 100)", outOfRange + "T1.D"},
-      {"UPDATE S1.T2 SET K = 'XYZ'", tooLong + "T2.K"},
+      {"UPDATE S1.T2 SET K = ?", tooLong + "T2.K", {QString("XYZ")}},
       {"INSERT INTO S1.T3 SELECT K || 'QQ', D FROM S1.T4", tooLong + "T3.K"},
       {"UPDATE S1.T5 SET D = 2.25", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    EXPECT_EQ(ErrorOf([&] { Query(*one, c.sql); }), c.error);
+    EXPECT_EQ(ErrorOf([&] { Query(*one, c.sql, c.values); }), c.error);
   }
   EXPECT_EQ(Query(*one, "SELECT K, D FROM S1.T5"), (Rows{{"A", "2.3"}})) << "the rounding of its scale";
   EXPECT_LE(triggers(), kMostTriggers);
@@ -714,7 +732,7 @@ TEST_F(StandinTest, KeepsTheLengthChecksOfTheTablesWrittenLastAndMakesTheOthersA
   EXPECT_EQ(triggers(".T0"), 0u);
   EXPECT_EQ(triggers(last.substr(2)), 0u);
   ExecDescribed(*other, "ALTER TABLE " + last + " ADD COLUMN E VARCHAR(1)");
-  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO " + last + " (K, E) VALUES ('A', 'XY')"); }),
+  EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO " + last + " (K, E) VALUES ('A', ?)", {QString("XY")}); }),
             tooLong + last.substr(3) + ".E");
 
   // Checks taken in a transaction come back with its rollback, and go
@@ -724,7 +742,7 @@ TEST_F(StandinTest, KeepsTheLengthChecksOfTheTablesWrittenLastAndMakesTheOthersA
   for (size_t n = 0; n < unkept; ++n) Query(*one, "INSERT INTO " + table(n) + " (K) VALUES ('D')");
   ASSERT_TRUE(one->Database().rollback());
   for (size_t n = 0; n < unkept; ++n)
-    EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO " + table(n) + " VALUES ('ABC', 1)"); }),
+    EXPECT_EQ(ErrorOf([&] { Query(*one, "INSERT INTO " + table(n) + " VALUES (?, 1)", {QString("ABC")}); }),
               tooLong + table(n).substr(3) + ".K");
   EXPECT_LE(triggers(), kMostTriggers);
 }

@@ -749,6 +749,81 @@ TEST_F(Typing, DatetimeColumnsKeepValuesOfTheirOwnTypeOnEveryWrite) {
                   {"2024-02-29 00:00:00"}}));
 }
 
+// A string literal written into a column is decided as the statement is
+// read: one its column cannot hold is refused with its row's refusal
+// (the table and the column named) whether a row is written or not, in
+// AutoCommit and in a transaction, each time a statement of its shape
+// comes again; nothing is written and no sequence's number drawn. A
+// literal of the column's type is kept in its one text; a parameter
+// stays its row's to check.
+TEST_F(Typing, ALiteralItsColumnCannotHoldIsRefusedAsReadWhetherARowIsWrittenOrNot) {
+  for (const char* ddl : {"CREATE TABLE SALES.LR (K INTEGER, D DATE, T TIME, TS TIMESTAMP, I INTEGER, Q SMALLINT, "
+                          "C CHAR(3), V VARCHAR(4), N DECIMAL(5, 2))",
+                          "INSERT INTO SALES.LR (K) VALUES (1)", "CREATE SEQUENCE SALES.LQ"})
+    ASSERT_EQ(RunFailure(*session_, ddl), "") << ddl;
+  const auto refused = [](const char* refusal, const char* column) {
+    return std::string("[Symfoware Stand-in] ") + refusal + "LR." + column;
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"UPDATE SALES.LR SET D = 'tomorrow' WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "D")},
+      {"UPDATE SALES.LR SET K = 2, T = '25:00:00' WHERE K = -1", refused(symfoware::kNotOfColumnType, "T")},
+      {"UPDATE SALES.LR SET TS = ('2024-01-31') WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "TS")},
+      {"UPDATE SALES.LR SET I = 'abc' WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "I")},
+      {"UPDATE SALES.LR SET Q = '99999' WHERE 1 = 0", refused(symfoware::kOutOfRangeValue, "Q")},
+      {"UPDATE SALES.LR SET C = 'abcd' WHERE 1 = 0", refused(symfoware::kTooLongValue, "C")},
+      {"UPDATE SALES.LR SET N = '1x' WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "N")},
+      {"INSERT INTO SALES.LR (K, D) SELECT K, 'tomorrow' FROM SALES.LR WHERE 1 = 0",
+       refused(symfoware::kNotOfColumnType, "D")},
+      {"INSERT INTO SALES.LR (K, V) SELECT K, 'abcde' AS V FROM SALES.LR WHERE 1 = 0",
+       refused(symfoware::kTooLongValue, "V")},
+      {"INSERT INTO SALES.LR SELECT K, '2024-02-30' FROM SALES.LR WHERE 1 = 0",
+       refused(symfoware::kNotOfColumnType, "D")},
+      {"INSERT INTO SALES.LR (K, D) SELECT K, D FROM SALES.LR WHERE 1 = 0 UNION SELECT 1, 'x' FROM SALES.LR WHERE 1 = 0",
+       refused(symfoware::kNotOfColumnType, "D")},
+      {"INSERT INTO SALES.LR (K, D) VALUES (SALES.LQ.NEXTVAL, 'tomorrow')", refused(symfoware::kNotOfColumnType, "D")},
+      {"INSERT INTO SALES.LR (K, T) VALUES (SALES.LQ.NEXTVAL, '10:00'), (SALES.LQ.NEXTVAL, '10:00:00 ')",
+       refused(symfoware::kNotOfColumnType, "T")},
+      // The first column in the table's order, before a NULL a row holds.
+      {"INSERT INTO SALES.LR (V, C, K) VALUES ('abcde', 'abcd', NULL)", refused(symfoware::kTooLongValue, "C")},
+  };
+  const Rows kept = {{"1", "", "", "", "", "", "", "", ""}};
+  const std::string all = "SELECT K, D, T, TS, I, Q, C, V, N FROM SALES.LR ORDER BY K";
+  for (const bool transaction : {false, true}) {
+    for (const auto& [sql, refusal] : cases) {
+      SCOPED_TRACE(std::string(transaction ? "in a transaction: " : "AutoCommit: ") + sql);
+      if (transaction) {
+        ASSERT_TRUE(session_->Database().transaction());
+      }
+      // Decided in full, learnt, then served by the kept decision.
+      for (int run = 0; run < 3; ++run) {
+        const unsigned long long keptBefore = symfoware::KeptRunCounts().kept;
+        EXPECT_EQ(testing_odbc::RunUnboundFailure(*session_, sql), refusal) << run;
+        if (run > 0) {
+          EXPECT_EQ(symfoware::KeptRunCounts().kept, keptBefore + 1) << run;
+        }
+      }
+      if (transaction) {
+        ASSERT_TRUE(session_->Database().commit());
+      }
+      EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, all), kept);
+    }
+  }
+  EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT SALES.LQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"),
+            Rows{{"1"}});
+  // Values of the columns' types are kept in their one text; a parameter
+  // no row takes is not looked at.
+  for (const char* sql : {"UPDATE SALES.LR SET D = '2024-02-29', TS = '2024-01-31T10:20', I = '12', Q = ('-7'), "
+                          "C = 'abc', V = 'abcd', N = '1.5' WHERE K = 1",
+                          "INSERT INTO SALES.LR (K, T) SELECT 2, '10:20' FROM RDBII_SYSTEM.RDBII_ASSISTTABLE",
+                          "INSERT INTO SALES.LR (K, TS) VALUES (3, '2024-01-31 10:20:30.250')"})
+    EXPECT_EQ(testing_odbc::RunUnboundFailure(*session_, sql), "") << sql;
+  EXPECT_EQ(BoundFailure(*session_, "UPDATE SALES.LR SET D = ? WHERE 1 = 0", {QString("tomorrow")}), "");
+  EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, all),
+            (Rows{{"1", "2024-02-29", "", "2024-01-31 10:20:00", "12", "-7", "abc", "abcd", "1.5"},
+                  {"2", "", "10:20:00", "", "", "", "", "", ""},
+                  {"3", "", "", "2024-01-31 10:20:30.25", "", "", "", "", ""}}));
+}
+
 // A DEFAULT of a date, time or timestamp column is a value of its type,
 // or refused where defined; a row leaving the column out, one there
 // before the column was added among them, reads it in the one text of its

@@ -106,11 +106,19 @@ std::optional<std::string> LiteralText(const RewriteToken& token) {
 
 // The stand-in's function a sequence reference becomes.
 constexpr char kSequenceFunction[] = "NEXTVAL";
+constexpr char kCurrentValueWord[] = "CURRVAL";
 
 // TRIM written with a comma, as SQLite's function of a set of characters;
 // the call as written follows.
 constexpr char kTrimCommaForm[] =
     "JYP9010E 構文に誤りがあります(TRIM([BOTH | LEADING | TRAILING] '1文字' FROM 文字列) の形で指定してください): ";
+
+// A sequence's current value is no form a server takes here: the
+// statement is refused naming the reference as written, read as the
+// server reads it; the remedy says where the current value is.
+constexpr char kNoCurrentValue[] =
+    "JYP9130E 順序のCURRVALは指定できません(順序の値は <順序名>.NEXTVAL で取り出し、現在値は "
+    "RDBII_SYSTEM.RDBII_OBJECT_SEQ の SEQ_NUM で参照してください): ";
 
 constexpr const char* kNestedOption = "WITH OPTION 句は文の末尾にだけ書けます";
 
@@ -119,6 +127,20 @@ bool IsOther(const RewriteToken& token, char c) { return token.kind == TokenKind
 // The words Run's rules start at but where a "." or "(" follows: an option
 // clause, a typed literal's prefix, a cast, an interval and SQLite's LIMIT.
 constexpr const char* kRuleWords[] = {"WITH", "N", "DATE", "TIME", "TIMESTAMP", "CAST", "INTERVAL", "LIMIT"};
+
+// A name of a sequence reference as the server reads it back: bare when
+// it is a plain upper-case name, quoted otherwise.
+std::string ReferenceName(const std::string& name) {
+  const bool plain = !name.empty() && std::isupper(static_cast<unsigned char>(name[0])) &&
+                     std::all_of(name.begin(), name.end(), [](char c) {
+                       return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+                              c == '_';
+                     });
+  if (plain) return name;
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string(2, c) : std::string(1, c);
+  return quoted + '"';
+}
 
 // Rewrites one statement from its tokens; each rule that matches at a
 // token writes its replacement and moves past what it replaced.
@@ -277,8 +299,13 @@ class Rewriter {
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     if (!CatalogueName(At(i), schema)) return i;
     p = SkipGaps(p + 1);
-    if (rowStatement_ && !AfterDot(i) && At(p) && IsWord(*At(p), "NEXTVAL") &&
-        !(At(SkipGaps(p + 1)) && IsOther(*At(SkipGaps(p + 1)), '.'))) {
+    // The reference's last word, where no "." goes on after it.
+    const auto last = [this](size_t at, const char* word) {
+      return At(at) && IsWord(*At(at), word) && !(At(SkipGaps(at + 1)) && IsOther(*At(SkipGaps(at + 1)), '.'));
+    };
+    if (rowStatement_ && !AfterDot(i) && last(p, kCurrentValueWord))
+      throw platform::SqlError(StandinMessage(kNoCurrentValue + ReferenceName(schema) + '.' + kCurrentValueWord));
+    if (rowStatement_ && !AfterDot(i) && last(p, "NEXTVAL")) {
       out_ += std::string(kSequenceFunction) + "('', " + TextLiteral(schema) + ")";
       return p + 1;
     }
@@ -286,6 +313,9 @@ class Rewriter {
     p = SkipGaps(p + 1);
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     p = SkipGaps(p + 1);
+    if (last(p, kCurrentValueWord))
+      throw platform::SqlError(StandinMessage(kNoCurrentValue + ReferenceName(schema) + '.' + ReferenceName(sequence) +
+                                              '.' + kCurrentValueWord));
     if (!At(p) || !IsWord(*At(p), "NEXTVAL")) return i;
     // SQLite takes a call as a column's default only in parentheses; the
     // server takes the reference bare.
@@ -823,21 +853,6 @@ class Rewriter {
   // user's schema; a definition keeps it, to be refused as a default.
   bool rowStatement_ = false;
 };
-
-// A name of a sequence reference as the server reads it back: bare when
-// it is a plain upper-case name, quoted otherwise.
-std::string ReferenceName(const std::string& name) {
-  const bool plain = !name.empty() && std::isupper(static_cast<unsigned char>(name[0])) &&
-                     std::all_of(name.begin(), name.end(), [](char c) {
-                       return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-                              c == '_';
-                     });
-  if (plain) return name;
-  std::string quoted = "\"";
-  for (const char c : name) quoted += c == '"' ? std::string(2, c) : std::string(1, c);
-  return quoted + '"';
-}
-
 
 }  // namespace
 

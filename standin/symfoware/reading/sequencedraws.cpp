@@ -285,6 +285,11 @@ class TDrawPlaces {
 
 }  // namespace
 
+std::optional<std::pair<std::string, std::string>> SequenceCallAt(const std::vector<Token>& tokens, size_t at) {
+  if (!IsCall(tokens, at)) return std::nullopt;
+  return std::pair(LiteralValue(tokens[at + kSchemaAt]), LiteralValue(tokens[at + kSequenceAt]));
+}
+
 void PlaceSequenceDraws(const TStatementReading& reading, const std::string& home, std::vector<TSplice>& splices) {
   const std::vector<Token>& t = reading.tokens;
   const TDrawPlaces places(reading);

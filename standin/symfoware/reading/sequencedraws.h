@@ -10,13 +10,20 @@
 // (session/functions.h).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/splices.h"
 
 namespace symfoware {
+
+// The schema and sequence of the call NEXTVAL('<schema>', '<sequence>')
+// the rewriter wrote at token `at` (the schema empty where the reference
+// named none); nothing where no such call starts.
+std::optional<std::pair<std::string, std::string>> SequenceCallAt(const std::vector<Token>& tokens, size_t at);
 
 // The calls NEXTVAL('<schema>', '<sequence>') (as the rewriter writes a
 // reference) that make a row get the row and the call as two arguments

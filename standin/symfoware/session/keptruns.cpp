@@ -647,6 +647,7 @@ void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape&
   run.text.assign(shape.prefix);
   run.kind = from.kind;
   run.tokensOfText = from.tokensOfText;
+  run.assigned = from.assigned;
   run.start = from.start - kept.prefix + shape.prefix.size();
   run.text.reserve(from.text.size() + sql.size());
   size_t copied = kept.prefix;

@@ -90,6 +90,7 @@ StandinSession::StandinSession(const std::string& folder, const TLogon& logon, c
   queries_ = std::make_unique<TKeptQueries>(handle_);
   upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
   names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames(), *reads_);
+  assignedChecks_ = std::make_unique<TAssignedChecks>(handle_);
   tempViewList_ = std::make_unique<TTempViewList>(handle_);
   record_ = std::make_unique<TSessionRecord>(folder_, user_);
   tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, handle_, statementLocks);
@@ -241,6 +242,7 @@ void StandinSession::Decide(const std::string& sql) const {
     // The shape's decision holds this statement's literals: they are read
     // as the server reads them, before any row.
     RefuseLiteralValues(run_.text);
+    if (run_.assigned) assignedChecks_->Refuse(run_.tokens, *run_.assigned);
   } catch (const SqlError& e) {
     // Refused while read, before anything ran: journalled as the others.
     statementFailed_ = true;

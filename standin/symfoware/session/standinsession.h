@@ -413,6 +413,8 @@ class StandinSession : public platform::SqlSession {
   mutable std::map<std::string, ColumnType, std::less<>> declaredTypes_;
   std::unique_ptr<CatalogueUpkeep> upkeep_;
   std::unique_ptr<TStatementNames> names_;
+  // The string literals each statement writes into columns, checked.
+  std::unique_ptr<TAssignedChecks> assignedChecks_;
   // The statement last rewritten, as SQLite runs it.
   mutable TStatementRun run_;
   // What was decided of the statements seen, by shape.

@@ -8,6 +8,7 @@
 #include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/catalogue/constraintnames.h"
 #include "standin/symfoware/catalogue/indexkeycheck.h"
+#include "standin/symfoware/catalogue/sequencedefaults.h"
 #include "standin/symfoware/reading/correlation.h"
 #include "standin/symfoware/catalogue/crossview.h"
 #include "standin/symfoware/values/decimal.h"
@@ -147,8 +148,12 @@ void RefuseLongNames(const std::vector<Token>& t, const std::vector<TDeclaredCol
 
 TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
   RefuseSeveralStatements(sql);
-  const std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
-  const TStatementReading reading = ReadStatement(rewritten);
+  std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
+  TStatementReading reading = ReadStatement(rewritten);
+  if (std::optional<std::string> defaulted = WithSequenceDefaults(passes.db, passes.names, rewritten, reading)) {
+    rewritten = *std::move(defaulted);
+    reading = ReadStatement(rewritten);
+  }
   RefuseSqliteWords(reading.tokens);
   RefuseUniqueIndex(reading);
   RefuseQualifiedIndexTable(reading);
@@ -179,8 +184,12 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   AddRowKeyFits(passes.db, passes.names, reading, splices);
   splices.insert(splices.end(), views.begin(), views.end());
   splices.insert(splices.end(), draws.begin(), draws.end());
+  const TAssignedLiterals assigned = AssignedLiterals(passes.db, passes.names, reading);
+  const std::vector<TSplice> made = assigned.empty() ? std::vector<TSplice>() : splices;
   TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
-  TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens)};
+  TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens), true, nullptr};
+  if (!assigned.empty())
+    run.assigned = std::make_shared<const TAssignedLiterals>(SplicedLiterals(assigned, reading.tokens, made, run.tokens));
   // SQLite tells which columns are exact only of the text it runs.
   run.text = WithExactExpressions(passes.db, spliced.text, run.tokens);
   run.tokensOfText = run.text == spliced.text;
@@ -189,7 +198,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
 
 TStatementRun ReadRun(const std::string& text) {
   TStatementReading reading = ReadStatement(text);
-  return {text, reading.kind, reading.start, std::move(reading.tokens)};
+  return {text, reading.kind, reading.start, std::move(reading.tokens), true, nullptr};
 }
 
 std::string StatementShape(const std::vector<Token>& tokens) {

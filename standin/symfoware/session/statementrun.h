@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "standin/symfoware/reading/reading.h"
+#include "standin/symfoware/catalogue/assignedliterals.h"
 #include "standin/symfoware/catalogue/statementnames.h"
 
 namespace symfoware {
@@ -28,6 +30,9 @@ struct TStatementRun {
   std::vector<Token> tokens;
   // Whether `tokens` are those of `text` as it is: no expression was made exact.
   bool tokensOfText = true;
+  // The string literals it writes into columns, by their tokens: each
+  // statement of the shape has its own checked (assignedliterals.h).
+  std::shared_ptr<const TAssignedLiterals> assigned;
 };
 
 // What the passes read besides the statement: the connection, the

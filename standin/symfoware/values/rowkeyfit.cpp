@@ -20,8 +20,7 @@ constexpr char kNextValueWord[] = "NEXTVAL";
 // Items a column list or a row of values usually holds at most.
 constexpr size_t kUsualListItems = 16;
 
-// A value's tokens, [first, last].
-using TKeyValue = std::pair<size_t, size_t>;
+using TKeyValue = TValueTokens;
 
 bool KeyMarkAt(const std::vector<Token>& t, size_t i, char c) {
   return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
@@ -62,20 +61,6 @@ bool FitsAsWritten(const std::vector<Token>& t, const TKeyValue& value) {
   return IsWordToken(v, {"NULL", "DEFAULT"}) ||
          (v.kind == Token::Word && std::all_of(v.text.begin(), v.text.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
-
-// The values an INSERT ... VALUES or an UPDATE may write into a key, each
-// with the column it goes to: a name, or its place when none is named.
-struct TWrittenValues {
-  const TTableReference* table = nullptr;
-  std::vector<std::pair<std::string, TKeyValue>> named;
-  std::vector<std::vector<TKeyValue>> rows;  // of an INSERT naming no columns
-  // An INSERT ... VALUES: its VALUES and the parentheses of each row.
-  std::optional<size_t> valuesWord;
-  std::vector<std::pair<size_t, size_t>> rowMarks;
-  // The query of an INSERT ... SELECT, and the columns it names (none: all).
-  std::optional<TKeyValue> query;
-  std::vector<std::string> columns;
-};
 
 TWrittenValues InsertedValues(const TStatementReading& reading) {
   const std::vector<Token>& t = reading.tokens;
@@ -210,10 +195,10 @@ bool IsAliasToken(const Token& t) {
           !IsWordToken(t, {"END", "NULL", "AND", "OR", "NOT", "IS", "ELSE", "THEN"}));
 }
 
-// The select lists an INSERT ... SELECT writes from: of its first SELECT
-// and of each SELECT its UNION, EXCEPT or INTERSECT joins at the same
-// depth. A query that begins with WITH is left as it is.
-std::vector<std::vector<TKeyValue>> SelectedValues(const std::vector<Token>& t, const TKeyValue& query) {
+// The select lists of the query: of its first SELECT and of each SELECT
+// its UNION, EXCEPT or INTERSECT joins at the same depth; none for a
+// query that begins with WITH.
+std::vector<std::vector<TKeyValue>> SelectedLists(const std::vector<Token>& t, const TKeyValue& query) {
   std::vector<std::vector<TKeyValue>> lists;
   if (!IsWordToken(t[query.first], {"SELECT"})) return lists;
   int depth = 0;
@@ -243,6 +228,26 @@ std::vector<std::vector<TKeyValue>> SelectedValues(const std::vector<Token>& t, 
 
 }  // namespace
 
+std::vector<std::vector<TValueTokens>> SelectedValues(const std::vector<Token>& t, const TValueTokens& query) {
+  std::vector<std::vector<TKeyValue>> lists = SelectedLists(t, query);
+  for (std::vector<TKeyValue>& list : lists)
+    for (TKeyValue& value : list) {
+      // A column's name given in the list is no part of its value.
+      if (value.second >= value.first + 2 && IsWordToken(t[value.second - 1], {"AS"}))
+        value.second -= 2;
+      else if (value.second > value.first && IsAliasToken(t[value.second]) &&
+               (t[value.second - 1].kind != Token::Punct || KeyMarkAt(t, value.second - 1, ')')))
+        --value.second;
+    }
+  return lists;
+}
+
+TWrittenValues WrittenValues(const TStatementReading& reading) {
+  if (reading.kind == TStatementKind::Insert) return InsertedValues(reading);
+  if (reading.kind == TStatementKind::Update) return UpdatedValues(reading);
+  return {};
+}
+
 void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,
                         const std::string& sql, std::vector<TSplice>& splices) {
   if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return;
@@ -253,7 +258,7 @@ void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatem
   if (std::none_of(reading.numbers.begin(), reading.numbers.end(),
                    [&](const TNumberLiteral& number) { return LosesDigits(digitsOf(number)); }))
     return;
-  const TWrittenValues written = reading.kind == TStatementKind::Insert ? InsertedValues(reading) : UpdatedValues(reading);
+  const TWrittenValues written = WrittenValues(reading);
   if (!written.table) return;
   // The wide literals, each with its column's name or place; a value that
   // holds one in an expression, with no literal.
@@ -282,17 +287,10 @@ void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatem
   if (written.query)
     for (const std::vector<TKeyValue>& row : SelectedValues(reading.tokens, *written.query))
       for (size_t i = 0; i < row.size(); ++i) {
-        TKeyValue value = row[i];
-        // A column's name given in the list is no part of its value.
-        if (value.second >= value.first + 2 && IsWordToken(t[value.second - 1], {"AS"}))
-          value.second -= 2;
-        else if (value.second > value.first && IsAliasToken(t[value.second]) &&
-                 (t[value.second - 1].kind != Token::Punct || KeyMarkAt(t, value.second - 1, ')')))
-          --value.second;
         if (i < written.columns.size())
-          add(value, written.columns[i], 0);
+          add(row[i], written.columns[i], 0);
         else if (written.columns.empty())
-          add(value, {}, i + 1);
+          add(row[i], {}, i + 1);
       }
   if (wide.empty()) return;
   const TQualifiedName& name = written.table->name;
@@ -337,7 +335,7 @@ void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementRe
                    std::vector<TSplice>& splices) {
   if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return;
   const std::vector<Token>& t = reading.tokens;
-  const TWrittenValues written = reading.kind == TStatementKind::Insert ? InsertedValues(reading) : UpdatedValues(reading);
+  const TWrittenValues written = WrittenValues(reading);
   if (!written.table) return;
   // Only a value that may be no integer needs the key looked up.
   bool plain = std::all_of(written.named.begin(), written.named.end(),

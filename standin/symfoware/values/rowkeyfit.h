@@ -9,7 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/symfoware/reading/reading.h"
@@ -17,6 +19,31 @@
 #include "standin/symfoware/catalogue/statementnames.h"
 
 namespace symfoware {
+
+// A value's tokens, [first, last].
+using TValueTokens = std::pair<size_t, size_t>;
+
+// The values an INSERT ... VALUES, an INSERT ... SELECT or an UPDATE's SET
+// writes, each with the column it goes to: a name, or its place when none
+// is named.
+struct TWrittenValues {
+  const TTableReference* table = nullptr;  // none for another statement
+  std::vector<std::pair<std::string, TValueTokens>> named;
+  std::vector<std::vector<TValueTokens>> rows;  // of an INSERT naming no columns
+  // An INSERT ... VALUES: its VALUES and the parentheses of each row.
+  std::optional<size_t> valuesWord;
+  std::vector<std::pair<size_t, size_t>> rowMarks;
+  // The query of an INSERT ... SELECT, and the columns it names (none: all).
+  std::optional<TValueTokens> query;
+  std::vector<std::string> columns;
+};
+TWrittenValues WrittenValues(const TStatementReading& reading);
+
+// The items of each select list an INSERT ... SELECT's `query` writes
+// from (of its first SELECT and of each its UNION, EXCEPT or INTERSECT
+// joins at its depth), without the column name given to each; none for a
+// query that begins with WITH.
+std::vector<std::vector<TValueTokens>> SelectedValues(const std::vector<Token>& tokens, const TValueTokens& query);
 
 // Adds the fit around each value the statement writes into the row-number
 // key of its table, as `names` finds the table and its key.

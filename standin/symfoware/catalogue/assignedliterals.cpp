@@ -1,0 +1,146 @@
+#include "standin/symfoware/catalogue/assignedliterals.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/sqlbackend.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/values/lengthcheck.h"
+#include "standin/symfoware/values/rowkeyfit.h"
+
+namespace symfoware {
+
+namespace {
+
+// A table's columns with what their checks are made from, as the
+// checks' triggers read them (lengthcheck.cpp), and their places: in the
+// order the row's check refuses them in.
+const char kAssignedColumnsSql[] =
+    "SELECT T.TABLE_NAME, C.COLUMN_NAME, C.ORDINAL_POSITION, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
+    "C.NUMERIC_SCALE, C.NUMERIC_RADIX FROM RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_COLUMN C "
+    "ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ?1 AND T.TABLE_NAME = ?2 AND T.TABLE_TYPE <> 'VW' "
+    "ORDER BY C.ORDINAL_POSITION";
+enum TAssignedField { kAssignedTable, kAssignedColumn, kAssignedPlace, kAssignedCode, kAssignedLength, kAssignedPrecision,
+                      kAssignedScale, kAssignedQualifier };
+
+QVariant AssignedSize(const SqliteStatement& columns, int field) {
+  return columns.IsNull(field) ? QVariant() : QVariant(columns.Int(field));
+}
+
+// The string literal that is the whole of a value, in parentheses or
+// not; none for any other value.
+std::optional<size_t> LoneLiteral(const std::vector<Token>& t, TValueTokens value) {
+  while (value.first + 1 < value.second && IsMarkAt(t, value.first, '(') &&
+         ClosingToken(t, value.first) == value.second + 1) {
+    ++value.first;
+    --value.second;
+  }
+  if (value.first != value.second || !IsLiteralToken(t[value.first])) return std::nullopt;
+  return value.first;
+}
+
+}  // namespace
+
+TAssignedLiterals AssignedLiterals(sqlite3* db, const TStatementNames& names, const TStatementReading& reading) {
+  TAssignedLiterals assigned;
+  if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return assigned;
+  const std::vector<Token>& t = reading.tokens;
+  // Only a statement with a string literal looks further.
+  if (std::none_of(t.begin(), t.end(), [](const Token& token) { return IsLiteralToken(token); })) return assigned;
+  const TWrittenValues written = WrittenValues(reading);
+  if (!written.table) return assigned;
+  // Each lone literal with its column's name, or its place where none is named.
+  struct TFound {
+    size_t token;
+    std::string column;
+    long long place;
+  };
+  std::vector<TFound> found;
+  const auto add = [&](const TValueTokens& value, const std::string& column, size_t place) {
+    if (const std::optional<size_t> literal = LoneLiteral(t, value))
+      found.push_back({*literal, column, static_cast<long long>(place)});
+  };
+  for (const auto& [column, value] : written.named) add(value, column, 0);
+  for (const std::vector<TValueTokens>& row : written.rows)
+    for (size_t i = 0; i < row.size(); ++i) add(row[i], {}, i + 1);
+  if (written.query)
+    for (const std::vector<TValueTokens>& row : SelectedValues(t, *written.query))
+      for (size_t i = 0; i < row.size(); ++i) {
+        if (i < written.columns.size())
+          add(row[i], written.columns[i], 0);
+        else if (written.columns.empty())
+          add(row[i], {}, i + 1);
+      }
+  if (found.empty()) return assigned;
+  const TQualifiedName& name = written.table->name;
+  SqliteStatement columns(db, kAssignedColumnsSql);
+  if (!columns.Ok()) throw platform::SqlError(StandinMessage(columns.Error()));
+  columns.Bind(1, name.schema.empty() ? names.Home(reading) : name.schema);
+  columns.Bind(2, name.name);
+  while (columns.Next()) {
+    const std::string column = columns.Text(kAssignedColumn);
+    const long long place = columns.Int(kAssignedPlace);
+    for (const TFound& f : found) {
+      if (f.column.empty() ? f.place != place : f.column != column) continue;
+      assigned.push_back({f.token, columns.Text(kAssignedCode), AssignedSize(columns, kAssignedLength), AssignedSize(columns, kAssignedPrecision),
+                          AssignedSize(columns, kAssignedScale), AssignedSize(columns, kAssignedQualifier),
+                          columns.Text(kAssignedTable) + '.' + column});
+    }
+  }
+  return assigned;
+}
+
+TAssignedLiterals SplicedLiterals(const TAssignedLiterals& assigned, const std::vector<Token>& read,
+                                  const std::vector<TSplice>& splices, const std::vector<Token>& spliced) {
+  TAssignedLiterals moved;
+  for (const TAssignedLiteral& literal : assigned) {
+    const Token& token = read[literal.token];
+    long long at = static_cast<long long>(token.begin);
+    bool taken = false;
+    for (const TSplice& splice : splices) {
+      if (splice.end <= token.begin)
+        at += static_cast<long long>(splice.text.size()) - static_cast<long long>(splice.end - splice.begin);
+      else if (splice.begin <= token.begin)
+        taken = true;
+    }
+    if (taken) continue;
+    const auto there = std::lower_bound(spliced.begin(), spliced.end(), static_cast<size_t>(at),
+                                        [](const Token& t, size_t begin) { return t.begin < begin; });
+    if (there == spliced.end() || there->begin != static_cast<size_t>(at) || there->text != token.text) continue;
+    TAssignedLiteral placed = literal;
+    placed.token = static_cast<size_t>(there - spliced.begin());
+    moved.push_back(std::move(placed));
+  }
+  return moved;
+}
+
+TAssignedChecks::~TAssignedChecks() { sqlite3_finalize(held_); }
+
+void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLiterals& assigned) {
+  if (assigned.empty()) return;
+  if (!held_ && sqlite3_prepare_v3(db_, "SELECT ?", -1, SQLITE_PREPARE_PERSISTENT, &held_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(held_);
+    held_ = nullptr;
+    throw platform::SqlError(StandinMessage(sqlite3_errmsg(db_)));
+  }
+  for (const TAssignedLiteral& literal : assigned) {
+    if (literal.token >= tokens.size() || !IsLiteralToken(tokens[literal.token])) continue;
+    const std::string value = LiteralValue(tokens[literal.token]);
+    sqlite3_bind_text(held_, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    const int stepped = sqlite3_step(held_);
+    // A value of its own, which the check may read as a number.
+    const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> kept(
+        stepped == SQLITE_ROW ? sqlite3_value_dup(sqlite3_column_value(held_, 0)) : nullptr, &sqlite3_value_free);
+    sqlite3_reset(held_);
+    sqlite3_clear_bindings(held_);
+    if (!kept) throw platform::SqlError(StandinMessage(sqlite3_errmsg(db_)));
+    if (const char* refusal = ColumnValueRefusal(kept.get(), literal.code, literal.length, literal.precision,
+                                                 literal.scale, literal.qualifier))
+      throw platform::SqlError(StandinMessage(refusal + literal.named));
+  }
+}
+
+}  // namespace symfoware

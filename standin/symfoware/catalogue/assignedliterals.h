@@ -1,0 +1,66 @@
+// A string literal a statement writes whole into a column is decided as
+// the statement is read, as a server decides an assignment it can see:
+// one its column cannot hold (a text that is no date of a DATE column, no
+// number of an INTEGER one, longer than a CHAR's length) is refused with
+// the very refusal its row would get (lengthcheck.h), whether a row is
+// ever written or not. The reading finds the literals and their columns
+// once per statement shape; each statement's own values are checked.
+// Parameters and values a row computes stay its row's to check.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QVariant>
+
+#include <string>
+#include <vector>
+
+#include "standin/symfoware/catalogue/statementnames.h"
+#include "standin/symfoware/reading/reading.h"
+#include "standin/symfoware/reading/splices.h"
+
+namespace symfoware {
+
+// A string literal written into a column: its token, the column's
+// catalogue type with its declared sizes, and "<table>.<column>" as its
+// row's refusal names it.
+struct TAssignedLiteral {
+  size_t token = 0;
+  std::string code;
+  QVariant length, precision, scale, qualifier;
+  std::string named;
+};
+using TAssignedLiterals = std::vector<TAssignedLiteral>;
+
+// The string literals (alone, in parentheses or not) that an INSERT ...
+// VALUES, the select lists of an INSERT ... SELECT or an UPDATE's SET of
+// `reading` write into a column of a table of the catalogue, by their
+// tokens in `reading`.
+TAssignedLiterals AssignedLiterals(sqlite3* db, const TStatementNames& names, const TStatementReading& reading);
+
+// The same literals by their tokens in the text `splices` make of the
+// reading's (Spliced): where a splice took a literal's token, it is left
+// to its row.
+TAssignedLiterals SplicedLiterals(const TAssignedLiterals& assigned, const std::vector<Token>& read,
+                                  const std::vector<TSplice>& splices, const std::vector<Token>& spliced);
+
+// The check of each statement's literals on a connection, through one
+// statement of SQLite's kept for it: a literal is read as a value of its
+// own, as its row's check would read it.
+class TAssignedChecks {
+ public:
+  explicit TAssignedChecks(sqlite3* db) : db_(db) {}
+  ~TAssignedChecks();
+  TAssignedChecks(const TAssignedChecks&) = delete;
+  TAssignedChecks& operator=(const TAssignedChecks&) = delete;
+
+  // Throws the refusal of the first literal of `tokens` (the statement's,
+  // with its own values) that its column does not take.
+  void Refuse(const std::vector<Token>& tokens, const TAssignedLiterals& assigned);
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* held_ = nullptr;  // prepared at its first use
+};
+
+}  // namespace symfoware
