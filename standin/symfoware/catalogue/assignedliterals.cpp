@@ -117,10 +117,19 @@ TAssignedLiterals SplicedLiterals(const TAssignedLiterals& assigned, const std::
   return moved;
 }
 
-TAssignedChecks::~TAssignedChecks() { sqlite3_finalize(held_); }
+TAssignedChecks::~TAssignedChecks() {
+  sqlite3_finalize(held_);
+  sqlite3_close(db_);
+}
 
 void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLiterals& assigned) {
   if (assigned.empty()) return;
+  if (!db_ && sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    const std::string failure = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(SQLITE_NOMEM);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw platform::SqlError(StandinMessage(failure));
+  }
   if (!held_ && sqlite3_prepare_v3(db_, "SELECT ?", -1, SQLITE_PREPARE_PERSISTENT, &held_, nullptr) != SQLITE_OK) {
     sqlite3_finalize(held_);
     held_ = nullptr;

@@ -44,12 +44,13 @@ TAssignedLiterals AssignedLiterals(sqlite3* db, const TStatementNames& names, co
 TAssignedLiterals SplicedLiterals(const TAssignedLiterals& assigned, const std::vector<Token>& read,
                                   const std::vector<TSplice>& splices, const std::vector<Token>& spliced);
 
-// The check of each statement's literals on a connection, through one
-// statement of SQLite's kept for it: a literal is read as a value of its
-// own, as its row's check would read it.
+// The check of each statement's literals, through one statement of
+// SQLite's kept on a connection of its own: a literal is read as a value
+// of its own, as its row's check would read it. That connection holds no
+// schema: no DDL of the session's makes the statement compile again.
 class TAssignedChecks {
  public:
-  explicit TAssignedChecks(sqlite3* db) : db_(db) {}
+  TAssignedChecks() = default;
   ~TAssignedChecks();
   TAssignedChecks(const TAssignedChecks&) = delete;
   TAssignedChecks& operator=(const TAssignedChecks&) = delete;
@@ -59,8 +60,9 @@ class TAssignedChecks {
   void Refuse(const std::vector<Token>& tokens, const TAssignedLiterals& assigned);
 
  private:
-  sqlite3* db_;
-  sqlite3_stmt* held_ = nullptr;  // prepared at its first use
+  // Opened and prepared at their first use.
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* held_ = nullptr;
 };
 
 }  // namespace symfoware

@@ -20,7 +20,9 @@ namespace symfoware {
 // - "<schema>.<sequence>.NEXTVAL" becomes NEXTVAL('<schema>', '<sequence>'),
 //   in parentheses as a column's DEFAULT; in a SELECT, INSERT, UPDATE or
 //   DELETE "<sequence>.NEXTVAL" becomes NEXTVAL('', '<sequence>'), its
-//   schema the user's (sequencedraws.h);
+//   schema the user's (sequencedraws.h); "<schema>.<sequence>.CURRVAL"
+//   (in those statements "<sequence>.CURRVAL" too) raises SqlError naming
+//   it, a form the server does not serve;
 // - in a SELECT, "<schema>.<function>(...)" becomes
 //   STANDIN_FUNCTION('<schema>', '<function>', ...), which answers for the
 //   routine (routinecall.h);

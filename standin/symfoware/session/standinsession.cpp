@@ -90,7 +90,7 @@ StandinSession::StandinSession(const std::string& folder, const TLogon& logon, c
   queries_ = std::make_unique<TKeptQueries>(handle_);
   upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
   names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames(), *reads_);
-  assignedChecks_ = std::make_unique<TAssignedChecks>(handle_);
+  assignedChecks_ = std::make_unique<TAssignedChecks>();
   tempViewList_ = std::make_unique<TTempViewList>(handle_);
   record_ = std::make_unique<TSessionRecord>(folder_, user_);
   tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, handle_, statementLocks);
