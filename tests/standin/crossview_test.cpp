@@ -251,10 +251,10 @@ TEST_F(CrossViews, AViewNamedWithoutItsSchemaIsTheUsersOwn) {
   EXPECT_EQ(Read(*later, "SELECT K, N FROM V ORDER BY K"), Read(*later, "SELECT K, N FROM ADMIN.V ORDER BY K"));
 }
 
-// A CHECK condition or a view text planted in the catalogue that is more
-// than an expression or a query: the session that made the object and a
-// new one refuse that object alone, naming it; every other statement runs,
-// and nothing of the text does.
+// A CHECK condition or a view text planted where the stand-in keeps what it
+// runs that is more than an expression or a query: the session that made
+// the object and a new one refuse that object alone, naming it; every
+// other statement runs, and nothing of the text does.
 TEST_F(CrossViews, APlantedConditionOrViewTextCostsItsObjectAlone) {
   ASSERT_EQ(Failure(*a_, kMakeView), "");
   ASSERT_EQ(Failure(*a_, "ALTER TABLE S1.T ADD CONSTRAINT CK CHECK (N > 0)"), "");
@@ -277,7 +277,7 @@ TEST_F(CrossViews, APlantedConditionOrViewTextCostsItsObjectAlone) {
   };
   for (size_t i = 0; i < std::size(kConditions); ++i) {
     SCOPED_TRACE(kConditions[i]);
-    Plant("UPDATE RDBII_CHECK_CONSTRAINT SET CHECK_CONDITION = " + Literal(kConditions[i]));
+    Plant("UPDATE STANDIN_ADDED_CHECK SET RUN_CONDITION = " + Literal(kConditions[i]));
     Plant("UPDATE STANDIN_CROSS_VIEW SET VIEW_SQL = " + Literal(kViewTexts[i]));
     auto fresh = OpenSession();
     for (platform::SqlSession* session : {a_.get(), fresh.get()}) {

@@ -128,6 +128,64 @@ TEST_F(Statements, ADefaultIsCheckedAgainstItsColumnsTypeWhenDefined) {
             (Rows{{"'ab'"}, {"12.345"}, {"CURRENT_USER"}, {"SALES.SQ.NEXTVAL"}, {"USER"}}));
 }
 
+// A column's DEFAULT of every form is catalogued as written (unquoted
+// words in upper case, the parentheses around it aside), whatever SQLite
+// keeps for it, on a table made by SQLite, on one whose clauses the
+// catalogue keeps and on a column ALTER TABLE adds; and a row leaving the
+// column out gets the default's value.
+TEST_F(Statements, ADefaultIsCataloguedAsWrittenAndFillsItsValue) {
+  ASSERT_EQ(RunFailure(*session_, "CREATE SEQUENCE SALES.SQ"), "");
+  struct Case {
+    const char* column;  // as declared
+    const char* catalogued;
+    const char* filled;  // the value a row leaving the column out gets, as a pattern
+  } cases[] = {
+      {"C DATE DEFAULT DATE '2024-02-29'", "DATE '2024-02-29'", "2024-02-29"},
+      {"C TIMESTAMP DEFAULT timestamp '2024-02-29 10:11:12'", "TIMESTAMP '2024-02-29 10:11:12'",
+       "2024-02-29 10:11:12"},
+      {"C TIME DEFAULT TIME '10:00:00'", "TIME '10:00:00'", "10:00:00"},
+      {"C INTERVAL DAY(3) DEFAULT INTERVAL '100' DAY(3)", "INTERVAL '100' DAY(3)", "100 00:00:00"},
+      {"C INTERVAL YEAR TO MONTH DEFAULT (INTERVAL '1-2' YEAR TO MONTH)", "INTERVAL '1-2' YEAR TO MONTH", "1-02"},
+      {"C INTERVAL DAY TO SECOND DEFAULT INTERVAL -'1 02:03' DAY TO MINUTE", "INTERVAL -'1 02:03' DAY TO MINUTE",
+       "-1 02:03:00"},
+      {"C DATE DEFAULT current_date", "CURRENT_DATE", kDatePattern},
+      {"C TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL", "CURRENT_TIMESTAMP", kTimestampPattern},
+      {"C DECIMAL(9, 2) DEFAULT sales.sq.nextval", "SALES.SQ.NEXTVAL", "[0-9]+(\\.0+)?"},
+      {"C SMALLINT DEFAULT -7", "-7", "-7"},
+      {"C DECIMAL(5, 2) DEFAULT (12.345)", "12.345", "12\\.35"},
+      {"C NCHAR(2) DEFAULT N'日本'", "N'日本'", "日本"},
+      {"C CHAR(36) DEFAULT user", "USER", "ADMIN"},
+      {"C CHAR(3) DEFAULT 'ab' NOT NULL", "'ab'", "ab"},
+      {"C INTEGER DEFAULT NULL", "NULL", ""},
+      {"C INTEGER", "NULL", ""},
+  };
+  enum class Made { BySqlite, WithClauses, Added };
+  int made = 0;
+  for (const Case& c : cases) {
+    for (const Made how : {Made::BySqlite, Made::WithClauses, Made::Added}) {
+      const std::string table = "D" + std::to_string(++made);
+      SCOPED_TRACE(table + ": " + c.column);
+      if (how == Made::Added) {
+        ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES." + table + " (K INTEGER)"), "");
+        ASSERT_EQ(RunFailure(*session_, "ALTER TABLE SALES." + table + " ADD " + c.column), "");
+      } else {
+        ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES." + table + " (K INTEGER, " + c.column +
+                                            (how == Made::WithClauses ? ", CHECK (K > 0))" : ")")),
+                  "");
+      }
+      EXPECT_EQ(AnswerOf(*session_, "SELECT C.DEFAULT_VALUE FROM RDBII_SYSTEM.RDBII_COLUMN C JOIN "
+                                    "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE WHERE C.COLUMN_NAME = "
+                                    "'C' AND T.TABLE_NAME = '" + table + "'")
+                    .rows,
+                (Rows{{c.catalogued}}));
+      EXPECT_EQ(RunFailure(*session_, "INSERT INTO SALES." + table + " (K) VALUES (1)"), "");
+      const Rows rows = AnswerOf(*session_, "SELECT C FROM SALES." + table).rows;
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_TRUE(std::regex_match(rows[0][0], std::regex(c.filled))) << rows[0][0];
+    }
+  }
+}
+
 const char kVaryingDefaultAdd[] =
     "[Symfoware Stand-in] JYP9128E 行のある表に追加する列のデフォルト値には、リテラルまたはNULLを指定してください。"
     "CURRENT_DATE、CURRENT_TIME、CURRENT_TIMESTAMP、USER、CURRENT_USER、順序のNEXTVALは、行のない表に追加するか、"
@@ -237,6 +295,27 @@ TEST_F(Statements, AViewsQueryIsCataloguedAsWrittenAndAnswers) {
               (Rows{{c.query}}));
     EXPECT_EQ(AnswerOf(*session_, "SELECT * FROM SALES." + view).rows, c.rows);
   }
+}
+
+// A CREATE VIEW prepared, then run after other statements were: the
+// catalogue keeps its query as written, as when it runs at once.
+TEST_F(Statements, APreparedViewRunLaterIsCataloguedAsWritten) {
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.T (C CHAR(6), D DATE)"), "");
+  const std::string query = "SELECT SUBSTRING(C FROM 1 FOR 2) AS F FROM SALES.T WHERE D > DATE '2024-01-01'";
+  const std::string create = "CREATE VIEW SALES.V AS " + query;
+  const std::string prepared = session_->Rewrite(create);
+  session_->StatementDone();
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.T VALUES ('abc', DATE '2024-02-01')"), "");
+  std::vector<QVariant> none;
+  ASSERT_FALSE(session_->InterceptWritten(create, none));
+  ASSERT_TRUE(session_->Intercept(prepared));
+  session_->StatementDone();
+  EXPECT_EQ(AnswerOf(*session_, "SELECT D.DESC_VALUE FROM RDBII_SYSTEM.RDBII_DESCRIPTION D JOIN "
+                                "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = D.OBJECT_CODE WHERE D.DESC_TYPE = 'V' "
+                                "AND T.TABLE_NAME = 'V'")
+                .rows,
+            (Rows{{query}}));
+  EXPECT_EQ(AnswerOf(*session_, "SELECT F FROM SALES.V").rows, (Rows{{"ab"}}));
 }
 
 const char kNoTriggeredStatement[] =

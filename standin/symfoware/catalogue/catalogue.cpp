@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -180,8 +181,10 @@ const char* const kCatalogueDdl[] = {
     // Views reading another schema's tables, which SQLite keeps only in a
     // connection's TEMP database: each session makes them from here.
     "CREATE TABLE STANDIN_CROSS_VIEW (SCHEMA_NAME VARCHAR(36), VIEW_NAME VARCHAR(36), VIEW_SQL TEXT)",
-    // The CHECKs ALTER TABLE added, which each session's triggers keep.
-    "CREATE TABLE STANDIN_ADDED_CHECK (TABLE_CODE INTEGER, CONSTRAINT_CODE INTEGER)",
+    // The CHECKs ALTER TABLE added, which each session's triggers keep, with
+    // each condition as the stand-in runs it: the catalogue keeps it as
+    // written, and no text of the catalogue is run.
+    "CREATE TABLE STANDIN_ADDED_CHECK (TABLE_CODE INTEGER, CONSTRAINT_CODE INTEGER, RUN_CONDITION TEXT)",
     "CREATE TABLE STANDIN_DSO (SCHEMA_NAME VARCHAR(36), TABLE_NAME VARCHAR(36), DSO_NAME VARCHAR(36), "
     "DSO_TYPE VARCHAR(1), STRUCTURE VARCHAR(10), PAGE_SIZE1 VARCHAR(2), PAGE_SIZE2 VARCHAR(2), "
     "ORDER_VALUE VARCHAR(1), PRECEDENCE INTEGER, CLUSTER_KEY TEXT, NOT_UNIQUE INTEGER, RULE_TEXT TEXT, "
@@ -296,6 +299,47 @@ void CreateMissingCatalogueTables(QSqlDatabase& db, const std::string& prefix) {
         "TABLE_TYPE, TABLE_OWNER, CREATE_TIME) SELECT DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, ?, ?, TABLE_TYPE, "
         "TABLE_OWNER, ? FROM " + prefix + "RDBII_TABLE WHERE DB_NAME = ? LIMIT 1",
         {NextObjectCode(db), table, QString::fromStdString(CatalogueTime()), kDictionary});
+  }
+}
+
+// A column of a catalogue table that a folder made before it existed
+// lacks, and what fills it there (%1 the catalogue's prefix).
+struct TLateColumn {
+  const char* Table;
+  const char* Column;
+  const char* Fill;
+};
+const TLateColumn kLateColumns[] = {
+    // Before the catalogue kept a CHECK's condition as written, it kept the
+    // stand-in's own text, the one its triggers ran.
+    {"STANDIN_ADDED_CHECK", "RUN_CONDITION TEXT",
+     "UPDATE %1STANDIN_ADDED_CHECK SET RUN_CONDITION = (SELECT K.CHECK_CONDITION FROM %1RDBII_CHECK_CONSTRAINT K "
+     "WHERE K.CONSTRAINT_CODE = STANDIN_ADDED_CHECK.CONSTRAINT_CODE)"},
+};
+
+// Adds the columns that `prefix`'s catalogue lacks, each with its rows
+// filled, in one transaction: another program opening the folder at once
+// finds the column there, filled, or not at all.
+void AddLateColumns(QSqlDatabase& db, const std::string& prefix) {
+  const QString schema = QString::fromStdString(prefix.substr(0, prefix.find('.')));
+  const auto lacking = [&](const TLateColumn& late) {
+    const QString column = QString::fromLatin1(late.Column).section(' ', 0, 0);
+    QSqlQuery q = Run(db, "SELECT 1 FROM main.pragma_table_info(?, ?) WHERE name = ?",
+                      {QString::fromLatin1(late.Table), schema.isEmpty() ? QStringLiteral("main") : schema, column});
+    return !q.next();
+  };
+  if (std::none_of(std::begin(kLateColumns), std::end(kLateColumns), lacking)) return;
+  Run(db, "BEGIN IMMEDIATE");
+  try {
+    for (const TLateColumn& late : kLateColumns) {
+      if (!lacking(late)) continue;
+      Run(db, "ALTER TABLE " + prefix + late.Table + " ADD COLUMN " + late.Column);
+      Run(db, QString::fromLatin1(late.Fill).arg(QString::fromStdString(prefix)).toStdString());
+    }
+    Run(db, "COMMIT");
+  } catch (const platform::SqlError&) {
+    Run(db, "ROLLBACK");
+    throw;
   }
 }
 
@@ -490,14 +534,16 @@ struct TDescribedKey {
 class ObjectDescriber {
  public:
   // The objects' owner is `creator`, or the schema's owner when none is given.
+  // The columns' defaults are catalogued as `defaults` gives them.
   ObjectDescriber(DescribePass& pass, long long dbCode, const QString& dbName, const Schema& schema,
-                  const QString& creator = {})
+                  const QString& creator, const TColumnDefaults& defaults)
       : pass_(pass),
         dbCode_(dbCode),
         dbName_(dbName),
         schema_(schema),
         now_(QString::fromStdString(CatalogueTime())),
-        owner_(creator.isEmpty() ? Owner() : creator) {}
+        owner_(creator.isEmpty() ? Owner() : creator),
+        defaults_(defaults) {}
 
   // A view SQLite holds in the connection's TEMP database, as `tempName`.
   long long DescribeTempView(const QString& name, const QString& tempName, const QString& viewQuery) {
@@ -635,10 +681,13 @@ class ObjectDescriber {
       ColumnType type = TypeOfDeclaration(info.Text(2));
       const int pk = static_cast<int>(info.Int(5));
       bool notNull = info.Int(3) != 0 || pk > 0;
-      // The catalogue holds a default as the server reads it, a sequence's
-      // value and a user's name as written rather than the calls they became.
-      const QString def = info.IsNull(4) ? QStringLiteral("NULL")
-                                         : QString::fromStdString(WrittenDefault(info.Text(4).toStdString()));
+      // The catalogue holds a default as the statement wrote it; one SQLite
+      // keeps of no such statement, with a sequence's value and a user's
+      // name as written rather than the calls they became.
+      const auto written = defaults_.find(name.toStdString());
+      const QString def = written != defaults_.end() ? QString::fromStdString(written->second)
+                          : info.IsNull(4)           ? QStringLiteral("NULL")
+                                           : QString::fromStdString(WrittenDefault(info.Text(4).toStdString()));
       QVariant octets = type.length.isValid()
                             ? QVariant(type.length.toInt() *
                                        (type.code == "CN" || type.code == "NV" ? kNationalCharBytes : 1))
@@ -790,6 +839,7 @@ class ObjectDescriber {
   Schema schema_;
   QString now_;
   QString owner_;
+  const TColumnDefaults& defaults_;
 };
 
 }  // namespace
@@ -953,6 +1003,7 @@ TMadeFolder CreateDataSourceFolder(const std::string& folder, const std::string&
 void KeepCatalogueKeys(QSqlDatabase& db) {
   const std::string prefix = std::string(kCatalogueSchema) + ".";
   CreateMissingCatalogueTables(db, prefix);
+  AddLateColumns(db, prefix);
   CreateCatalogueKeys(db, prefix);
 }
 
@@ -978,18 +1029,19 @@ long long DatabaseCode(TDescribeStatements& statements, const std::string& dataS
 }  // namespace
 
 void DescribeAddedColumns(TDescribeStatements& statements, const std::string& dataSource, const QString& schema,
-                          const QString& table) {
+                          const QString& table, const TColumnDefaults& defaults) {
   const long long dbCode = DatabaseCode(statements, dataSource);
   DescribePass pass(statements);
   for (const Schema& s : UserSchemas(statements.Database(), dbCode))
     if (s.name == schema)
-      ObjectDescriber(pass, dbCode, QString::fromStdString(dataSource).toUpper(), s).DescribeAddedColumns(table);
+      ObjectDescriber(pass, dbCode, QString::fromStdString(dataSource).toUpper(), s, {}, defaults)
+          .DescribeAddedColumns(table);
   pass.Finish();
 }
 
 long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, const std::string& dataSource,
                              const TMadeObject& made, const QString& viewQuery, const std::string& creator,
-                             const QString& tempName) {
+                             const QString& tempName, const TColumnDefaults& defaults) {
   const QString dbName = QString::fromStdString(dataSource).toUpper();
   const QString schemaName = QString::fromStdString(made.object.schema);
   // The schema, when it is a user schema of the database, looked up by its
@@ -1006,7 +1058,7 @@ long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, 
   statements.Finish();
   if (!userSchema) return 0;
   DescribePass pass(statements);
-  ObjectDescriber describer(pass, dbCode, dbName, *userSchema, QString::fromStdString(creator));
+  ObjectDescriber describer(pass, dbCode, dbName, *userSchema, QString::fromStdString(creator), defaults);
   const QString name = QString::fromStdString(made.object.name);
   long long code = 0;
   if (!tempName.isEmpty())

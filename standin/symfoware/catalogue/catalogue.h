@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -165,6 +166,10 @@ class TDescribeStatements {
 long long ReadObjectCounter(TDescribeStatements& statements);
 void WriteObjectCounter(TDescribeStatements& statements, long long next);
 
+// Columns' DEFAULTs as the statement that declared them writes them, by
+// the columns' names as the server reads them.
+using TColumnDefaults = std::map<std::string, std::string>;
+
 // Adds the catalogue rows of the table, view (with the tables and views it
 // reads; `viewQuery` its query as written past its AS) or index
 // that one statement made in a user schema of the database `dbCode` (named
@@ -172,14 +177,16 @@ void WriteObjectCounter(TDescribeStatements& statements, long long next);
 // the new table's or view's code; 0 when the catalogue lists it already or
 // no user schema holds it (an index gives 0 too). The work is that of the
 // one object, whatever the catalogue holds besides. A view SQLite holds in
-// the TEMP database is described from there, by `tempName`.
+// the TEMP database is described from there, by `tempName`. A column's
+// default is catalogued as `defaults` gives it, else as SQLite keeps it.
 long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, const std::string& dataSource,
                              const TMadeObject& made, const QString& viewQuery, const std::string& creator,
-                             const QString& tempName = {});
+                             const QString& tempName = {}, const TColumnDefaults& defaults = {});
 
 // Adds the rows of the columns an ALTER TABLE ... ADD gave a listed table,
-// each with the next column code and position.
+// each with the next column code and position, their defaults as
+// `defaults` gives them.
 void DescribeAddedColumns(TDescribeStatements& statements, const std::string& dataSource, const QString& schema,
-                          const QString& table);
+                          const QString& table, const TColumnDefaults& defaults);
 
 }  // namespace symfoware

@@ -7,6 +7,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/parser.h"
 
 namespace symfoware {
@@ -26,6 +27,12 @@ const char kTempViewHead[] = "CREATE TEMP VIEW ";
 // "CREATE TEMP VIEW <name>": the tokens before the column list or AS.
 constexpr size_t kViewHeadTokens = 4;
 
+// How many functions `db` holds of the name ?1, and how many of them have
+// of the flags ?2 just ?3.
+const char kFunctionFlags[] =
+    "SELECT COUNT(*), COUNT(CASE WHEN (flags & ?2) = ?3 THEN 1 END) FROM pragma_function_list "
+    "WHERE name = ?1 COLLATE NOCASE";
+
 // A word standing after a checked text.
 const char kNextWord[] = "X";
 
@@ -38,15 +45,29 @@ bool IsOwnFunction(const std::string& name) {
   return upper.starts_with(kOwnFunctionPrefix) || upper == kSequenceFunction;
 }
 
+// One of the stand-in's own functions that gives a value alone: every one
+// `db` holds of the name is deterministic and may stand in a definition.
+// The stand-in's rewrite writes such calls into the conditions it runs;
+// its triggers' functions and a sequence's are none.
+bool GivesValueAlone(sqlite3* db, const std::string& name) {
+  SqliteStatement q(db, kFunctionFlags);
+  if (!q.Ok()) return false;
+  q.Bind(1, name);
+  q.Bind(2, static_cast<long long>(SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY));
+  q.Bind(3, static_cast<long long>(SQLITE_DETERMINISTIC));
+  return q.Step() == SQLITE_ROW && q.Int(0) > 0 && q.Int(1) == q.Int(0);
+}
+
 // The tokens of a text that holds nothing but them: comments between them
 // (each ends before the token after it) and after the last (a line break
 // the stand-in writes after the text ends a line comment; with
 // `commentsEnd` nothing follows the text at all, otherwise a block
 // comment left open is refused: it would swallow what follows), no
 // statement's end, no quoting SQLite takes and the server does not,
-// parentheses that pair, and no call of the stand-in's own functions.
-// Nothing when it holds more.
-std::optional<std::vector<Token>> PlainTokens(const std::string& text, bool commentsEnd) {
+// parentheses that pair, and no call of the stand-in's own functions but
+// those `mayCall` lets through. Nothing when it holds more.
+template <class MayCall>
+std::optional<std::vector<Token>> PlainTokens(const std::string& text, bool commentsEnd, const MayCall& mayCall) {
   std::vector<Token> t;
   try {
     t = Tokens(text);
@@ -59,7 +80,9 @@ std::optional<std::vector<Token>> PlainTokens(const std::string& text, bool comm
       return std::nullopt;
     if (IsMarkToken(t[i], '(')) ++depth;
     if (IsMarkToken(t[i], ')') && --depth < 0) return std::nullopt;
-    if (IsName(t[i]) && i + 1 < t.size() && IsMarkToken(t[i + 1], '(') && IsOwnFunction(t[i].text)) return std::nullopt;
+    if (IsName(t[i]) && i + 1 < t.size() && IsMarkToken(t[i + 1], '(') && IsOwnFunction(t[i].text) &&
+        !mayCall(t[i].text))
+      return std::nullopt;
   }
   // What follows the last token, ended by the line break written after it,
   // leaves the next word to be read.
@@ -86,9 +109,10 @@ bool ReadOnlyQuery(sqlite3* db, const std::string& query) {
 }  // namespace cataloguetext
 }  // namespace
 
-std::optional<std::string> ConditionFault(const std::string& condition, const std::string& what) {
+std::optional<std::string> ConditionFault(sqlite3* db, const std::string& condition, const std::string& what) {
   using namespace cataloguetext;
-  const std::optional<std::vector<Token>> t = PlainTokens(condition, false);
+  const std::optional<std::vector<Token>> t =
+      PlainTokens(condition, false, [db](const std::string& name) { return GivesValueAlone(db, name); });
   bool plain = t && !t->empty();
   if (plain)
     for (const Token& token : *t)
@@ -118,7 +142,7 @@ std::optional<std::string> CheckedCrossView(sqlite3* db, const std::string& stor
   }
   if (as + 1 >= t.size() || !IsWord(t[as], "AS")) return std::nullopt;
   const std::string query = stored.substr(t[as].end);
-  const std::optional<std::vector<Token>> q = PlainTokens(query, true);
+  const std::optional<std::vector<Token>> q = PlainTokens(query, true, [](const std::string&) { return false; });
   if (!q || q->empty() || !(IsWord(q->front(), kViewQueryStarts[0]) || IsWord(q->front(), kViewQueryStarts[1])) ||
       !ReadOnlyQuery(db, query))
     return std::nullopt;

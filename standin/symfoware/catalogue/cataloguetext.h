@@ -17,11 +17,13 @@ namespace symfoware {
 // condition ends with ends there.
 inline constexpr char kConditionEnd[] = "\n";
 
-// The stand-in's refusal (its code and words) of a CHECK condition that is
-// not one plain expression (a statement's end, a subquery, a comment left
-// open, a call of the stand-in's own functions), naming `what`; nothing for
-// a sound one.
-std::optional<std::string> ConditionFault(const std::string& condition, const std::string& what);
+// The stand-in's refusal (its code and words) of a CHECK condition as the
+// stand-in runs it that is not one plain expression (a statement's end, a
+// subquery, a comment left open, a call of one of the stand-in's own
+// functions that `db` does not hold as a value's alone, as SQLite would let
+// a table's CHECK call it: its triggers', a sequence's), naming `what`;
+// nothing for a sound one.
+std::optional<std::string> ConditionFault(sqlite3* db, const std::string& condition, const std::string& what);
 
 // The CREATE TEMP VIEW of the view `name` from the text the catalogue keeps
 // for it ("CREATE TEMP VIEW <name> [(<columns>)] AS <query>"), with the name

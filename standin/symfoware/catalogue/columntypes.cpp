@@ -17,6 +17,7 @@
 #include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/rewriter.h"
+#include "standin/symfoware/reading/viewtext.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/lengthcheck.h"
 
@@ -436,16 +437,20 @@ bool ValueFits(sqlite3* db, const std::string& value, const ColumnType& type) {
   return !ColumnValueRefusal(kept.get(), type.code, type.length, type.precision, type.scale, type.qualifier);
 }
 
+// Whether the word DEFAULT stands anywhere in `written`, in any case: a
+// statement is read again as written only where one may stand, and most
+// tables have none.
+bool MayHoldDefault(const std::string& written) {
+  constexpr std::string_view kDefault = "DEFAULT";
+  const auto sameLetter = [](char a, char b) { return platform::SqlWordUpper(a) == b; };
+  return std::search(written.begin(), written.end(), kDefault.begin(), kDefault.end(), sameLetter) != written.end();
+}
+
 }  // namespace
 
 void CheckDefaults(sqlite3* db, const std::string& written, const std::string& sql, const TStatementReading& reading,
                    const std::vector<TDeclaredColumn>& columns, std::vector<TSplice>& splices) {
-  // Read again as written only where a DEFAULT may stand: most tables have none.
-  constexpr std::string_view kDefault = "DEFAULT";
-  const auto sameLetter = [](char a, char b) { return platform::SqlWordUpper(a) == b; };
-  if (columns.empty() ||
-      std::search(written.begin(), written.end(), kDefault.begin(), kDefault.end(), sameLetter) == written.end())
-    return;
+  if (columns.empty() || !MayHoldDefault(written)) return;
   const TStatementReading asWritten = ReadStatement(written);
   const std::vector<Token>& w = asWritten.tokens;
   const std::vector<size_t> names = ColumnNameTokens(asWritten.kind, w);
@@ -488,6 +493,25 @@ void CheckDefaults(sqlite3* db, const std::string& written, const std::string& s
                              (IsWordToken(t[user], {"USER"}) ? kUserDefaultFunction : kCurrentUserDefaultFunction) +
                              "())"});
   }
+}
+
+TColumnDefaults WrittenDefaults(const std::string& written) {
+  TColumnDefaults defaults;
+  if (!MayHoldDefault(written)) return defaults;
+  const TStatementReading asWritten = ReadStatement(written);
+  const std::vector<Token>& w = asWritten.tokens;
+  for (const size_t name : ColumnNameTokens(asWritten.kind, w)) {
+    const TColumnClauses clauses = ClausesFrom(w, name + 1);
+    const std::optional<std::string> column = TokenName(w[name]);
+    if (clauses.defaultAt >= clauses.end || !column) continue;
+    const TDefaultOption option = ReadDefaultOption(w, asWritten.numbers, clauses.defaultAt + 1, clauses.end);
+    // The parentheses around the whole option are none of its text.
+    size_t first = clauses.defaultAt + 1, end = option.end;
+    while (first + 1 < end && IsTypeMark(w[first], '(') && IsTypeMark(w[end - 1], ')')) ++first, --end;
+    if (option.form == TDefaultForm::Other || end <= first) continue;
+    defaults[*column] = AsServerReads(written.substr(w[first].begin, w[end - 1].end - w[first].begin));
+  }
+  return defaults;
 }
 
 std::string WrittenDefault(const std::string& stored) {

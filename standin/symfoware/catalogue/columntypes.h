@@ -80,7 +80,14 @@ void CheckDefaults(sqlite3* db, const std::string& written, const std::string& s
 
 // A column's default as SQLite keeps it, written back as the user wrote
 // it: a sequence's value or a user's name rather than the call it became.
+// For a table made by no statement at hand.
 std::string WrittenDefault(const std::string& stored);
+
+// The DEFAULTs of the columns a CREATE TABLE or ALTER TABLE ADD `written`
+// declares, as it writes them (AsServerReads): a datetime or interval
+// literal with its kind, a value function or a sequence's NEXTVAL as the
+// word written, whatever SQLite keeps for it.
+TColumnDefaults WrittenDefaults(const std::string& written);
 
 // The splices that write each type as SQLite is to keep it, where the
 // statement wrote it otherwise; any other splice inside a type gives way.

@@ -69,9 +69,11 @@ const char kForeignKeysSql[] =
     "AND U.LIST_TYPE = 'F' AND U.ORDINAL_POSITION = R.ORDINAL_POSITION "
     "JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = U.TABLE_CODE AND C.COLUMN_CODE = U.COLUMN_CODE "
     "WHERE %1 ORDER BY R.CONSTRAINT_CODE, R.ORDINAL_POSITION";
+// The condition run is the stand-in's own, kept beside the catalogue's
+// text as written, which only the refusal's words show.
 const char kAddedChecksSql[] =
     "SELECT K.CONSTRAINT_CODE, T.SCHEMA_NAME, T.TABLE_NAME, T.TABLE_CODE, IFNULL(K.CONSTRAINT_NAME, ''), "
-    "K.CHECK_CONDITION FROM RDBII_SYSTEM.STANDIN_ADDED_CHECK A "
+    "IFNULL(A.RUN_CONDITION, ''), IFNULL(K.CHECK_CONDITION, '') FROM RDBII_SYSTEM.STANDIN_ADDED_CHECK A "
     "JOIN RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT K ON K.CONSTRAINT_CODE = A.CONSTRAINT_CODE "
     "JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = A.TABLE_CODE "
     "WHERE %1 ORDER BY K.CONSTRAINT_CODE";
@@ -153,14 +155,6 @@ struct ForeignKey {
   std::string updateRule, deleteRule;
 };
 
-struct AddedCheck {
-  long long code = 0;
-  std::string schema, table;
-  std::string name;
-  std::string condition;
-  std::set<std::string> columns;  // the table's
-};
-
 template <class Rows, class Source>
 std::vector<ForeignKey> ForeignKeys(Source& source, long long onlyCode) {
   Rows q(source, OfConstraints(kForeignKeysSql, kOneReferential, onlyCode), onlyCode);
@@ -181,7 +175,7 @@ std::vector<AddedCheck> AddedChecks(Source& source, long long onlyCode) {
   {
     Rows q(source, OfConstraints(kAddedChecksSql, kOneAddedCheck, onlyCode), onlyCode);
     while (q.Next()) {
-      checks.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(4), q.Text(5), {}});
+      checks.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(4), q.Text(5), q.Text(6), {}});
       tableCodes.push_back(q.Int(3));
     }
   }
@@ -312,18 +306,18 @@ std::string Broken(const AddedCheck& c, const std::string& row) {
   return "NOT (" + ConditionOn(c, row) + kConditionEnd + ")";
 }
 
-std::string CheckFailure(const AddedCheck& c) { return kCheckText + (c.name.empty() ? c.condition : c.name); }
+std::string CheckFailure(const AddedCheck& c) { return kCheckText + (c.name.empty() ? c.written : c.name); }
 
-// A condition planted in the catalogue that is no plain expression holds
-// the table's rows still: each write to that table alone is refused, naming
-// it, and nothing of its text runs.
-std::optional<std::string> PlantedFault(const AddedCheck& c) {
-  return ConditionFault(c.condition, c.schema + '.' + c.table + (c.name.empty() ? "" : ' ' + c.name));
+// A condition planted where the stand-in keeps it that is no plain
+// expression holds the table's rows still: each write to that table alone
+// is refused, naming it, and nothing of its text runs.
+std::optional<std::string> PlantedFault(sqlite3* db, const AddedCheck& c) {
+  return ConditionFault(db, c.condition, c.schema + '.' + c.table + (c.name.empty() ? "" : ' ' + c.name));
 }
 
-void CheckTriggers(const AddedCheck& c, Triggers& out) {
+void CheckTriggers(sqlite3* db, const AddedCheck& c, Triggers& out) {
   const std::string table = Dotted(c.schema, c.table);
-  const std::optional<std::string> fault = PlantedFault(c);
+  const std::optional<std::string> fault = PlantedFault(db, c);
   const std::string rest =
       " ON " + table + " FOR EACH ROW WHEN " + (fault ? std::string("1") : Broken(c, "NEW.")) +
       " BEGIN SELECT RAISE(ABORT, " + TextLiteral(fault ? *fault : CheckFailure(c)) + "); END";
@@ -337,7 +331,7 @@ Triggers WantedTriggers(sqlite3* db, TDescribeStatements& kept, long long onlyCo
   for (const ForeignKey& k : ForeignKeys<KeptRows>(kept, onlyCode))
     if (held(k.schema, k.table) && held(k.refSchema, k.refTable)) ForeignKeyTriggers(k, wanted);
   for (const AddedCheck& c : AddedChecks<KeptRows>(kept, onlyCode))
-    if (held(c.schema, c.table)) CheckTriggers(c, wanted);
+    if (held(c.schema, c.table)) CheckTriggers(db, c, wanted);
   return wanted;
 }
 
@@ -417,6 +411,19 @@ void ReferenceAction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
+// SqlError in the server's words, `failure`, when `probe` finds a row; a
+// probe SQLite cannot read is refused likewise.
+void RefuseBroken(sqlite3* db, const std::string& probe, const std::string& failure) {
+  bool broken = false;
+  try {
+    Query q(db, probe);
+    broken = q.Next();
+  } catch (const SqlError& e) {
+    throw SqlError(StandinMessage(ServerErrorText(e.what())));
+  }
+  if (broken) throw SqlError(StandinMessage(ServerErrorText(failure)));
+}
+
 }  // namespace rules
 }  // namespace
 
@@ -482,21 +489,23 @@ void RefuseBrokenRows(QSqlDatabase& db, long long code) {
             rules::ChildMissesParent(k, rules::kChildAlias) + " LIMIT 1";
     failure = rules::ForeignKeyFailure(k);
   }
-  for (const rules::AddedCheck& c : rules::AddedChecks<rules::FreshRows>(handle, code)) {
-    if (const std::optional<std::string> fault = rules::PlantedFault(c))
-      throw platform::SqlError(StandinMessage(*fault));
-    probe = "SELECT 1 FROM " + rules::Dotted(c.schema, c.table) + " WHERE " + rules::Broken(c, "") + " LIMIT 1";
-    failure = rules::CheckFailure(c);
-  }
   if (probe.empty()) return;
-  bool broken = false;
-  try {
-    rules::Query q(handle, probe);
-    broken = q.Next();
-  } catch (const platform::SqlError& e) {
-    throw platform::SqlError(StandinMessage(ServerErrorText(e.what())));
-  }
-  if (broken) throw platform::SqlError(StandinMessage(ServerErrorText(failure)));
+  rules::RefuseBroken(handle, probe, failure);
+}
+
+std::vector<std::string> AddedCheckRule(QSqlDatabase& db, const AddedCheck& check) {
+  sqlite3* handle = SqliteHandle(db);
+  if (const std::optional<std::string> fault = rules::PlantedFault(handle, check))
+    throw platform::SqlError(StandinMessage(*fault));
+  rules::RefuseBroken(handle,
+                      "SELECT 1 FROM " + rules::Dotted(check.schema, check.table) + " WHERE " +
+                          rules::Broken(check, "") + " LIMIT 1",
+                      rules::CheckFailure(check));
+  rules::Triggers made;
+  rules::CheckTriggers(handle, check, made);
+  std::vector<std::string> changes;
+  for (const auto& [name, rest] : made) changes.push_back(rules::kTempCreate + rest);
+  return changes;
 }
 
 }  // namespace symfoware

@@ -10,6 +10,7 @@
 
 #include <QSqlDatabase>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,8 +46,24 @@ std::vector<std::string> TableRuleChanges(TDescribeStatements& kept,
                                           TDescribeStatements* catalogue = nullptr);
 
 // SqlError in the server's words when rows the table holds break the
-// catalogued constraint `code` (a foreign key, or a CHECK that ALTER TABLE
-// added); a condition SQLite cannot read is refused likewise.
+// catalogued foreign key `code`; nothing for another constraint.
 void RefuseBrokenRows(QSqlDatabase& db, long long code);
+
+// A CHECK that ALTER TABLE adds, as its statement's reading gives it; a
+// later session reads the same from the catalogue and the stand-in's own
+// table beside it.
+struct AddedCheck {
+  long long code = 0;
+  std::string schema, table;
+  std::string name;       // "" for none
+  std::string condition;  // as the stand-in runs it, rewritten for SQLite
+  std::string written;    // as the catalogue keeps it, which no one runs
+  std::set<std::string> columns;  // the table's
+};
+
+// The statements that make the connection's TEMP triggers of `check`, made
+// from it; SqlError in the server's words when its condition is no plain
+// expression (cataloguetext.h), or rows the table holds break it.
+std::vector<std::string> AddedCheckRule(QSqlDatabase& db, const AddedCheck& check);
 
 }  // namespace symfoware

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/reading/altertable.h"
+#include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/catalogue/constraintrules.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/catalogue/crossview.h"
@@ -69,6 +71,15 @@ const char kVaryingDefaultAdd[] =
     "CURRENT_TIME、CURRENT_TIMESTAMP、USER、CURRENT_USER、順序のNEXTVALは、行のない表に追加するか、列の追加後にUPDATE文で"
     "設定してください: ";
 
+// The CHECKs' conditions of `constraints`, read from the rewritten
+// statement, as `written` writes them: SQLite runs the rewritten ones, the
+// catalogue describes those the user wrote.
+void CatalogueAsWritten(std::vector<TableConstraint>& constraints, const std::string& written) {
+  const std::optional<std::vector<std::string>> conditions = WrittenCheckConditions(constraints, written);
+  if (!conditions) return;
+  for (size_t i = 0; i < constraints.size(); ++i) constraints[i].condition = (*conditions)[i];
+}
+
 void AppendSplices(std::vector<TSplice>& to, const std::vector<TSplice>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
@@ -113,9 +124,11 @@ void AddColumn(QSqlDatabase& db, const QString& schema, const QString& table, co
 
 }  // namespace
 
-bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<Token>& tokens) {
-  const TTableClauses clauses = TakeTableClauses(sql, tokens);
+bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<Token>& tokens,
+                                    const std::string& written) {
+  TTableClauses clauses = TakeTableClauses(sql, tokens);
   if (!clauses.Any()) return false;
+  if (clauses.constraints) CatalogueAsWritten(clauses.constraints->constraints, written);
   CheckSpaces(clauses);
   std::vector<TSplice> splices = WithoutLead(tokens);
   if (clauses.comments) AppendSplices(splices, clauses.comments->splices);
@@ -125,7 +138,7 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<To
   const std::string made = Spliced(sql, tokens, JoinedSplices(std::move(splices))).text;
   Atomically([&] {
     RunDefinition(db_, QString::fromStdString(made));
-    WriteClauses(Describe(MadeObject(sql, tokens)), clauses);
+    WriteClauses(Describe(MadeObject(sql, tokens), {}, WrittenDefaults(written)), clauses);
   });
   return true;
 }
@@ -236,7 +249,8 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view, const s
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
 
-bool CatalogueUpkeep::AlterTable(const std::string& sql, const std::vector<Token>& tokens) {
+bool CatalogueUpkeep::AlterTable(const std::string& sql, const std::vector<Token>& tokens,
+                                 const std::string& written) {
   using Change = TAlterTable::Change;
   const std::optional<TAlterTable> alter = ReadAlterTable(sql, tokens);
   if (!alter || alter->table.schema == kCatalogueSchema) return false;
@@ -262,7 +276,7 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql, const std::vector<Token
       Atomically([&] { SetComment(table, QString::fromStdString(alter->column), comment()); });
       return true;
     case Change::Constraint:
-      Atomically([&] { AddConstraint(table, *alter); });
+      Atomically([&] { AddConstraint(table, *alter, written); });
       return true;
     case Change::DropColumn:
       DropColumn(table, QString::fromStdString(alter->column));
@@ -270,7 +284,7 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql, const std::vector<Token
     case Change::AddColumns:
       Atomically([&] {
         for (const std::string& column : alter->definitions) AddColumn(db_, table.schema, table.name, column);
-        DescribeAddedColumns(describing_, dbName_, table.schema, table.name);
+        DescribeAddedColumns(describing_, dbName_, table.schema, table.name, WrittenDefaults(written));
       });
       return true;
     case Change::Unknown:
@@ -281,7 +295,7 @@ bool CatalogueUpkeep::AlterTable(const std::string& sql, const std::vector<Token
   throw SqlError(StandinMessage(kBadAlter + alter->text));
 }
 
-void CatalogueUpkeep::AddConstraint(const Found& table, const TAlterTable& alter) {
+void CatalogueUpkeep::AddConstraint(const Found& table, const TAlterTable& alter, const std::string& written) {
   if (alter.unique) {
     if (alter.uniqueKeys.empty()) throw SqlError(StandinMessage(kBadAlter + alter.text));
     std::vector<QString> keys;
@@ -294,7 +308,11 @@ void CatalogueUpkeep::AddConstraint(const Found& table, const TAlterTable& alter
                              " WHERE TABLE_CODE = ? ORDER BY ORDINAL_POSITION",
                          {table.code});
   QStringList columns;
-  while (listed.next()) columns << Quoted(listed.value(0).toString());
+  std::set<std::string> names;
+  while (listed.next()) {
+    columns << Quoted(listed.value(0).toString());
+    names.insert(listed.value(0).toString().toStdString());
+  }
   listed.finish();
   // Read as a constraint of the table's own column list would be.
   QStringList shape;
@@ -304,11 +322,22 @@ void CatalogueUpkeep::AddConstraint(const Found& table, const TAlterTable& alter
       ("CREATE TABLE " + Dotted(table.schema, table.name) + " (" + shape.join(", ") + ")").toStdString();
   const std::optional<TableConstraints> read = TakeTableConstraints(made, Tokens(made));
   if (!read || read->constraints.size() != 1) throw SqlError(StandinMessage(kBadAlter + alter.text));
-  const std::vector<long long> codes = WriteConstraints(read->constraints, table);
-  // A CHECK of CREATE TABLE is SQLite's; one added later the triggers keep.
-  if (read->constraints.front().type == TableConstraint::Type::Check)
-    Run(db_, "INSERT INTO " + Qualified(kAddedCheckTable) + " VALUES (?, ?)", {table.code, codes.front()});
-  HoldConstraints(codes);
+  std::vector<TableConstraint> catalogued = read->constraints;
+  CatalogueAsWritten(catalogued, written);
+  const std::vector<long long> codes = WriteConstraints(catalogued, table);
+  const TableConstraint& ran = read->constraints.front();
+  if (ran.type != TableConstraint::Type::Check) {
+    HoldConstraints(codes);
+    return;
+  }
+  // A CHECK of CREATE TABLE is SQLite's; one added later the triggers keep,
+  // made from this statement's reading, and every later session from the
+  // condition as run, which the stand-in keeps beside the catalogue.
+  Run(db_, "INSERT INTO " + Qualified(kAddedCheckTable) + " VALUES (?, ?, ?)",
+      {table.code, codes.front(), QString::fromStdString(ran.condition)});
+  const AddedCheck check{codes.front(),   table.schema.toStdString(),        table.name.toStdString(), ran.name,
+                         ran.condition,   catalogued.front().condition, names};
+  for (const std::string& change : AddedCheckRule(db_, check)) RunDdl(db_, QString::fromStdString(change));
 }
 
 void CatalogueUpkeep::HoldConstraints(const std::vector<long long>& codes) {

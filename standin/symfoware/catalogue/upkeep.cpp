@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/catalogue/constraintrules.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/catalogue/crossview.h"
@@ -385,14 +386,16 @@ void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
 }
 
 void CatalogueUpkeep::Executed(const std::string& sql, const std::vector<Token>& tokens) {
-  Describe(MadeObject(sql, tokens));
+  Describe(MadeObject(sql, tokens), {}, WrittenDefaults(sql));
 }
 
-CatalogueUpkeep::Found CatalogueUpkeep::Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery) {
+CatalogueUpkeep::Found CatalogueUpkeep::Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery,
+                                                 const TColumnDefaults& defaults) {
   // The catalogue's own objects are described nowhere.
   if (!made || made->object.schema.empty() || made->object.schema == kCatalogueSchema) return {0, {}, {}};
   const long long code =
-      DescribeMadeObject(describing_, dbCode_, dbName_, *made, QString::fromStdString(viewQuery), user_.toStdString());
+      DescribeMadeObject(describing_, dbCode_, dbName_, *made, QString::fromStdString(viewQuery), user_.toStdString(),
+                         {}, defaults);
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
 

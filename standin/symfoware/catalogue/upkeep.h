@@ -115,8 +115,9 @@ class CatalogueUpkeep {
   // connections' triggers a CHECK or FOREIGN KEY); returns true. An unknown
   // table or column, or any other change of a table (RENAME among them),
   // raises SqlError and changes nothing; false for a statement that alters
-  // no table or one of the catalogue.
-  bool AlterTable(const std::string& sql, const std::vector<Token>& tokens);
+  // no table or one of the catalogue. A CHECK's condition is catalogued as
+  // `written`, the statement as the user wrote it, writes it.
+  bool AlterTable(const std::string& sql, const std::vector<Token>& tokens, const std::string& written);
 
   // Runs `sql`, as the program wrote it, when it is a CREATE PROCEDURE or
   // CREATE FUNCTION and returns true: the routine lives in the catalogue
@@ -164,8 +165,9 @@ class CatalogueUpkeep {
   // and columns in RDBII_REFERENTIAL_CONSTRAINT). SQLite keeps the CHECKs,
   // the connections' triggers the foreign keys.
   // An unknown space raises SqlError and creates nothing; false for any
-  // other statement.
-  bool CreateTableOn(const std::string& sql, const std::vector<Token>& tokens);
+  // other statement. A CHECK's condition is catalogued as `written`, the
+  // statement as the user wrote it, writes it.
+  bool CreateTableOn(const std::string& sql, const std::vector<Token>& tokens, const std::string& written);
   // Makes and fills a table made from a query (tablefromquery.h) in one
   // step, and catalogues it; returns true.
   bool CreateTableFrom(const TTableFromQuery& table);
@@ -213,7 +215,9 @@ class CatalogueUpkeep {
   };
   // The table or view a CREATE statement made, described once SQLite made
   // it; code 0 when it was no new object of a user schema.
-  Found Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery = {});
+  // Its columns' defaults are catalogued as `defaults` gives them.
+  Found Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery = {},
+                 const TColumnDefaults& defaults = {});
   // Makes a plain CREATE VIEW's view, in the TEMP database when it reads
   // another schema, and describes it.
   Found MakeView(const TPlainView& view, const std::string& query);
@@ -237,8 +241,10 @@ class CatalogueUpkeep {
   void SetComment(const Found& table, const QString& column, const std::optional<QString>& comment);
   void DropColumn(const Found& table, const QString& column);
   // "[CONSTRAINT <name>] FOREIGN KEY ..., CHECK (...) or UNIQUE (...)"
-  // added to a table; a UNIQUE holds in SQLite as an index besides.
-  void AddConstraint(const Found& table, const TAlterTable& alter);
+  // added to a table; a UNIQUE holds in SQLite as an index besides, a
+  // CHECK through the triggers made from `alter`, its condition catalogued
+  // as `written` writes it.
+  void AddConstraint(const Found& table, const TAlterTable& alter, const std::string& written);
   void AddUnique(const Found& table, const std::vector<QString>& keys);
   // The code of a column of the table, or the server's refusal.
   long long ColumnCode(const Found& table, const QString& column);

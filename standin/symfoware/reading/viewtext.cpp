@@ -1,5 +1,6 @@
 #include "standin/symfoware/reading/viewtext.h"
 
+#include "standin/symfoware/reading/altertable.h"
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/splices.h"
 
@@ -33,21 +34,42 @@ std::optional<TPlainView> PlainView(const std::string& sql, const std::vector<To
   return TPlainView{std::move(plain.text), std::move(plain.tokens), std::move(*clauses)};
 }
 
+std::string AsServerReads(const std::string& written) {
+  // A literal is a word with its quotes kept in it.
+  std::string read;
+  size_t copied = 0;
+  for (const Token& t : Tokens(written)) {
+    if (t.kind != Token::Word || t.text.find('\'') != std::string::npos) continue;
+    read += written.substr(copied, t.begin - copied) + FoldName(t.text);
+    copied = t.end;
+  }
+  return read + written.substr(copied);
+}
+
 std::optional<std::string> WrittenViewQuery(const std::string& written) {
   const std::optional<TPlainView> view = PlainView(written, Tokens(written));
   if (!view) return std::nullopt;
-  const std::string query = ViewQuery(view->text, view->tokens);
-  // The server reads an unquoted word in upper case; a quoted name, a
-  // literal (its quotes kept in the word), a comment and the blanks stay
-  // as written.
-  std::string read;
-  size_t copied = 0;
-  for (const Token& t : Tokens(query)) {
-    if (t.kind != Token::Word || t.text.find('\'') != std::string::npos) continue;
-    read += query.substr(copied, t.begin - copied) + FoldName(t.text);
-    copied = t.end;
+  return AsServerReads(ViewQuery(view->text, view->tokens));
+}
+
+std::optional<std::vector<std::string>> WrittenCheckConditions(const std::vector<TableConstraint>& constraints,
+                                                               const std::string& written) {
+  const std::vector<Token> tokens = Tokens(written);
+  std::optional<TableConstraints> read = TakeTableConstraints(written, tokens);
+  if (!read) {
+    // One constraint of ALTER TABLE ... ADD: read as a table's would be.
+    const std::optional<TAlterTable> alter = ReadAlterTable(written, tokens);
+    if (!alter || alter->change != TAlterTable::Change::Constraint) return std::nullopt;
+    const std::string made = "CREATE TABLE T (" + alter->text + ")";
+    read = TakeTableConstraints(made, Tokens(made));
   }
-  return read + query.substr(copied);
+  if (!read || read->constraints.size() != constraints.size()) return std::nullopt;
+  std::vector<std::string> conditions;
+  for (size_t i = 0; i < constraints.size(); ++i) {
+    if (read->constraints[i].type != constraints[i].type) return std::nullopt;
+    conditions.push_back(AsServerReads(read->constraints[i].condition));
+  }
+  return conditions;
 }
 
 }  // namespace symfoware

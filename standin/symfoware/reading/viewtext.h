@@ -1,5 +1,7 @@
 // A CREATE VIEW read from its tokens: where its query starts and ends, and
 // the text SQLite makes the view from, the server's own clauses taken off.
+// The texts of definitions as the user wrote them, which the catalogue
+// keeps: a view's query, a CHECK's condition.
 #pragma once
 
 #include <optional>
@@ -30,9 +32,22 @@ struct TPlainView {
 };
 std::optional<TPlainView> PlainView(const std::string& sql, const std::vector<Token>& tokens);
 
+// A part of a statement as the user wrote it, as the server reads it:
+// unquoted words in upper case; quoted names, literals, comments and the
+// blanks as written. Whatever the stand-in rewrites for SQLite to run, the
+// catalogue describes a definition by this text.
+std::string AsServerReads(const std::string& written);
+
 // The query of a CREATE VIEW `written` as the user wrote it, its server
 // clauses taken off, as the catalogue describes the view; nothing when
 // `written` is no CREATE VIEW.
 std::optional<std::string> WrittenViewQuery(const std::string& written);
+
+// The conditions of the CHECK constraints `constraints` (of a CREATE TABLE
+// or of the one form an ALTER TABLE adds, as rewritten) as the statement
+// `written` writes them, in their order; nothing when `written` holds
+// other constraints than those (it is no such statement).
+std::optional<std::vector<std::string>> WrittenCheckConditions(const std::vector<TableConstraint>& constraints,
+                                                               const std::string& written);
 
 }  // namespace symfoware

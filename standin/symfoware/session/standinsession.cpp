@@ -328,7 +328,7 @@ bool StandinSession::Intercept(const std::string& text) {
   // What the statement is is read past the comments before it; the
   // journal keeps it as sent. The text is the one just rewritten, but for
   // a statement prepared before.
-  const std::string shown = text == run_.text ? runSource_ : text;  // as the user wrote it
+  const std::string shown = WrittenSource(text);
   const TStatementRun& run = text == run_.text ? run_ : (run_ = ReadRun(text));
   const std::string sql = text.substr(run.start);
   const bool alone = sqlite3_get_autocommit(handle_) != 0;
@@ -393,8 +393,8 @@ bool StandinSession::Intercept(const std::string& text) {
     if (!InterceptCreateSchema(run.tokens, shown) && !InterceptDropSchema(run.tokens, shown) &&
         !upkeep_->Allocate(words) &&
         !upkeep_->Storage(text, run.tokens) && !upkeep_->Drop(words) &&
-        !(fromQuery && upkeep_->CreateTableFrom(*fromQuery)) && !upkeep_->CreateTableOn(text, run.tokens) &&
-        !upkeep_->CreateView(text, run.tokens, shown) && !upkeep_->AlterTable(text, run.tokens) &&
+        !(fromQuery && upkeep_->CreateTableFrom(*fromQuery)) && !upkeep_->CreateTableOn(text, run.tokens, shown) &&
+        !upkeep_->CreateView(text, run.tokens, shown) && !upkeep_->AlterTable(text, run.tokens, shown) &&
         !(may.privilege && upkeep_->Privilege(words)) && !(may.sequence && upkeep_->CreateSequence(sql, words)) &&
         !(may.role && upkeep_->Role(words)) && !upkeep_->User(words)) {
       BeginOwnDdlTransaction(run.tokens, shown, defined);
@@ -426,6 +426,20 @@ bool StandinSession::Intercept(const std::string& text) {
   Journalize(text, {}, -1, {});
   trace_.Write(text, trace_.Elapsed(), {});
   return true;
+}
+
+std::string StandinSession::WrittenSource(const std::string& text) {
+  if (text == run_.text) return runSource_;
+  const std::string written = std::exchange(preparedSource_, {});
+  if (written.empty()) return text;
+  // Prepared before, the statement reads as when it was prepared unless a
+  // definition it reads changed since; one that no longer reads so is
+  // described as it runs.
+  try {
+    return StatementRun(written, {handle_, *names_, crossViews_, refusedViews_}).text == text ? written : text;
+  } catch (const SqlError&) {
+    return text;
+  }
 }
 
 void StandinSession::DropSchemasOfDroppedUser(const std::vector<Token>& tokens) {
@@ -466,6 +480,9 @@ bool StandinSession::InterceptWritten(const std::string& text, std::vector<QVari
   }
   // Its first word read in place: most statements are none of these.
   const std::string_view body = std::string_view(text).substr(StatementStart(text));
+  // A definition prepared before comes to Intercept next, rewritten: the
+  // catalogue describes it as written.
+  if (text != runSource_ && StartsWithAnyWord(body, {"CREATE", "ALTER"})) preparedSource_ = text;
   const bool mayBeWritten = StartsWithAnyWord(body, {"CREATE", "CALL"});
   if (!mayBeWritten) {
     // The catalogue read above leaves no read lock for a write to wait
@@ -880,6 +897,7 @@ void StandinSession::StatementStarts(const std::string& text, const std::vector<
   const bool looked = endLookedFor_ && *endLookedFor_ == text;
   endLookedFor_ = text;
   lastEndLook_ = std::chrono::steady_clock::now();
+  preparedSource_.clear();
   if (looked ? ended_ : EndedNow()) {
     Journalize(text, values, -1, StandinMessage(kEndedByAdministrator));
     throw SqlError(StandinMessage(kEndedByAdministrator));

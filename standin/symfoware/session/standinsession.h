@@ -260,6 +260,9 @@ class StandinSession : public platform::SqlSession {
   using TLogon = std::function<std::string(QSqlDatabase&)>;
   StandinSession(const std::string& folder, const TLogon& logon, const std::string& traceFolder,
                  TStatementLocks statementLocks);
+  // What the user wrote of `text`: the statement last rewritten's source,
+  // or the definition prepared before whose rewrite `text` is; else `text`.
+  std::string WrittenSource(const std::string& text);
   // Rewrite's work: false when the statement was refused and reported as
   // run (its failure worded in wordedFailure_), nothing left held.
   bool Rewritten(const std::string& sql) const;
@@ -421,6 +424,9 @@ class StandinSession : public platform::SqlSession {
   mutable TKeptRuns runs_;
   mutable TTransactionRestart restart_;
   mutable std::string runSource_;
+  // A definition prepared before, as InterceptWritten was just handed it:
+  // Intercept is handed its rewrite next.
+  mutable std::string preparedSource_;
   // Whether nothing ran since the catalogue was followed for runSource_.
   mutable bool followedForSource_ = false;
   // What the user may do to other schemas' objects; the catalogue is the
