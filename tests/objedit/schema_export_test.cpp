@@ -464,6 +464,44 @@ TEST_F(SchemaExportTest, AViewOfRewrittenFormsRunsBackAsWritten) {
   EXPECT_EQ(Value(*fresh, "SELECT B || F || CAST(Y AS CHAR(4)) FROM S1.VF"), "BB2024");
 }
 
+// A table whose CHECKs and DEFAULTs hold forms the stand-in runs otherwise
+// (datetime and interval literals, SUBSTRING, TRIM and EXTRACT forms, a
+// value function, a sequence's number, a negative number), one CHECK added
+// by ALTER TABLE: written out as written, run back to an equal catalogue,
+// and the CHECKs hold there as here.
+TEST_F(SchemaExportTest, ChecksAndDefaultsOfRewrittenFormsRunBackAsWritten) {
+  const TExportPart table{
+      "a table of rewritten CHECK and DEFAULT forms",
+      {"CREATE SEQUENCE S1.SQ",
+       "CREATE TABLE S1.K (ID INTEGER NOT NULL, C CHAR(6) DEFAULT 'ab', D DATE DEFAULT DATE '2024-02-29', TS "
+       "TIMESTAMP DEFAULT TIMESTAMP '2024-02-29 10:11:12', I INTERVAL DAY(3) DEFAULT INTERVAL '3' DAY, CD DATE "
+       "DEFAULT CURRENT_DATE, N INTEGER DEFAULT -5, Q DECIMAL(9) DEFAULT S1.SQ.NEXTVAL, PRIMARY KEY(ID), CHECK "
+       "(SUBSTRING(C FROM 1 FOR 1) <> 'z'), CHECK (D > DATE '2024-01-01'), CHECK (EXTRACT(YEAR FROM TS) = 2024)) ON "
+       "DBSPACE1",
+       "ALTER TABLE S1.K ADD CONSTRAINT KI CHECK (I < INTERVAL '10' DAY AND TRIM(BOTH ' ' FROM C) <> 'x')",
+       "INSERT INTO S1.K (ID) VALUES (1)"}};
+  TfrmObject* window = Prepared("ORVTEST");
+  Make(*window, {table});
+  const std::string script = Export(*window);
+  for (const char* form :
+       {"SUBSTRING(C FROM 1 FOR 1)", "DATE '2024-01-01'", "EXTRACT(YEAR FROM TS)", "INTERVAL '10' DAY",
+        "TRIM(BOTH ' ' FROM C)", "DATE '2024-02-29'", "TIMESTAMP '2024-02-29 10:11:12'", "INTERVAL '3' DAY",
+        "CURRENT_DATE", "-5", "S1.SQ.NEXTVAL"})
+    EXPECT_NE(script.find(form), std::string::npos) << form << "\n" << script;
+  EXPECT_EQ(script.find("STANDIN_"), std::string::npos) << script;
+  odbc.CreateStandin("ADMIN", "secret", "ORVTEST2");
+  TfrmObject* fresh = Prepared("ORVTEST2");
+  EXPECT_EQ(RunBack(*fresh, script), Lines{}) << script;
+  ExpectSame(Catalogue(*window), Catalogue(*fresh));
+  for (TfrmObject* side : {window, fresh}) {
+    EXPECT_EQ(Value(*side, "SELECT CAST(D AS CHAR(10)) || ' ' || CAST(N AS CHAR(2)) FROM S1.K"), "2024-02-29 -5");
+    for (const char* broken : {"INSERT INTO S1.K (ID, C) VALUES (2, 'zz')", "INSERT INTO S1.K (ID, C) VALUES (3, ' x ')",
+                               "INSERT INTO S1.K (ID, D) VALUES (4, DATE '2023-01-01')"})
+      EXPECT_THROW(side->ExecSQL(broken), std::exception) << broken;
+    EXPECT_EQ(Value(*side, "SELECT COUNT(*) FROM S1.K"), "1");
+  }
+}
+
 // A view of one schema reading tables of another, written out with its
 // schema and run back after the schema it reads: equal catalogues, and it
 // reads the rows there.

@@ -559,6 +559,38 @@ TEST_F(StandinConnectionTest, ExecSqlCountsTheRowsOfTheStatementItself) {
   }
 }
 
+// A CREATE VIEW kept prepared and run again after its view was dropped,
+// other statements between: the catalogue keeps its query as written each
+// time, not as the stand-in runs it.
+TEST_F(StandinConnectionTest, AKeptCreateViewRunAgainIsCataloguedAsWritten) {
+  TovSQLConnection connection;
+  Logon(connection);
+  TovSQLQuery other(&connection);
+  const auto run = [&](const std::string& sql) {
+    other.SetSQL(sql);
+    return other.ExecSQL();
+  };
+  const auto catalogued = [&] {
+    other.SetSQL("SELECT D.DESC_VALUE FROM RDBII_SYSTEM.RDBII_DESCRIPTION D JOIN RDBII_SYSTEM.RDBII_TABLE T ON "
+                 "T.TABLE_CODE = D.OBJECT_CODE WHERE D.DESC_TYPE = 'V' AND T.TABLE_NAME = 'V'");
+    other.Open();
+    return other.Eof() ? std::string() : other.Value(0).toString().toStdString();
+  };
+  run("CREATE SCHEMA S1");
+  run("CREATE TABLE S1.T (C CHAR(6), D DATE)");
+  const std::string query = "SELECT SUBSTRING(C FROM 1 FOR 2) AS F FROM S1.T WHERE D > DATE '2024-01-01'";
+  TovSQLQuery kept(&connection);
+  kept.SetKeepPrepared(true);
+  kept.SetSQL("CREATE VIEW S1.V AS " + query);
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    kept.ExecSQL();
+    EXPECT_EQ(catalogued(), query);
+    run("INSERT INTO S1.T VALUES ('abc', DATE '2024-02-01')");
+    run("DROP VIEW S1.V");
+  }
+}
+
 }  // namespace
 
 namespace {
