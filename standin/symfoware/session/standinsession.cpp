@@ -434,7 +434,8 @@ std::string StandinSession::WrittenSource(const std::string& text) {
   if (written.empty()) return text;
   // Prepared before, the statement reads as when it was prepared unless a
   // definition it reads changed since; one that no longer reads so is
-  // described as it runs.
+  // described as it runs. Read as the rewrite reads it, as the stand-in's.
+  const TOwnStatements own(*privileges_);
   try {
     return StatementRun(written, {handle_, *names_, crossViews_, refusedViews_}).text == text ? written : text;
   } catch (const SqlError&) {

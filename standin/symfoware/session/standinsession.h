@@ -260,6 +260,7 @@ class StandinSession : public platform::SqlSession {
   using TLogon = std::function<std::string(QSqlDatabase&)>;
   StandinSession(const std::string& folder, const TLogon& logon, const std::string& traceFolder,
                  TStatementLocks statementLocks);
+
   // What the user wrote of `text`: the statement last rewritten's source,
   // or the definition prepared before whose rewrite `text` is; else `text`.
   std::string WrittenSource(const std::string& text);
