@@ -890,10 +890,16 @@ void WriteObjectCounter(TDescribeStatements& statements, long long next) {
 
 namespace {
 
-// A value bound as Qt's SQLite driver binds it: a null QString is NULL.
+// A value bound as Qt's SQLite driver binds it: a null QString is NULL, a
+// string is bound from its own characters, not a copy converted first.
 int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
-  if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isNull()))
-    return sqlite3_bind_null(stmt, index);
+  if (value.isNull()) return sqlite3_bind_null(stmt, index);
+  if (value.typeId() == QMetaType::QString) {
+    const auto* text = static_cast<const QString*>(value.constData());
+    if (text->isNull()) return sqlite3_bind_null(stmt, index);
+    return sqlite3_bind_text16(stmt, index, text->utf16(), static_cast<int>(text->size() * sizeof(char16_t)),
+                               SQLITE_TRANSIENT);
+  }
   switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::Bool:
