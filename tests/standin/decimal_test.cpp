@@ -504,7 +504,7 @@ TEST_F(WideDecimals, DivisionByZeroIsRefused) {
        {{"3", "3.75", "3086419725308641972.53", "3", "890.12", "3"}}},
       {"SELECT I / 0, F % 0, N / 0, MOD(I, 0), NULL / 0 FROM M.D WHERE K = 2", {{"NULL", "NULL", "NULL", "NULL", "NULL"}}},
       {"SELECT COALESCE(I / 2, 0), CASE WHEN K = 1 THEN F / 3 END FROM M.D WHERE K = 1", {{"3", "2.5"}}},
-      {"SELECT '/' || K || '%', K /* 1/0 */ FROM M.D WHERE \"K\" = 1 -- 1/0", {{"/1%", "1"}}},
+      {"SELECT '/' || CAST(K AS VARCHAR(4)) || '%', K /* 1/0 */ FROM M.D WHERE \"K\" = 1 -- 1/0", {{"/1%", "1"}}},
       {"SELECT H, Q FROM M.DV WHERE K = 2", {{"NULL", "NULL"}}},
       {"SELECT H FROM M.DV WHERE K = 1", {{"3"}}},
   };

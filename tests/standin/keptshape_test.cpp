@@ -467,7 +467,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
        "(K, W, NOTE) VALUES (#, 12, 'n')"},
       {"DELETE FROM SALES.V WHERE K = # AND X < -1.5", "DELETE FROM SALES.V WHERE K = # AND X < -12.25", "", true,
        "(K, X, NOTE) VALUES (#, -13, 'n')"},
-      {"DELETE FROM SALES.V WHERE K = # AND N IN (1.5, 'b')", "DELETE FROM SALES.V WHERE K = # AND N IN (2.50, 'b')",
+      {"DELETE FROM SALES.V WHERE K = # AND N IN ('1.5', 'b')", "DELETE FROM SALES.V WHERE K = # AND N IN ('2.5', 'b')",
        "", true, "(K, N, NOTE) VALUES (#, '2.5', 'n')"},
       // Numbers of more digits than a double holds: rounded once from
       // their digits to an integer or narrow decimal column's scale, kept
@@ -626,8 +626,8 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"SELECT X FROM SALES.V WHERE K = # AND X = 1234567890123456789",
        "SELECT X FROM SALES.V WHERE K = # AND X = 1234567890123456789012345678901", "", true,
        "(K, X, NOTE) VALUES (#, 1234567890123456789012345678901, 'n')", {{"1234567890123456789012345678901"}}},
-      {"SELECT N FROM SALES.V WHERE K = # AND N IN (1.5, 'b')",
-       "SELECT N FROM SALES.V WHERE K = # AND N IN (2.50, 'b')", "", true, "(K, N, NOTE) VALUES (#, '2.5', 'n')", {{"2.5"}}},
+      {"SELECT N FROM SALES.V WHERE K = # AND N IN ('1.5', 'b')",
+       "SELECT N FROM SALES.V WHERE K = # AND N IN ('2.5', 'b')", "", true, "(K, N, NOTE) VALUES (#, '2.5', 'n')", {{"2.5"}}},
       {"SELECT D FROM SALES.V WHERE K = # AND D = -1.5", "SELECT D FROM SALES.V WHERE K = # AND D = -0.0", "", true,
        "(K, D, NOTE) VALUES (#, 0, 'n')", {{"0"}}},
       {"SELECT D * 1.5 AS P FROM SALES.V WHERE K = #", "SELECT D * 0.1 AS P FROM SALES.V WHERE K = #", "", true,
@@ -676,7 +676,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
        "(K, YM, NOTE) VALUES (#, INTERVAL '3-02' YEAR TO MONTH, 'n')", {{"2-02"}}},
       // A value in the NULL's place is a shape of its own, typed anew.
       {"SELECT COALESCE(YM, NULL) AS C FROM SALES.V WHERE K = #",
-       "SELECT COALESCE(YM, 5) AS C FROM SALES.V WHERE K = #", "", false,
+       "SELECT COALESCE(YM, INTERVAL '5' MONTH) AS C FROM SALES.V WHERE K = #", "", false,
        "(K, YM, NOTE) VALUES (#, INTERVAL '3-02' YEAR TO MONTH, 'n')", {{"3-02"}}},
       {"SELECT NULL AS C, N FROM SALES.V WHERE K = #", "SELECT NULL AS C, N FROM SALES.V WHERE K = #", "", true,
        "(K, N, NOTE) VALUES (#, 'ab', 'n')", {{"NULL", "ab"}}},

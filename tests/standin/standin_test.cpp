@@ -938,7 +938,9 @@ TEST_F(StandinTest, RefusesValuesTheirColumnsTypeCannotHold) {
       Exec(*session, "DELETE FROM S1.V WHERE T = 'src'");
       Exec(*session, std::string("INSERT INTO S1.V (T) VALUES ('src')"));
       Exec(*session, "UPDATE S1.V SET T = " + std::string(c.value) + " WHERE T = 'src'");
-      Exec(*session, "INSERT INTO S1.V (" + column + ") SELECT T FROM S1.V WHERE T = " + c.value);
+      // T holds the literal's text: compared as a string.
+      const std::string text = c.value[0] == '\'' ? std::string(c.value) : "'" + std::string(c.value) + "'";
+      Exec(*session, "INSERT INTO S1.V (" + column + ") SELECT T FROM S1.V WHERE T = " + text);
     });
     const std::string updated =
         ErrorOf([&] { Exec(*session, "UPDATE S1.V SET " + column + " = " + c.value + " WHERE T = 'row'"); });

@@ -305,6 +305,44 @@ TEST_F(Typing, BareComparisonsAreTyped) {
   });
 }
 
+// A number and a character string are of no one type: compared (bare, in
+// BETWEEN, IN, a CASE's WHEN, a select list's comparison), as one value
+// (CASE, COALESCE, NULLIF) or through a string's operation (||, LIKE,
+// UPPER, SUBSTRING's string) they are refused, never compared as texts; a
+// string literal compared with a number is read as the number it writes,
+// refused where it writes none.
+TEST_F(Typing, NumbersAndStringsAreTypedApart) {
+  Check({
+      {"SELECT K FROM SALES.TY WHERE S > 5", {}, "JYP9141E: S > 5"},
+      {"SELECT K FROM SALES.TY WHERE S = K", {}, "JYP9141E: S = K"},
+      {"SELECT K FROM SALES.TY WHERE S IN (1, 2)", {}, "JYP9141E: S IN 1"},
+      {"SELECT K FROM SALES.TY WHERE S NOT BETWEEN 1 AND 9", {}, "JYP9141E: S NOT BETWEEN 1"},
+      {"SELECT K FROM SALES.TY WHERE K = 'x'", {}, "JYP5021E: x"},
+      {"SELECT K FROM SALES.TY WHERE K IN (1, '1.5x')", {}, "JYP5021E: 1.5x"},
+      {"SELECT K FROM SALES.TY WHERE K + 0 = '1'", {{"1"}}},
+      {"SELECT K FROM SALES.TY WHERE '2' = K * 1", {{"2"}}},
+      {"SELECT K FROM SALES.TY WHERE K BETWEEN '1' AND '2.0' ORDER BY K", {{"1"}, {"2"}}},
+      {"SELECT K FROM SALES.TY WHERE K LIKE '1%'", {}, "JYP9140E: K LIKE '1%'"},
+      {"SELECT K FROM SALES.TY WHERE D1 NOT LIKE '2024%'", {}, "JYP9132E: DATE NOT LIKE '2024%'"},
+      {"SELECT K FROM SALES.TY WHERE S LIKE 'ab%'", {{"1"}}},
+      {"SELECT K || 'x' FROM SALES.TY", {}, "JYP9140E: K || 'x'"},
+      {"SELECT UPPER(K) FROM SALES.TY", {}, "JYP9140E: UPPER(K)"},
+      {"SELECT SUBSTRING(S FROM 'x') FROM SALES.TY", {}, "JYP9131E: SUBSTRING(S, 'x')"},
+      {"SELECT SUBSTRING(S FROM 2 FOR 2), UPPER(S) || '!' FROM SALES.TY WHERE K = 1", {{"bc", "ABCDE!"}}},
+      {"SELECT COALESCE(K, 'x') FROM SALES.TY", {}, "JYP9141E: COALESCE(K, 'x')"},
+      {"SELECT NULLIF(S, 1) FROM SALES.TY", {}, "JYP9141E: NULLIF(S, 1)"},
+      {"SELECT COALESCE(D1, 1) FROM SALES.TY", {}, "JYP9089E: COALESCE(DATE, 1)"},
+      {"SELECT MAX(K) FROM SALES.TY HAVING MAX(S) > 1", {}, "JYP9141E: MAX(S) > 1"},
+      {"SELECT CASE WHEN K = 1 THEN 1 ELSE 'x' END FROM SALES.TY", {}, "JYP9141E: CASE ... THEN 1 ... ELSE 'x' ... END"},
+      {"SELECT CASE K WHEN 'x' THEN 1 END FROM SALES.TY", {}, "JYP5021E: x"},
+      {"SELECT CASE D1 WHEN 1 THEN 1 END FROM SALES.TY", {}, "JYP9089E: DATE WHEN 1"},
+      {"SELECT CASE K WHEN 1 THEN 'one' WHEN '2' THEN 'two' END FROM SALES.TY WHERE K < 4 ORDER BY K",
+       {{"one"}, {"two"}, {""}}},
+      {"SELECT T > TS FROM SALES.TY", {}, "JYP9089E: TIME > TIMESTAMP"},
+      {"SELECT K, S = 'abcde' FROM SALES.TY WHERE K = 1", {{"1", "1"}}},
+  });
+}
+
 // A string compared with an interval, however computed or written, is read
 // as a literal of the interval's fields (of any leading precision) and
 // compared by value; a string of no value of those fields is refused

@@ -29,6 +29,7 @@
 #include "standin/symfoware/values/intervalvalues.h"
 #include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/values/columnsread.h"
+#include "standin/symfoware/values/exprwords.h"
 #include "standin/symfoware/values/typing.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/quantified.h"
@@ -45,69 +46,8 @@ namespace {
 const char kFormSeparator[] = ": ";
 const std::string kDifferenceHead = "(二つの日時の差は ";
 const char kDifferenceTail[] = " と指定してください)";
-// Words that end an operand: clauses and the operators spelled as words.
-// A sign after one of them is a sign, not a subtraction.
-const char* const kNotOperands[] = {
-    "SELECT", "FROM",     "WHERE", "GROUP",  "BY",     "HAVING", "ORDER",  "ASC",     "DESC",   "AND",
-    "OR",     "NOT",      "IS",    "IN",     "BETWEEN", "LIKE",  "ESCAPE", "AS",      "ON",     "USING",
-    "JOIN",   "INNER",    "LEFT",  "RIGHT",  "OUTER",  "CROSS",  "FULL",   "NATURAL", "UNION",  "ALL",
-    "DISTINCT", "EXCEPT", "INTERSECT", "LIMIT", "OFFSET", "SET", "VALUES", "INTO",    "INSERT", "UPDATE",
-    "DELETE", "WITH",     "WHEN",  "THEN",   "ELSE",   "END",    "COLLATE", "EXISTS", "ANY",    "SOME",
-    "FETCH",  "FIRST",    "ROWS",  "ONLY",   "RETURNING", "GLOB", "REGEXP", "MATCH",  "NULLS",  "WINDOW"};
-// Words that end an item of a select list.
-const char* const kItemEnds[] = {"FROM",  "WHERE",     "GROUP", "HAVING", "ORDER",
-                                 "LIMIT", "UNION",     "EXCEPT", "INTERSECT", "WINDOW"};
-// Clause words after which a sequence of sources follows, not values.
-const char* const kSourceClauses[] = {"FROM", "JOIN", "INTO", "UPDATE", "WITH", "UNION", "EXCEPT", "INTERSECT"};
-// Words before a parenthesised query that is no single value.
-const char* const kQueryTakers[] = {"IN", "EXISTS", "ANY", "SOME", "ALL"};
-// Functions whose value is one of their arguments' or made of them: their
-// result is an exact number where an argument is.
-const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX",
-                                       "MIN",      "SUM", "AVG",    "ABS",    "ROUND"};
-// Functions whose value is one of their arguments': of their arguments'
-// type where all share one.
-const char* const kKindKeepingFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN"};
-// Words a condition's comparison follows (or a parenthesis).
-const char* const kConditionStarts[] = {"WHERE", "HAVING", "ON", "WHEN", "AND", "OR", "NOT"};
-// Functions over character strings (SUBSTRING and TRIM as the rewriting
-// writes them): a date, time, timestamp or interval is cast first.
-const char* const kStringFunctions[] = {"UPPER", "LOWER", "SUBSTR", "STANDIN_SUBSTRING", "STANDIN_TRIM", "TRIM",
-                                        "LTRIM", "RTRIM", "INSTR", "REPLACE", "LENGTH", "CHAR_LENGTH",
-                                        "CHARACTER_LENGTH", "OCTET_LENGTH"};
-// The prefix of the stand-in's own names for a standard form, which a
-// refusal names without it.
-const char kStandinPrefix[] = "STANDIN_";
-// The statements whose expressions are made exact.
-const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"};
+using namespace exprwords;
 
-template <size_t N>
-bool IsExprWord(const Token& token, const char* const (&words)[N]) {
-  if (token.kind != Token::Word) return false;
-  // Asked of every token: most words are told apart by their first letter.
-  const char first = platform::SqlWordUpper(token.text[0]);
-  for (const char* word : words)
-    if (platform::SqlWordUpper(word[0]) == first && platform::SameSqlWord(token.text, word)) return true;
-  return false;
-}
-
-bool IsExprMark(const Token& token, char c) { return token.kind == Token::Punct && token.text[0] == c; }
-
-bool IsExprLiteral(const Token& token) { return token.kind == Token::Word && token.text[0] == '\''; }
-
-// Whether the token is one of the marks `signs`.
-bool IsSignOf(const Token& token, std::string_view signs) {
-  return token.kind == Token::Punct && signs.find(token.text[0]) != std::string_view::npos;
-}
-
-// Whether the token is a name, quoted or not.
-bool IsNameToken(const Token& token) {
-  return token.kind == Token::Quoted || (token.kind == Token::Word && !IsExprLiteral(token));
-}
-
-bool IsNumberWord(const Token& token) {
-  return token.kind == Token::Word && token.text[0] >= '0' && token.text[0] <= '9';
-}
 
 // Where a value stands: in a select list (whose items keep their names),
 // among sources (tables, subqueries of FROM), or anywhere else.
@@ -300,9 +240,23 @@ class TExactRewrite {
   // BETWEEN's bounds and an IN list's values are compared as its operand
   // is, each of them.
   void CheckComparison(size_t at, TExpression& left, size_t i, size_t last, TPlace place) {
-    if (at == 0 || !(IsExprWord(t_[at - 1], kConditionStarts) || IsExprMark(t_[at - 1], '(')) || i >= last) return;
+    if (at == 0 || i >= last) return;
+    const bool itemStarts = place == TPlace::SelectList &&
+                            (IsExprWord(t_[at - 1], {"SELECT", "DISTINCT", "ALL"}) || IsExprMark(t_[at - 1], ','));
+    if (!(IsExprWord(t_[at - 1], kConditionStarts) || IsExprMark(t_[at - 1], '(') || itemStarts)) return;
     const bool leftLiteral = left.end == t_[at].end && IsExprLiteral(t_[at]);
     const size_t word = i + 1 < last && IsExprWord(t_[i], {"NOT"}) ? i + 1 : i;
+    // LIKE matches character strings alone.
+    if (IsExprWord(t_[word], {"LIKE"})) {
+      size_t k = word + 1;
+      const std::optional<TExpression> pattern = k < last ? Additive(k, last, place) : std::nullopt;
+      const char* refused = StringArgumentRefusal(left.typed);
+      if (!refused && pattern) refused = StringArgumentRefusal(pattern->typed);
+      if (refused)
+        throw platform::SqlError(StandinMessage(refused + KindName(left) + ' ' + Between(t_[i].begin, t_[word].end) +
+                                                (pattern ? ' ' + KindName(*pattern) : std::string())));
+      return;
+    }
     if (IsExprWord(t_[word], {"BETWEEN"})) {
       size_t k = word + 1;
       const std::string sign = Between(t_[i].begin, t_[word].end);
@@ -357,7 +311,20 @@ class TExactRewrite {
       Collated(left);
       return;
     }
+    // A string literal compared with a number is read as the number it
+    // writes, refused where it writes none.
+    if (left.typed.kind == TKind::Number && rightLiteral && right.typed.kind == TKind::Text) {
+      comparedTexts_.emplace(rightAt, left.typed);
+      return;
+    }
+    if (right.typed.kind == TKind::Number && leftLiteral && left.typed.kind == TKind::Text) {
+      left.text = std::string(kNumberTextFunction) + '(' + left.text + ')';
+      left.typed = right.typed;
+      return;
+    }
     if (Comparable(left.typed, right.typed)) return;
+    if (!IsTemporal(left.typed.kind) && !IsTemporal(right.typed.kind))
+      throw platform::SqlError(StandinMessage(kNumberWithText + KindName(left) + ' ' + sign + ' ' + KindName(right)));
     std::string refusal = kIntervalArithmetic;
     if (IsDatetime(left.typed.kind) != IsDatetime(right.typed.kind))
       refusal.insert(refusal.rfind(kFormSeparator), kDatetimeComparedHint);
@@ -412,8 +379,9 @@ class TExactRewrite {
       size_t next = i + 2;
       std::optional<TExpression> right = Unary(next, last, place);
       if (!right) break;
-      if (!StringTaken(left->typed) || !StringTaken(right->typed))
-        throw platform::SqlError(StandinMessage(kStringOfTemporal + KindName(*left) + " || " + KindName(*right)));
+      const char* refused = StringArgumentRefusal(left->typed);
+      if (!refused) refused = StringArgumentRefusal(right->typed);
+      if (refused) throw platform::SqlError(StandinMessage(refused + KindName(*left) + " || " + KindName(*right)));
       left = TExpression{left->text + Between(left->end, right->begin) + right->text, left->begin, right->end,
                          left->exact || right->exact, false, {TKind::Text}};
       i = next;
@@ -437,9 +405,11 @@ class TExactRewrite {
                                  : sign == '/' ? SqliteDivisionFunction(TDivision::Quotient)
                                  : sign == '%' ? SqliteDivisionFunction(TDivision::Remainder)
                                                : std::string();
+    // Numbers, or values whose type is not shown, give a number.
     if (function.empty())
-      return {left.text + Between(left.end, right.begin) + right.text, left.begin, right.end, false, false};
-    return {function + '(' + left.text + ", " + right.text + ')', left.begin, right.end, exact, exact};
+      return {left.text + Between(left.end, right.begin) + right.text, left.begin, right.end, false, false,
+              {TKind::Number}};
+    return {function + '(' + left.text + ", " + right.text + ')', left.begin, right.end, exact, exact, {TKind::Number}};
   }
 
   std::optional<TExpression> Unary(size_t& i, size_t last, TPlace place) {
@@ -461,9 +431,9 @@ class TExactRewrite {
       }
       if (IsExprMark(t_[sign], '-') && operand->exact)
         return TExpression{ArithmeticFunction('-') + "(0, " + operand->text + ')', t_[sign].begin, operand->end, true,
-                           true};
+                           true, {TKind::Number}};
       return TExpression{Between(t_[sign].begin, operand->begin) + operand->text, t_[sign].begin, operand->end,
-                         operand->exact, operand->ordered};
+                         operand->exact, operand->ordered, {TKind::Number}};
     }
     return Operand(i, last, place);
   }
@@ -496,6 +466,7 @@ class TExactRewrite {
       if (std::optional<TExpression> quantified = Quantified(i, last)) return quantified;
       const size_t end = CaseEnd(i, last);
       if (end == last) return std::nullopt;
+      CheckCaseOperand(i, end);
       TExpression e{Between(token.begin, t_[i + 1].begin) + Sequence(i + 1, end, TPlace::Values) +
                         Between(t_[end - 1].end, t_[end].end),
                     token.begin, t_[end].end, ExactResults(i + 1, end), false};
@@ -537,12 +508,12 @@ class TExactRewrite {
       }
     }
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
-    if (IsExprWord(token, kStringFunctions)) RefuseArguments(token, i, close, StringArgumentRefusal);
+    if (IsExprWord(token, kStringFunctions)) RefuseArguments(token, i, close, NumberArgumentRefusal, StringsOf(token));
     const bool adding = IsExprWord(token, {"SUM", "AVG", "TOTAL"});
     if (adding || ExactFunctionOf(token.text) || IsExprWord(token, kRoundingFunctions))
       RefuseArguments(token, i, close, adding ? AddedArgumentRefusal : NumberArgumentRefusal);
     if (const std::optional<TTyped> interval = TypeOfCall(token.text)) e.typed = *interval;
-    else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = ArgumentsKind(i, close);
+    else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = SharedArgumentsType(token, i, close);
     // SUM and AVG of intervals add their values, not SQLite's numbers.
     if (IsExprWord(token, {"SUM", "AVG"}))
       if (const TTyped summed = ArgumentsKind(i, close); summed.kind == TKind::Interval) {
@@ -640,6 +611,7 @@ class TExactRewrite {
   // type is refused, naming the two.
   TTyped CaseType(size_t at, size_t end) {
     std::optional<TTyped> shared;
+    std::string sharedName;
     int depth = 0;
     for (size_t i = at + 1; i < end; ++i) {
       if (IsExprMark(t_[i], '(') || IsExprWord(t_[i], {"CASE"})) ++depth;
@@ -649,13 +621,34 @@ class TExactRewrite {
       const std::optional<TExpression> result = j < end ? Additive(j, end, TPlace::Values) : std::nullopt;
       const TTyped typed = result && (j == end || IsExprWord(t_[j], {"WHEN", "ELSE"})) ? result->typed : TTyped{};
       const std::optional<TTyped> next = SharedType(shared, typed);
+      const std::string name = result ? KindName(*result) : std::string();
       if (!next)
-        throw platform::SqlError(StandinMessage(kIntervalArithmetic + std::string("CASE ... THEN ") +
-                                                TypeName(*shared) + " ... " + Upper(t_[i].text) + ' ' +
-                                                (result ? KindName(*result) : std::string()) + " ... END"));
+        throw platform::SqlError(StandinMessage(
+            (IsTemporal(shared->kind) || IsTemporal(typed.kind) ? kIntervalArithmetic : kNumberWithText) +
+            std::string("CASE ... THEN ") + sharedName + " ... " + Upper(t_[i].text) + ' ' + name + " ... END"));
+      if (!shared || shared->kind != next->kind) sharedName = name;
       shared = next;
     }
     return shared.value_or(TTyped{});
+  }
+
+  // A CASE's operand (CASE x WHEN v ...), at `at` ending at `end`, is
+  // compared with each WHEN's value as any comparison is.
+  void CheckCaseOperand(size_t at, size_t end) {
+    size_t k = at + 1;
+    if (k >= end || IsExprWord(t_[k], {"WHEN"})) return;
+    std::optional<TExpression> operand = Additive(k, end, TPlace::Values);
+    if (!operand || k >= end || !IsExprWord(t_[k], {"WHEN"})) return;
+    const bool literal = operand->end == t_[at + 1].end && IsExprLiteral(t_[at + 1]);
+    int depth = 0;
+    for (size_t i = k; i < end; ++i) {
+      if (IsExprMark(t_[i], '(') || IsExprWord(t_[i], {"CASE"})) ++depth;
+      if (IsExprMark(t_[i], ')') || IsExprWord(t_[i], {"END"})) --depth;
+      if (depth != 0 || !IsExprWord(t_[i], {"WHEN"})) continue;
+      size_t j = i + 1;
+      const std::optional<TExpression> value = j < end ? Additive(j, end, TPlace::Values) : std::nullopt;
+      if (value && j < end && IsExprWord(t_[j], {"THEN"})) CompareWith(*operand, literal, "WHEN", i + 1, j, *value);
+    }
   }
 
   // CAST's parentheses at [open, close] when they cast to a DATE, TIME or
@@ -759,6 +752,44 @@ class TExactRewrite {
     return kind.value_or(TTyped{});
   }
 
+  // The type the arguments of COALESCE, NVL, NULLIF, MAX or MIN in the
+  // parentheses at [open, close] share, the call `name`'s value: two a
+  // server does not take as one value are refused, naming the call with
+  // its arguments' types.
+  TTyped SharedArgumentsType(const Token& name, size_t open, size_t close) {
+    std::optional<TTyped> shared;
+    const char* refused = nullptr;
+    std::string written;
+    size_t from = open + 1;
+    if (from < close && IsExprWord(t_[from], {"DISTINCT", "ALL"})) ++from;
+    int depth = 0;
+    for (size_t at = from; at <= close; ++at) {
+      if (at < close && IsExprMark(t_[at], '(')) ++depth;
+      if (at < close && IsExprMark(t_[at], ')')) --depth;
+      if (at < close && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
+      if (from < at) {
+        size_t end = from;
+        const std::optional<TExpression> argument = Additive(end, at, TPlace::Values);
+        const bool whole = argument && end == at;
+        const TTyped typed = whole ? argument->typed : TTyped{};
+        if (const std::optional<TTyped> next = refused ? shared : SharedType(shared, typed)) shared = next;
+        else refused = IsTemporal(shared->kind) || IsTemporal(typed.kind) ? kIntervalArithmetic : kNumberWithText;
+        written += (written.empty() ? "" : ", ") + (whole ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
+      }
+      from = at + 1;
+    }
+    if (refused)
+      throw platform::SqlError(StandinMessage(refused + Upper(name.text) + '(' + written + ')'));
+    return shared.value_or(TTyped{});
+  }
+
+  // The arguments of the string function `name` that are strings.
+  static unsigned StringsOf(const Token& name) {
+    for (const TStringArguments& f : kNumberArguments)
+      if (platform::SameSqlWord(name.text, f.function)) return f.strings;
+    return kEvery;
+  }
+
   // The fields of the interval between two values of a kind, as a
   // difference of them is written; none for other kinds.
   static const char* DifferenceFields(TKind kind) {
@@ -773,9 +804,13 @@ class TExactRewrite {
   // A function given an argument of a type it does not take (`refusal`
   // tells which, and the text of its refusal) is refused, naming the call
   // with its arguments' types.
-  void RefuseArguments(const Token& name, size_t open, size_t close, const char* (*refusal)(const TTyped&)) {
+  // The arguments `strings` marks (bit n the n-th) are refused as a string
+  // function's are.
+  void RefuseArguments(const Token& name, size_t open, size_t close, const char* (*refusal)(const TTyped&),
+                       unsigned strings = 0) {
     std::string written;
     const char* refused = nullptr;
+    unsigned n = 0;
     size_t from = open + 1;
     if (from < close && IsExprWord(t_[from], {"DISTINCT", "ALL"})) ++from;
     const std::string quantifier = from > open + 1 ? Upper(t_[open + 1].text) + ' ' : std::string();
@@ -788,9 +823,11 @@ class TExactRewrite {
         size_t end = from;
         const std::optional<TExpression> argument = Additive(end, at, TPlace::Values);
         const bool whole = argument && end == at;
-        if (whole && !refused) refused = refusal(argument->typed);
+        const bool string = n < kArgumentBits && (strings >> n & 1U) != 0;
+        if (whole && !refused) refused = string ? StringArgumentRefusal(argument->typed) : refusal(argument->typed);
         written += (written.empty() ? "" : ", ") + (whole ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
       }
+      ++n;
       from = at + 1;
     }
     if (!refused) return;
@@ -924,71 +961,6 @@ class TExactRewrite {
   // by their token, with that type.
   std::map<size_t, TTyped> comparedTexts_;
 };
-
-bool IsExactFunction(const Token& token) {
-  return token.kind == Token::Word && ExactFunctionOf(token.text) != nullptr;
-}
-
-// The marks a form HoldsExpressions looks for starts at.
-constexpr std::string_view kExpressionMarks = "+-*/%<>=|(";
-// The words besides the functions' that start one.
-const char* const kExpressionWords[] = {"BETWEEN", "IN", "CAST", "CASE"};
-
-// Whether a word is one of kExpressionWords or of the functions typed by
-// their arguments (string, value and rounding functions): one look-up in
-// place of a walk of each list, asked of every word of a statement.
-bool IsExpressionWord(const std::string& word) {
-  static const std::unordered_set<std::string_view> words = [] {
-    std::unordered_set<std::string_view> all;
-    all.insert(std::begin(kExpressionWords), std::end(kExpressionWords));
-    all.insert(std::begin(kStringFunctions), std::end(kStringFunctions));
-    all.insert(std::begin(kValueFunctions), std::end(kValueFunctions));
-    all.insert(std::begin(kRoundingFunctions), std::end(kRoundingFunctions));
-    return all;
-  }();
-  // Longer than any of them.
-  constexpr size_t kWordRoom = 32;
-  if (word.size() > kWordRoom) return false;
-  std::array<char, kWordRoom> upper;
-  std::transform(word.begin(), word.end(), upper.begin(), platform::SqlWordUpper);
-  return words.contains(std::string_view(upper.data(), word.size()));
-}
-
-// Whether the tokens hold what a rewrite may touch: arithmetic after an
-// operand, a minus before one that is no number, a value function, a CAST, a CASE,
-// a parenthesised query, or a typed value's call (a literal's, EXTRACT).
-bool HoldsExpressions(const std::vector<Token>& t) {
-  const auto literal = [&t](size_t at) { return at < t.size() && (IsExprLiteral(t[at]) || IsNumberWord(t[at])); };
-  for (size_t i = 0; i < t.size(); ++i) {
-    const Token& token = t[i];
-    // A quoted name, a literal and a number start none of the forms.
-    if (token.kind == Token::Quoted || IsExprLiteral(token) || IsNumberWord(token)) continue;
-    // A value function, a CAST, a CASE, a typed value's call (a literal's,
-    // EXTRACT), a BETWEEN or an IN list, a function over strings: typed by
-    // their operands.
-    if (token.kind == Token::Word) {
-      if (TypeOfCall(token.text) || platform::SameSqlWord(token.text, kExtractFunction) || IsExactFunction(token) ||
-          IsExpressionWord(token.text))
-        return true;
-      continue;
-    }
-    if (!IsSignOf(token, kExpressionMarks)) continue;
-    if (IsSignOf(token, "+-*/%") && i > 0 &&
-        (t[i - 1].kind == Token::Quoted || IsExprMark(t[i - 1], ')') ||
-         (t[i - 1].kind == Token::Word && !IsExprWord(t[i - 1], kNotOperands))))
-      return true;
-    if (IsExprMark(token, '-') && i + 1 < t.size() &&
-        (t[i + 1].kind == Token::Quoted || IsExprMark(t[i + 1], '(') ||
-         (t[i + 1].kind == Token::Word && !IsNumberWord(t[i + 1]) && !IsExprLiteral(t[i + 1]))))
-      return true;
-    // A comparison with a literal (a date's with a number or a string), a
-    // concatenation, a parenthesised query.
-    if (IsSignOf(token, "<>=") && ((i > 0 && literal(i - 1)) || literal(i + 1))) return true;
-    if (IsExprMark(token, '|')) return true;
-    if (IsExprMark(token, '(') && i + 1 < t.size() && IsExprWord(t[i + 1], {"SELECT"})) return true;
-  }
-  return false;
-}
 
 // The statement rewritten; once more where an item of its select lists
 // gives a name the type of a date, time, timestamp or interval that the

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -282,7 +283,33 @@ const char* ExactFunctionOf(std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+void NumberText(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  AnswerGuarded(context, [&] {
+    const std::optional<TDecimal> number = ExactOperand(argv[0]);
+    if (!number) return RefuseNotANumber(context, argv[0]);
+    long long whole = 0;
+    const std::string written = DecimalText(*number);
+    const char* end = written.c_str() + written.size();
+    if (number->Fraction.empty() && std::from_chars(written.c_str(), end, whole).ptr == end)
+      return sqlite3_result_int64(context, whole);
+    if (number->Whole.size() + number->Fraction.size() <= static_cast<size_t>(kDoubleDigits))
+      return sqlite3_result_double(context, std::strtod(written.c_str(), nullptr));
+    ResultDecimal(context, *number);
+  });
+}
+
+}  // namespace
+
+std::string NumberTextRefusal(std::string_view text) {
+  return ParseDecimal(text) ? std::string() : kNotANumber + std::string(text);
+}
+
 void RegisterExactArithmetic(sqlite3* db) {
+  sqlite3_create_function_v2(db, kNumberTextFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NumberText,
+                             nullptr, nullptr, nullptr);
   for (const TArithmetic& a : kArithmetic)
     sqlite3_create_function_v2(db, a.Function, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                const_cast<TArithmetic*>(&a), Compute, nullptr, nullptr, nullptr);

@@ -54,6 +54,14 @@ inline constexpr const char* kRoundingFunctions[] = {
 // Followed by the function.
 inline constexpr char kRoundingFunction[] = "JYP5023E 桁数の多い10進数の値が丸められるため、この関数は使えません: ";
 
+// STANDIN_NUMBER_TEXT('<text>'): a string literal compared with a number,
+// read as the number it writes (an integer, a double to its digits, or
+// the plain text of one wider than a double holds); a text that writes no
+// number is refused (kNotANumber).
+inline constexpr char kNumberTextFunction[] = "STANDIN_NUMBER_TEXT";
+// The refusal of `text` there; empty where it writes a number.
+std::string NumberTextRefusal(std::string_view text);
+
 // Registers the functions on a connection.
 void RegisterExactArithmetic(sqlite3* db);
 

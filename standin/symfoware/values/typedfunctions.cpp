@@ -321,6 +321,7 @@ std::string RefusalOf(const std::string& name, const std::vector<std::string>& a
   if (arguments.size() == static_cast<size_t>(kExtractArguments) && platform::SameSqlWord(name, kExtractFunction))
     return ExtractRefusal(IntervalFieldNamed(arguments[0]), ReadDatetime(arguments[1]), arguments[0], arguments[1]);
   if (arguments.size() != static_cast<size_t>(kLiteralArguments)) return {};
+  if (platform::SameSqlWord(name, kNumberTextFunction)) return NumberTextRefusal(arguments[0]);
   const std::optional<TChecked> checked = CheckOf(name, arguments[0]);
   return checked ? checked->refusal : std::string();
 }
@@ -330,7 +331,8 @@ std::string RefusalOf(const std::string& name, const std::vector<std::string>& a
 void RefuseLiteralValues(const std::string& text) {
   bool calls = false;
   for (const char* function :
-       {kDatetimeOfFunction, kDatetimeTextFunction, kDatetimeCastFunction, kIntervalTextFunction, kExtractFunction})
+       {kDatetimeOfFunction, kDatetimeTextFunction, kDatetimeCastFunction, kIntervalTextFunction, kExtractFunction,
+        kNumberTextFunction})
     calls = calls || text.find(function) != std::string::npos;
   if (!calls) return;
   const std::vector<Token> t = Tokens(text);

@@ -9,6 +9,8 @@
 
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/values/datetimes.h"
+#include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/exactfunctions.h"
 #include "standin/symfoware/values/intervalarith.h"
 
 namespace symfoware {
@@ -43,15 +45,21 @@ struct TDatetimeName {
 constexpr TDatetimeName kDatetimeNames[] = {
     {"DATE", TKind::Date}, {"TIME", TKind::Time}, {"TIMESTAMP", TKind::Timestamp}};
 
-// The words of the numeric types a column may be declared with.
-const char* const kNumericTypes[] = {"SMALLINT", "INTEGER", "INT",  "DECIMAL", "DEC",
-                                     "NUMERIC",  "REAL",    "FLOAT", "DOUBLE"};
+// The words of the numeric types a column may be declared with, and as
+// SQLite keeps the wide decimals.
+const char* const kNumericTypes[] = {"SMALLINT", "INTEGER", "INT",    "DECIMAL",       "DEC",           "NUMERIC",
+                                     "REAL",     "FLOAT",   "DOUBLE", kDecimalTextType, kNumericTextType};
 // The first words of the character types.
 const char* const kCharacterTypes[] = {"CHARACTER", "CHAR", "VARCHAR", "NCHAR", "NATIONAL"};
 
 // A character string is read by its text where a date, time, timestamp
 // or interval meets it, as a value whose type is not shown.
 TTyped AsShown(const TTyped& typed) { return typed.kind == TKind::Text ? TTyped{} : typed; }
+
+// A number beside a character string: no type holds both.
+bool NumberWithText(const TTyped& a, const TTyped& b) {
+  return (a.kind == TKind::Number && b.kind == TKind::Text) || (a.kind == TKind::Text && b.kind == TKind::Number);
+}
 
 // The qualifier's code a typed function's name ends in after `function`
 // and a "_"; nothing for another name.
@@ -129,22 +137,20 @@ std::optional<TTyped> ArithmeticResult(char sign, const TTyped& written, const T
 }
 
 std::optional<TTyped> SharedType(const std::optional<TTyped>& shown, const TTyped& written) {
-  // Character strings share their type; beside another, one not shown.
-  if (shown && shown->kind == TKind::Text && written.kind == TKind::Text) return shown;
-  const std::optional<TTyped> sofar = shown ? std::optional(AsShown(*shown)) : std::nullopt;
-  const TTyped next = AsShown(written);
-  if (!sofar || sofar->kind == TKind::Unknown) return next.kind == TKind::Unknown && sofar ? *sofar : next;
-  if (next.kind == TKind::Unknown) return sofar;
-  if (sofar->kind != next.kind) {
-    if (IsTemporal(sofar->kind) || IsTemporal(next.kind)) return std::nullopt;
-    return TTyped{};
-  }
-  if (sofar->kind != TKind::Interval || sofar->fields == next.fields) return sofar;
-  const std::optional<int> fields = SumFields(sofar->fields, next.fields);
+  if (!shown) return written;
+  if (NumberWithText(*shown, written)) return std::nullopt;
+  if (shown->kind == written.kind && (shown->kind != TKind::Interval || shown->fields == written.fields)) return shown;
+  // A type not shown takes the other; a character string beside a date,
+  // time, timestamp or interval is read as one of its values.
+  if (shown->kind == TKind::Unknown || shown->kind == TKind::Text) return written;
+  if (written.kind == TKind::Unknown || written.kind == TKind::Text) return shown;
+  if (shown->kind != written.kind) return std::nullopt;
+  const std::optional<int> fields = SumFields(shown->fields, written.fields);
   return fields ? std::optional(TTyped{TKind::Interval, *fields}) : std::nullopt;
 }
 
 bool Comparable(const TTyped& a, const TTyped& b) {
+  if (NumberWithText(a, b)) return false;
   if (a.kind == TKind::Unknown || b.kind == TKind::Unknown || a.kind == TKind::Text || b.kind == TKind::Text)
     return true;
   if (!IsTemporal(a.kind) && !IsTemporal(b.kind)) return true;
@@ -157,9 +163,10 @@ bool NumbersTaken(const TTyped& left, const TTyped& right) {
   return left.kind != TKind::Text && right.kind != TKind::Text;
 }
 
-bool StringTaken(const TTyped& typed) { return !IsTemporal(typed.kind); }
-
-const char* StringArgumentRefusal(const TTyped& typed) { return StringTaken(typed) ? nullptr : kStringOfTemporal; }
+const char* StringArgumentRefusal(const TTyped& typed) {
+  if (typed.kind == TKind::Number) return kStringOfNumber;
+  return IsTemporal(typed.kind) ? kStringOfTemporal : nullptr;
+}
 
 const char* NumberArgumentRefusal(const TTyped& typed) {
   if (typed.kind == TKind::Text) return kTextArithmetic;
@@ -224,6 +231,7 @@ std::string DatetimeFunction(const char* function, TKind kind) {
 }
 
 std::optional<std::string> ComparedTextFunction(const TTyped& typed) {
+  if (typed.kind == TKind::Number) return kNumberTextFunction;
   if (IsDatetime(typed.kind)) return DatetimeFunction(kDatetimeTextFunction, typed.kind);
   const std::optional<TIntervalQualifier> qualifier =
       typed.kind == TKind::Interval ? IntervalFieldsOfCode(typed.fields) : std::nullopt;

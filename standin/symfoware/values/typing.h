@@ -47,28 +47,27 @@ std::optional<TTyped> ArithmeticResult(char sign, const TTyped& left, const TTyp
 // The type of a value that is one of several (CASE's results, COALESCE's
 // arguments) given the one seen so far and the next; a NULL is Unknown and
 // takes the other's. Nothing where a date, time, timestamp or interval
-// meets another type.
+// meets another type, or a number a character string.
 std::optional<TTyped> SharedType(const std::optional<TTyped>& sofar, const TTyped& next);
 // Whether values of `a` and `b` compare: a date, time, timestamp or
 // interval with a value of its own type (an interval of its class; a date
 // with a timestamp too), and with a value whose type is not shown or a
 // character string (a date, time or timestamp's to hold one of its
-// values: kDatetimeTextFunction; an interval's as its kept text).
+// values: kDatetimeTextFunction; an interval's as its kept text); a
+// number with a number and a character string with a character string,
+// never the one with the other.
 bool Comparable(const TTyped& a, const TTyped& b);
 // Whether `left <sign> right` ("+", "-", "*", "/", "%") over values of no
 // date, time, timestamp or interval type is taken: numbers, and values
 // whose type is not shown; a character string is no number.
 bool NumbersTaken(const TTyped& left, const TTyped& right);
-// Whether a function or operator over character strings (||, UPPER,
-// SUBSTRING, ...) takes a value of `typed`: not a date, time, timestamp or
-// interval, which a CAST makes a character string first.
-bool StringTaken(const TTyped& typed);
 // The refusal of a value of `typed` as an argument of a function, the
 // call as written to follow; nullptr where the function takes it. Over
-// character strings (UPPER, SUBSTRING, ...): not a date, time, timestamp
-// or interval. Over numbers (ABS, ROUND, MOD, SQRT, ...): a number, not a
-// character string, date, time, timestamp or interval. Adding (SUM, AVG):
-// a number or an interval.
+// character strings (||, UPPER, SUBSTRING's string, LIKE, ...): a character
+// string, not a number, date, time, timestamp or interval, which a CAST
+// makes one first. Over numbers (ABS, ROUND, MOD, SQRT, SUBSTRING's start,
+// ...): a number, not a character string, date, time, timestamp or
+// interval. Adding (SUM, AVG): a number or an interval.
 const char* StringArgumentRefusal(const TTyped& typed);
 const char* NumberArgumentRefusal(const TTyped& typed);
 const char* AddedArgumentRefusal(const TTyped& typed);
@@ -87,6 +86,14 @@ inline constexpr char kTextMoved[] =
     "などを指定してください): ";
 inline constexpr char kStringOfTemporal[] =
     "JYP9132E 日時または時間隔は文字列の演算に指定できません(文字列にするには CAST(... AS CHARACTER(n)) を指定してください): ";
+inline constexpr char kStringOfNumber[] =
+    "JYP9140E 数値は文字列の演算に指定できません(文字列にするには CAST(... AS CHARACTER(n)) を指定してください): ";
+// A number and a character string compared, or as the results of one
+// value (CASE, COALESCE, a set operation's column): the form written
+// follows.
+inline constexpr char kNumberWithText[] =
+    "JYP9141E 数値と文字列は比較も一つの値にもできません(CAST(... AS DECIMAL(p,s)) または CAST(... AS CHARACTER(n)) "
+    "で型を揃えてください): ";
 // The hint a refusal of a date, time or timestamp compared with a number
 // gives, before the form written.
 inline constexpr char kDatetimeComparedHint[] = "(日時は同じ型の値か DATE '2024-01-31' などの日時リテラルと比較してください)";
@@ -114,8 +121,8 @@ inline constexpr char kExtractIntervalFunction[] = "STANDIN_EXTRACT_INTERVAL";
 // The name of one of those functions for `kind`.
 std::string DatetimeFunction(const char* function, TKind kind);
 // The function a string literal compared with a value of `typed` goes
-// through (a date, time or timestamp, or an interval of known fields);
-// nothing for another type.
+// through (a number, a date, time or timestamp, or an interval of known
+// fields); nothing for another type.
 std::optional<std::string> ComparedTextFunction(const TTyped& typed);
 // A string compared with an interval whose fields the statement does not
 // show; the string follows.
