@@ -153,9 +153,11 @@ TEST_F(ResultGrids, ValuesAFieldCannotTakeAreRefusedWhereTheyWereTyped) {
       LogonWith({"CREATE TABLE S.R (K INTEGER NOT NULL PRIMARY KEY, Q INTEGER, P DECIMAL(7,2), D DATE, N VARCHAR(10))",
                  "INSERT INTO S.R VALUES (1, 10, 1.25, DATE'2001-02-03', 'one')",
                  "INSERT INTO S.R VALUES (2, 20, 2.5, NULL, 'two')"});
-  const std::string rowsSql = "SELECT COUNT(*) || ':' || MIN(K || '|' || Q || '|' || P || '|' || COALESCE(CAST(D AS "
-                              "CHAR(10)), '-') || '|' || N) || ':' || MAX(K || '|' || Q || '|' || P || '|' || N) "
-                              "FROM S.R";
+  const std::string rowsSql =
+      "SELECT COUNT(*) || ':' || MIN(CAST(K AS VARCHAR(12)) || '|' || CAST(Q AS VARCHAR(12)) || '|' || "
+      "CAST(P AS VARCHAR(12)) || '|' || COALESCE(CAST(D AS CHAR(10)), '-') || '|' || N) || ':' || "
+      "MAX(CAST(K AS VARCHAR(12)) || '|' || CAST(Q AS VARCHAR(12)) || '|' || CAST(P AS VARCHAR(12)) || '|' || N) "
+      "FROM S.R";
   const std::string rows = Value(*connection, rowsSql);
   ASSERT_EQ(rows, "2:1|10|1.25|2001-02-03|one:2|20|2.5|two");
   AppOption.UpdateMode = true;

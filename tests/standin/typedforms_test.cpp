@@ -167,6 +167,32 @@ TEST_F(TypedForms, ColumnsOfViewsSubqueriesAndJoinsHaveTheirOwnTypes) {
   });
 }
 
+// A DECIMAL or NUMERIC a double holds (a narrow column, a literal with a
+// fraction) is added, multiplied and summed by its digits, answered as
+// such a column keeps it; a DOUBLE PRECISION, or a value beside one, as
+// doubles. SQLite's own functions and its MAX and MIN of several values
+// are unknown to the server.
+TEST_F(TypedForms, NarrowDecimalsComputeByTheirDigits) {
+  for (const char* sql : {"CREATE TABLE SALES.ND (K INTEGER, N DECIMAL(7, 2), F DOUBLE PRECISION)",
+                          "INSERT INTO SALES.ND VALUES (1, 0.1, 0.1)", "INSERT INTO SALES.ND VALUES (2, 0.2, 0.2)"})
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  const std::string unknown = "JYP9050E 関数が存在しません: ";
+  Check({
+      {"SELECT SUM(N), AVG(N), SUM(F) FROM SALES.ND", {{"0.3", "0.15", "0.30000000000000004"}}},
+      {"SELECT N + 0.1, N * 3, 0.1 + 0.2, F + 0.2, K / 2 FROM SALES.ND WHERE K = 2",
+       {{"0.3", "0.6", "0.3", "0.4", "1"}}},
+      {"SELECT N * 3, F * 3, N + F FROM SALES.ND WHERE K = 1", {{"0.3", "0.30000000000000004", "0.2"}}},
+      {"SELECT K, SUM(N) OVER (ORDER BY K) FROM SALES.ND ORDER BY K", {{"1", "0.1"}, {"2", "0.3"}}},
+      {"SELECT K FROM SALES.ND WHERE N + 0.2 = 0.3", {{"1"}}},
+      {"SELECT K FROM SALES.ND GROUP BY K HAVING SUM(N * 3) = 0.6", {{"2"}}},
+      {"SELECT MAX(N, 1) FROM SALES.ND", {}, "JYP9036E 関数の引数の数が誤っています: MAX(N, 1)"},
+      {"SELECT DATE('now') FROM SALES.ND", {}, unknown + "DATE"},
+      {"SELECT RANDOM() FROM SALES.ND", {}, unknown + "RANDOM"},
+      {"SELECT HEX(N) FROM SALES.ND", {}, unknown + "HEX"},
+      {"SELECT GROUP_CONCAT(K) FROM SALES.ND", {}, unknown + "GROUP_CONCAT"},
+  });
+}
+
 // Quantified comparisons over a table whose columns of each type hold the
 // same order of values: K 1 and 5 the least, 4 the middle, 2 the greatest,
 // 3 NULL. The decimals differ past a double's digits and, like the

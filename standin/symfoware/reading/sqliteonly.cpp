@@ -23,7 +23,15 @@ const char kSqliteNoFunction[] = "no such function: ";
 const char* const kSqliteFunctions[] = {
     "load_extension", "randomblob", "zeroblob", "typeof", "printf", "format", "likelihood", "likely", "unlikely",
     "changes", "total_changes", "last_insert_rowid", "quote", "unicode", "json", "iif", "glob", "highlight",
-    "snippet", "bm25", "offsets", "matchinfo", "unixepoch", "strftime", "julianday", "soundex"};
+    "snippet", "bm25", "offsets", "matchinfo", "unixepoch", "strftime", "julianday", "soundex",
+    // Its date function over texts, its bytes in hexadecimal, its list of
+    // a group's values.
+    "datetime", "hex", "group_concat"};
+// And in a row statement, where no type or storage clause of a definition
+// bears their names: its date of a text and its random numbers.
+const char* const kSqliteRowFunctions[] = {"date", "random"};
+const std::initializer_list<const char*> kRowStatementWords = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH",
+                                                               "VALUES"};
 // And by the start of their names: SQLite's own, its JSON's, its full-text
 // and spatial modules'.
 const char* const kSqliteFunctionHeads[] = {"sqlite_", "json_", "jsonb", "fts", "rtree"};
@@ -43,9 +51,12 @@ bool StartsWithNoCase(const std::string& text, const char* head) {
   return strncasecmp(text.c_str(), head, std::strlen(head)) == 0;
 }
 
-bool IsSqliteFunction(const std::string& name) {
+bool IsSqliteFunction(const std::string& name, bool rowStatement) {
   for (const char* f : kSqliteFunctions)
     if (strcasecmp(name.c_str(), f) == 0) return true;
+  if (rowStatement)
+    for (const char* f : kSqliteRowFunctions)
+      if (strcasecmp(name.c_str(), f) == 0) return true;
   for (const char* head : kSqliteFunctionHeads)
     if (StartsWithNoCase(name, head)) return true;
   return false;
@@ -161,10 +172,11 @@ void RefuseSqliteFunctions(const TStatementReading& reading) {
   std::vector<bool> table(t.size(), false);
   for (const TTableReference& ref : reading.tables)
     for (size_t i = ref.token; i < t.size() && t[i].end <= ref.end; ++i) table[i] = true;
+  const bool rowStatement = !t.empty() && IsWordToken(t[0], kRowStatementWords);
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t[i].kind == Token::Punct || table[i] || !OpensAt(t, i + 1, '(')) continue;
     if (t[i].kind == Token::Word && t[i].text[0] == '\'') continue;  // a literal
-    if (IsSqliteFunction(t[i].text))
+    if (IsSqliteFunction(t[i].text, rowStatement))
       throw platform::SqlError(StandinMessage(ServerErrorText(kSqliteNoFunction + t[i].text)));
   }
 }

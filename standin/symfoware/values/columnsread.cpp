@@ -67,6 +67,8 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
                                       nullptr, nullptr) != SQLITE_OK)
       continue;
     if (collation && platform::SameSqlWord(collation, kDecimalCollation)) columns.exact.insert(column);
+    else if (const std::optional<TNumberClass> number = NumberClassOfDeclared(declared ? declared : ""))
+      (*number == TNumberClass::Decimal ? columns.decimals : columns.approximate).insert(column);
     const TTyped kind = TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
     byTable[table][column] = kind;
     const auto [seen, fresh] = kinds.emplace(column, kind);

@@ -20,6 +20,9 @@ using TTableKinds = std::map<std::string, TColumnKinds>;
 
 struct TColumnsRead {
   std::set<std::string> exact;
+  // The DECIMAL and NUMERIC columns SQLite keeps as doubles, and the
+  // REAL, FLOAT and DOUBLE PRECISION ones, by name.
+  std::set<std::string> decimals, approximate;
   TColumnKinds kinds;   // a name of columns of different types is not here,
   TTableKinds shared;   // but under each table holding it
 };

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/exactfunctions.h"
 
 namespace symfoware {
 
@@ -32,6 +33,7 @@ struct TExactSum {
   bool inexact;     // a double, or a text that is no number
   bool exactTexts;  // a number written as text with a fraction or past 64 bits
   bool texts;       // some number was written as text
+  bool decimals;    // doubles read as a narrow DECIMAL's digits
 };
 static_assert(std::is_trivial_v<TExactSum>);
 
@@ -56,8 +58,9 @@ void AddInteger(TExactSum& sum, long long value, bool leaving) {
   sum.integers = 0;
 }
 
-// One value into the sum, or out of it (a row leaving a window).
-void SumValue(sqlite3_value* value, TExactSum& sum, bool leaving) {
+// One value into the sum, or out of it (a row leaving a window); a double
+// read by its digits where `decimal`.
+void SumValue(sqlite3_value* value, TExactSum& sum, bool leaving, bool decimal) {
   const int written = sqlite3_value_type(value);
   if (written == SQLITE_NULL) return;
   sum.count += leaving ? -1 : 1;
@@ -70,7 +73,9 @@ void SumValue(sqlite3_value* value, TExactSum& sum, bool leaving) {
   const double number = sqlite3_value_double(value);
   sum.approximate += leaving ? -number : number;
   sum.fractions = true;
-  const std::optional<TDecimal> exact = type == SQLITE_FLOAT ? parsed : std::nullopt;
+  const bool read = decimal && written == SQLITE_FLOAT;
+  sum.decimals = sum.decimals || read;
+  const std::optional<TDecimal> exact = type != SQLITE_FLOAT ? std::nullopt : read ? ExactOperand(value) : parsed;
   if (!exact) {
     sum.inexact = true;
     return;
@@ -86,11 +91,14 @@ TExactSum* SumState(sqlite3_context* context, bool make) {
 void SumStep(sqlite3_context* context, int, sqlite3_value** args) {
   TExactSum* sum = SumState(context, true);
   if (!sum) return sqlite3_result_error_nomem(context);
-  AnswerGuarded(context, [&] { SumValue(args[0], *sum, false); });
+  const bool decimal = sqlite3_user_data(context) != nullptr;
+  AnswerGuarded(context, [&] { SumValue(args[0], *sum, false, decimal); });
 }
 
 void SumInverse(sqlite3_context* context, int, sqlite3_value** args) {
-  if (TExactSum* sum = SumState(context, false)) AnswerGuarded(context, [&] { SumValue(args[0], *sum, true); });
+  const bool decimal = sqlite3_user_data(context) != nullptr;
+  if (TExactSum* sum = SumState(context, false))
+    AnswerGuarded(context, [&] { SumValue(args[0], *sum, true, decimal); });
 }
 
 // The sum's every digit.
@@ -99,7 +107,10 @@ TDecimal ExactTotal(const TExactSum& sum) {
   return sum.exact ? AddDecimals(AddDecimals(sum.exact->texts, sum.exact->spilled), integers) : integers;
 }
 
-void ResultText(sqlite3_context* context, const TDecimal& number) {
+// A number written as text, or (doubles read as a narrow DECIMAL's, no
+// text among them) as such a column keeps it.
+void ResultText(sqlite3_context* context, const TExactSum& sum, const TDecimal& number) {
+  if (sum.decimals && !sum.texts) return ResultNarrowDecimal(context, number);
   const std::string text = DecimalText(number);
   sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -108,7 +119,7 @@ void SumOf(sqlite3_context* context) {
   const TExactSum* sum = SumState(context, false);
   if (!sum || sum->count <= 0) return sqlite3_result_null(context);
   // Integers past 64 bits are added exactly as well, as a server adds them.
-  if ((sum->exactTexts || sum->overflowed) && !sum->inexact) return ResultText(context, ExactTotal(*sum));
+  if ((sum->exactTexts || sum->overflowed) && !sum->inexact) return ResultText(context, *sum, ExactTotal(*sum));
   if (sum->fractions) return sqlite3_result_double(context, sum->approximate);
   sqlite3_result_int64(context, sum->integers);
 }
@@ -118,9 +129,9 @@ void SumOf(sqlite3_context* context) {
 void AverageOf(sqlite3_context* context) {
   const TExactSum* sum = SumState(context, false);
   if (!sum || sum->count <= 0) return sqlite3_result_null(context);
-  if ((sum->texts || sum->overflowed) && !sum->inexact)
+  if ((sum->texts || sum->overflowed || sum->decimals) && !sum->inexact)
     if (const std::optional<TDecimal> mean = DividedDecimals(ExactTotal(*sum), DecimalOfInteger(sum->count)))
-      return ResultText(context, *mean);
+      return ResultText(context, *sum, *mean);
   sqlite3_result_double(context, sum->approximate / static_cast<double>(sum->count));
 }
 
@@ -139,15 +150,22 @@ struct TExactAggregate {
   const char* Name;
   void (*Final)(sqlite3_context*);
   void (*Value)(sqlite3_context*);
+  bool Decimal;
 };
-constexpr TExactAggregate kExactAggregates[] = {{"sum", Finished<SumOf>, Answered<SumOf>},
-                                                {"avg", Finished<AverageOf>, Answered<AverageOf>}};
+constexpr TExactAggregate kExactAggregates[] = {
+    {"sum", Finished<SumOf>, Answered<SumOf>, false},
+    {"avg", Finished<AverageOf>, Answered<AverageOf>, false},
+    {kDecimalSumFunction, Finished<SumOf>, Answered<SumOf>, true},
+    {kDecimalAverageFunction, Finished<AverageOf>, Answered<AverageOf>, true}};
+// What a decimal aggregate's user data points at: any address tells it so.
+const bool kDecimalReading = true;
 
 }  // namespace
 
 void RegisterExactAggregates(sqlite3* db) {
   for (const TExactAggregate& a : kExactAggregates)
-    sqlite3_create_window_function(db, a.Name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SumStep, a.Final,
+    sqlite3_create_window_function(db, a.Name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   a.Decimal ? const_cast<bool*>(&kDecimalReading) : nullptr, SumStep, a.Final,
                                    a.Value, SumInverse, nullptr);
 }
 

@@ -16,6 +16,12 @@ namespace symfoware {
 //   leaves 64 bits, answers the exact sum divided by the count as the
 //   exact quotient (decimal.h DividedDecimals: kQuotientDigits significant
 //   digits, cut toward zero), its plain text; else as SQLite's.
+// - STANDIN_DECIMAL_SUM and STANDIN_DECIMAL_AVG, called in their place
+//   over a DECIMAL or NUMERIC a double holds: each double read by the
+//   digits such a column keeps and added exactly, the answer as such a
+//   column keeps it (ResultNarrowDecimal), not the doubles' sum.
+inline constexpr char kDecimalSumFunction[] = "STANDIN_DECIMAL_SUM";
+inline constexpr char kDecimalAverageFunction[] = "STANDIN_DECIMAL_AVG";
 void RegisterExactAggregates(sqlite3* db);
 
 }  // namespace symfoware

@@ -24,6 +24,7 @@
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/division.h"
+#include "standin/symfoware/values/exactaggregate.h"
 #include "standin/symfoware/values/exactfunctions.h"
 #include "standin/symfoware/values/intervalarith.h"
 #include "standin/symfoware/values/intervalvalues.h"
@@ -41,6 +42,8 @@ namespace symfoware {
 
 namespace {
 
+// A call of more arguments than the function takes; the call follows.
+const std::string kWrongArgumentCount = "JYP9036E 関数の引数の数が誤っています: ";
 // The form the server takes for a difference of two dates, times or
 // timestamps, put in the refusal before the form written follows it.
 const char kFormSeparator[] = ": ";
@@ -62,15 +65,20 @@ struct TExpression {
   bool exact = false;
   bool ordered = false;
   TTyped typed = {};
+  // Whether it reads a DECIMAL or NUMERIC a double holds (a narrow
+  // column, a literal with a fraction), and a REAL, FLOAT or DOUBLE
+  // PRECISION (a column, a literal with an exponent, a function answering
+  // a double): arithmetic over the first alone goes by its digits.
+  bool decimal = false;
+  bool approximate = false;
 };
 
 
 class TExactRewrite {
  public:
-  TExactRewrite(const std::string& sql, std::vector<Token> tokens, std::set<std::string> columns, TColumnKinds kinds,
-                TTableKinds shared)
-      : sql_(sql), t_(std::move(tokens)), columns_(std::move(columns)), kinds_(std::move(kinds)),
-        shared_(std::move(shared)) {}
+  TExactRewrite(const std::string& sql, std::vector<Token> tokens, const TColumnsRead& columns)
+      : sql_(sql), t_(std::move(tokens)), columns_(columns.exact), decimals_(columns.decimals),
+        approximate_(columns.approximate), kinds_(columns.kinds), shared_(columns.shared) {}
 
   std::string Run() {
     if (t_.empty()) return sql_;
@@ -93,11 +101,37 @@ class TExactRewrite {
     return number && (number->Whole.size() + number->Fraction.size()) > static_cast<size_t>(kDoubleDigits);
   }
 
-  bool ExactWithin(size_t first, size_t last) const {
+  bool ExactAt(size_t i) const { return ExactToken(t_[i]); }
+
+  // Whether the token at `i` reads a DECIMAL or NUMERIC a double holds: a
+  // narrow column's name, or the point of a number with a fraction and no
+  // exponent.
+  bool DecimalAt(size_t i) const {
+    const Token& token = t_[i];
+    if (IsNameToken(token) && !IsNumberWord(token)) return decimals_.contains(token.text);
+    if (!IsExprMark(token, '.') || i + 1 >= t_.size() || !IsNumberWord(t_[i + 1])) return false;
+    return !Exponent(t_[i + 1]) && (i == 0 || !IsNumberWord(t_[i - 1]) || !Exponent(t_[i - 1]));
+  }
+
+  // Whether the token at `i` reads a REAL, FLOAT or DOUBLE PRECISION: such
+  // a column's name, or a number with an exponent.
+  bool ApproximateAt(size_t i) const {
+    const Token& token = t_[i];
+    if (IsNumberWord(token)) return Exponent(token);
+    return IsNameToken(token) && approximate_.contains(token.text);
+  }
+
+  static bool Exponent(const Token& number) { return number.text.find_first_of("eE") != std::string::npos; }
+
+  using TTokenTest = bool (TExactRewrite::*)(size_t) const;
+
+  bool Within(size_t first, size_t last, TTokenTest test) const {
     for (size_t i = first; i < last; ++i)
-      if (ExactToken(t_[i])) return true;
+      if ((this->*test)(i)) return true;
     return false;
   }
+
+  bool ExactWithin(size_t first, size_t last) const { return Within(first, last, &TExactRewrite::ExactAt); }
 
   // The index of the ")" closing the "(" at `open`; `end` when none does.
   size_t Closing(size_t open, size_t end) const {
@@ -132,26 +166,26 @@ class TExactRewrite {
     return end;
   }
 
-  // Whether a THEN or ELSE of the CASE reads an exact number.
-  bool ExactResults(size_t first, size_t last) const {
+  // Whether a THEN or ELSE of the CASE holds a token `test` takes.
+  bool InResults(size_t first, size_t last, TTokenTest test = &TExactRewrite::ExactAt) const {
     bool result = false;
     for (size_t i = first; i < last; ++i) {
       if (IsExprWord(t_[i], {"THEN", "ELSE"})) result = true;
       if (IsExprWord(t_[i], {"WHEN"})) result = false;
-      if (result && ExactToken(t_[i])) return true;
+      if (result && (this->*test)(i)) return true;
     }
     return false;
   }
 
-  // Whether the select list of the query in [first, last) reads an exact
-  // number.
-  bool ExactSelectList(size_t first, size_t last) const {
+  // Whether the select list of the query in [first, last) holds a token
+  // `test` takes.
+  bool InSelectList(size_t first, size_t last, TTokenTest test = &TExactRewrite::ExactAt) const {
     int depth = 0;
     for (size_t i = first; i < last; ++i) {
       if (IsExprMark(t_[i], '(')) ++depth;
       if (IsExprMark(t_[i], ')')) --depth;
       if (depth == 0 && IsExprWord(t_[i], {"FROM"})) return false;
-      if (ExactToken(t_[i])) return true;
+      if ((this->*test)(i)) return true;
     }
     return false;
   }
@@ -401,15 +435,21 @@ class TExactRewrite {
     if (!NumbersTaken(left.typed, right.typed))
       throw platform::SqlError(StandinMessage(kTextArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(right)));
     const bool exact = left.exact || right.exact;
-    const std::string function = exact         ? (sign == '%' ? kExactRemainder : ArithmeticFunction(sign))
-                                 : sign == '/' ? SqliteDivisionFunction(TDivision::Quotient)
-                                 : sign == '%' ? SqliteDivisionFunction(TDivision::Remainder)
-                                               : std::string();
+    const bool approximate = left.approximate || right.approximate;
+    // Narrow decimals by their digits; beside a double, as doubles.
+    const bool decimal = (left.decimal || right.decimal) && !approximate;
+    const std::string function = exact                   ? (sign == '%' ? kExactRemainder : ArithmeticFunction(sign))
+                                 : decimal && sign != '%' ? DecimalArithmeticFunction(sign)
+                                 : sign == '/'            ? SqliteDivisionFunction(TDivision::Quotient)
+                                 : sign == '%'            ? SqliteDivisionFunction(TDivision::Remainder)
+                                                          : std::string();
     // Numbers, or values whose type is not shown, give a number.
-    if (function.empty())
-      return {left.text + Between(left.end, right.begin) + right.text, left.begin, right.end, false, false,
-              {TKind::Number}};
-    return {function + '(' + left.text + ", " + right.text + ')', left.begin, right.end, exact, exact, {TKind::Number}};
+    TExpression e{function.empty() ? left.text + Between(left.end, right.begin) + right.text
+                                   : function + '(' + left.text + ", " + right.text + ')',
+                  left.begin, right.end, exact, exact, {TKind::Number}};
+    e.decimal = decimal;
+    e.approximate = approximate;
+    return e;
   }
 
   std::optional<TExpression> Unary(size_t& i, size_t last, TPlace place) {
@@ -432,8 +472,11 @@ class TExactRewrite {
       if (IsExprMark(t_[sign], '-') && operand->exact)
         return TExpression{ArithmeticFunction('-') + "(0, " + operand->text + ')', t_[sign].begin, operand->end, true,
                            true, {TKind::Number}};
-      return TExpression{Between(t_[sign].begin, operand->begin) + operand->text, t_[sign].begin, operand->end,
-                         operand->exact, operand->ordered, {TKind::Number}};
+      TExpression signed_{Between(t_[sign].begin, operand->begin) + operand->text, t_[sign].begin, operand->end,
+                          operand->exact, operand->ordered, {TKind::Number}};
+      signed_.decimal = operand->decimal;
+      signed_.approximate = operand->approximate;
+      return signed_;
     }
     return Operand(i, last, place);
   }
@@ -444,8 +487,11 @@ class TExactRewrite {
     // A part of a select list's item is no item.
     TTyped typed;
     const std::string inside = Sequence(open + 1, close, place == TPlace::SelectList ? TPlace::Values : place, &typed);
-    return {Between(t_[open].begin, t_[open + 1].begin) + inside + Between(t_[close - 1].end, t_[close].end),
-            t_[open].begin, t_[close].end, ExactWithin(open, close), false, typed};
+    TExpression e{Between(t_[open].begin, t_[open + 1].begin) + inside + Between(t_[close - 1].end, t_[close].end),
+                  t_[open].begin, t_[close].end, ExactWithin(open, close), false, typed};
+    e.decimal = Within(open, close, &TExactRewrite::DecimalAt);
+    e.approximate = Within(open, close, &TExactRewrite::ApproximateAt);
+    return e;
   }
 
   std::optional<TExpression> Operand(size_t& i, size_t last, TPlace place) {
@@ -469,8 +515,10 @@ class TExactRewrite {
       CheckCaseOperand(i, end);
       TExpression e{Between(token.begin, t_[i + 1].begin) + Sequence(i + 1, end, TPlace::Values) +
                         Between(t_[end - 1].end, t_[end].end),
-                    token.begin, t_[end].end, ExactResults(i + 1, end), false};
+                    token.begin, t_[end].end, InResults(i + 1, end), false};
       e.ordered = e.exact;
+      e.decimal = InResults(i + 1, end, &TExactRewrite::DecimalAt);
+      e.approximate = InResults(i + 1, end, &TExactRewrite::ApproximateAt);
       e.typed = CaseType(i, end);
       Collated(e);
       i = end + 1;
@@ -489,6 +537,8 @@ class TExactRewrite {
       i += 2;
     TExpression e{Between(t_[first].begin, t_[i - 1].end), t_[first].begin, t_[i - 1].end, ExactWithin(first, i)};
     e.typed = WordKind(first, i);
+    e.decimal = Within(first, i, &TExactRewrite::DecimalAt);
+    e.approximate = Within(first, i, &TExactRewrite::ApproximateAt);
     if (const auto compared = comparedTexts_.find(first); compared != comparedTexts_.end() && i == first + 1) {
       e.text = ComparedTextFunctionOf(compared->second, e) + '(' + e.text + ')';
       e.typed = compared->second;
@@ -508,6 +558,11 @@ class TExactRewrite {
       }
     }
     const TExpression arguments = Parenthesised(i, close, TPlace::Values);
+    // The server's MAX and MIN are aggregates of one value; SQLite's of
+    // several values are its own.
+    if (IsExprWord(token, {"MAX", "MIN"}) && Arguments(i, close) > 1)
+      throw platform::SqlError(StandinMessage(kWrongArgumentCount + Upper(token.text) + "(" +
+                                              Between(t_[i + 1].begin, t_[close - 1].end) + ")"));
     if (IsExprWord(token, kStringFunctions)) RefuseArguments(token, i, close, NumberArgumentRefusal, StringsOf(token));
     const bool adding = IsExprWord(token, {"SUM", "AVG", "TOTAL"});
     if (adding || ExactFunctionOf(token.text) || IsExprWord(token, kRoundingFunctions))
@@ -521,6 +576,15 @@ class TExactRewrite {
         e.typed = summed;
       }
     if (platform::SameSqlWord(token.text, kExtractFunction)) e.text = ExtractFunction(i, close);
+    // A value of its arguments' keeps their class; a rounding function's
+    // is a double.
+    const bool valued = IsExprWord(token, kValueFunctions);
+    e.decimal = valued && arguments.decimal;
+    e.approximate = valued ? arguments.approximate : IsExprWord(token, kRoundingFunctions);
+    // SUM and AVG of narrow decimals add their digits, not their doubles.
+    if (adding && e.decimal && !e.approximate && !arguments.exact && e.typed.kind != TKind::Interval &&
+        !IsExprWord(token, {"TOTAL"}))
+      e.text = IsExprWord(token, {"SUM"}) ? kDecimalSumFunction : kDecimalAverageFunction;
     const char* const exactFunction = arguments.exact ? ExactFunctionOf(token.text) : nullptr;
     const bool exactCall = exactFunction != nullptr;
     if (exactCall) e.text = exactFunction;
@@ -553,8 +617,10 @@ class TExactRewrite {
   // rows): its one item's type, read as a decimal text in the
   // value-ordering collation where the item reads an exact number.
   void TypedAsItsValue(TExpression& e, size_t open, size_t close) {
-    e.ordered = ExactSelectList(open + 1, close);
+    e.ordered = InSelectList(open + 1, close);
     e.exact = e.ordered;
+    e.decimal = InSelectList(open + 1, close, &TExactRewrite::DecimalAt);
+    e.approximate = InSelectList(open + 1, close, &TExactRewrite::ApproximateAt);
     e.typed = SelectedType(open + 1, close);
     Collated(e);
   }
@@ -954,6 +1020,7 @@ class TExactRewrite {
   const std::string& sql_;
   const std::vector<Token> t_;
   const std::set<std::string> columns_;
+  const std::set<std::string> decimals_, approximate_;
   const TColumnKinds kinds_;
   const TTableKinds shared_;
   TColumnKinds named_;
@@ -966,12 +1033,11 @@ class TExactRewrite {
 // gives a name the type of a date, time, timestamp or interval that the
 // statement then reads (a subquery of FROM's, a WITH query's column).
 std::string TypedRewrite(const std::string& sql, const std::vector<Token>& tokens, TColumnsRead& columns) {
-  TExactRewrite rewrite(sql, tokens, columns.exact, columns.kinds, columns.shared);
+  TExactRewrite rewrite(sql, tokens, columns);
   std::string text = rewrite.Run();
   if (rewrite.NamedKinds().empty()) return text;
   columns.kinds.insert(rewrite.NamedKinds().begin(), rewrite.NamedKinds().end());
-  return TExactRewrite(sql, tokens, std::move(columns.exact), std::move(columns.kinds), std::move(columns.shared))
-      .Run();
+  return TExactRewrite(sql, tokens, columns).Run();
 }
 
 }  // namespace

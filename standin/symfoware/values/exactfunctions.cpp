@@ -54,6 +54,10 @@ constexpr TArithmetic kArithmetic[] = {{'+', "STANDIN_ADD", TOperation::Add},
                                        {'-', "STANDIN_SUBTRACT", TOperation::Subtract},
                                        {'*', "STANDIN_MULTIPLY", TOperation::Multiply},
                                        {'/', "STANDIN_DIVIDE", TOperation::Divide}};
+constexpr TArithmetic kDecimalArithmetic[] = {{'+', "STANDIN_DECIMAL_ADD", TOperation::Add},
+                                              {'-', "STANDIN_DECIMAL_SUBTRACT", TOperation::Subtract},
+                                              {'*', "STANDIN_DECIMAL_MULTIPLY", TOperation::Multiply},
+                                              {'/', "STANDIN_DECIMAL_DIVIDE", TOperation::Divide}};
 
 
 
@@ -117,6 +121,22 @@ void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
     const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
     if (!answer) return RefuseDivisionByZero(context);
     ResultDecimal(context, *answer);
+  });
+}
+
+// STANDIN_DECIMAL_ADD(x, y) and its kin: each operand by its digits (a
+// double by the digits a narrow column keeps), the answer as such a
+// column keeps it.
+void ComputeDecimal(sqlite3_context* context, int, sqlite3_value** argv) {
+  const TOperation operation = static_cast<const TArithmetic*>(sqlite3_user_data(context))->Operation;
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+    return sqlite3_result_null(context);
+  AnswerGuarded(context, [&] {
+    const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
+    if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
+    const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
+    if (!answer) return RefuseDivisionByZero(context);
+    ResultNarrowDecimal(context, *answer);
   });
 }
 
@@ -283,6 +303,21 @@ const char* ExactFunctionOf(std::string_view name) {
   return nullptr;
 }
 
+std::string DecimalArithmeticFunction(char sign) {
+  for (const TArithmetic& a : kDecimalArithmetic)
+    if (a.Sign == sign) return a.Function;
+  return {};
+}
+
+void ResultNarrowDecimal(sqlite3_context* context, const TDecimal& number) {
+  const std::string written = DecimalText(number);
+  const char* end = written.c_str() + written.size();
+  long long whole = 0;
+  if (number.Fraction.empty() && std::from_chars(written.c_str(), end, whole).ptr == end)
+    return sqlite3_result_int64(context, whole);
+  sqlite3_result_double(context, std::strtod(written.c_str(), nullptr));
+}
+
 namespace {
 
 void NumberText(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -290,14 +325,9 @@ void NumberText(sqlite3_context* context, int, sqlite3_value** argv) {
   AnswerGuarded(context, [&] {
     const std::optional<TDecimal> number = ExactOperand(argv[0]);
     if (!number) return RefuseNotANumber(context, argv[0]);
-    long long whole = 0;
-    const std::string written = DecimalText(*number);
-    const char* end = written.c_str() + written.size();
-    if (number->Fraction.empty() && std::from_chars(written.c_str(), end, whole).ptr == end)
-      return sqlite3_result_int64(context, whole);
-    if (number->Whole.size() + number->Fraction.size() <= static_cast<size_t>(kDoubleDigits))
-      return sqlite3_result_double(context, std::strtod(written.c_str(), nullptr));
-    ResultDecimal(context, *number);
+    if (number->Whole.size() + number->Fraction.size() > static_cast<size_t>(kDoubleDigits))
+      return ResultDecimal(context, *number);
+    ResultNarrowDecimal(context, *number);
   });
 }
 
@@ -313,6 +343,9 @@ void RegisterExactArithmetic(sqlite3* db) {
   for (const TArithmetic& a : kArithmetic)
     sqlite3_create_function_v2(db, a.Function, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                const_cast<TArithmetic*>(&a), Compute, nullptr, nullptr, nullptr);
+  for (const TArithmetic& a : kDecimalArithmetic)
+    sqlite3_create_function_v2(db, a.Function, kArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                               const_cast<TArithmetic*>(&a), ComputeDecimal, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db, kExactCast, kExactCastArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                              ExactCast, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db, kIntegerCast, kIntegerCastArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

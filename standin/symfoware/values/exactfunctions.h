@@ -11,6 +11,7 @@
 #include "standin/symfoware/values/decimal.h"
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_value;
 
 namespace symfoware {
@@ -28,6 +29,13 @@ std::optional<TDecimal> ExactOperand(sqlite3_value* value);
 
 // The exact function of an operator's sign ("+", "-", "*", "/").
 std::string ArithmeticFunction(char sign);
+// The same over numbers of a DECIMAL or NUMERIC a double holds (a narrow
+// column's, a literal with a fraction): computed from their digits, not
+// from their doubles' nearest binary values, and answered as a narrow
+// column keeps a value (an integer, else a double).
+std::string DecimalArithmeticFunction(char sign);
+// A number answered so.
+void ResultNarrowDecimal(sqlite3_context* context, const TDecimal& number);
 // The exact function called in place of the function `name` (any case)
 // over exact numbers; nullptr for a function that has none.
 const char* ExactFunctionOf(std::string_view name);

@@ -108,6 +108,19 @@ std::optional<TTyped> TypeOfDeclared(std::string_view declared) {
   return TTyped{TKind::Interval, first ? IntervalCode(*first, *last).value_or(0) : 0};
 }
 
+std::optional<TNumberClass> NumberClassOfDeclared(std::string_view declared) {
+  std::string word;
+  for (const char c : declared) {
+    if (!platform::IsSqlNameChar(c)) break;
+    word += c;
+  }
+  for (const char* decimal : {"DECIMAL", "DEC", "NUMERIC"})
+    if (platform::SameSqlWord(word, decimal)) return TNumberClass::Decimal;
+  for (const char* approximate : {"REAL", "FLOAT", "DOUBLE"})
+    if (platform::SameSqlWord(word, approximate)) return TNumberClass::Approximate;
+  return std::nullopt;
+}
+
 std::optional<TTyped> ArithmeticResult(char sign, const TTyped& written, const TTyped& other) {
   const TTyped left = AsShown(written), right = AsShown(other);
   const bool moving = sign == '+' || sign == '-';

@@ -36,6 +36,11 @@ bool IsTemporal(TKind kind);
 // The type a column's declared type gives; nothing for a type of none
 // of the kinds above.
 std::optional<TTyped> TypeOfDeclared(std::string_view declared);
+// The class of a number a column's declared type gives: an exact DECIMAL
+// or NUMERIC, or an approximate REAL, FLOAT or DOUBLE PRECISION; nothing
+// for another type (an integer's among them).
+enum class TNumberClass { Decimal, Approximate };
+std::optional<TNumberClass> NumberClassOfDeclared(std::string_view declared);
 // The date, time or timestamp type a word names (a CAST's target); nothing
 // for another word.
 std::optional<TKind> DatetimeNamed(std::string_view word);
