@@ -221,11 +221,11 @@ constexpr size_t kChunkDoublings = 14;  // to 4 MiB
 
 // The record list grows to twice its room, as the standard library's
 // vector does (a room of another length is mapped when asked, and the one
-// made ahead dropped); its next room is made ahead once this part of the
-// present one is left, and what the read leaves of it unused is given back
-// as the read ends.
+// made ahead dropped). Once half its room is filled, the next room's first
+// half, which the growth fills with the records held, is made present
+// ahead; its other half only as records come, so none of it is made in
+// vain.
 constexpr size_t kListGrowth = 2;
-constexpr size_t kListLeftPart = 4;
 
 size_t ChunkLength(size_t chunks, size_t needed) {
   return std::max(needed, kFirstChunkBytes << std::min(chunks, kChunkDoublings));
@@ -351,20 +351,16 @@ void TovClientDataSet::Fetch(size_t wanted) {
     return v ? TValueView(false, *v) : TValueView(true, {});
   };
   // A read that at least doubles the records held has each next chunk made
-  // ahead as one is begun, and the record list's next room.
+  // ahead as one is begun, and the part of the record list's next room its
+  // growth fills.
   const auto readsOn = [&] { return wanted - fetched > records_.size(); };
-  // What the read did not reach goes back as it ends, also on a failure:
-  // the rooms made ahead and the list's room past its records.
-  const std::unique_ptr<TovClientDataSet, void (*)(TovClientDataSet*)> dropAhead(this, [](TovClientDataSet* data) {
-    data->memory_.DropAhead();
-    auto& list = data->records_;
-    TovLargeMemory::LetGoOfTail(reinterpret_cast<char*>(list.data()), list.capacity() * sizeof(TRecord),
-                                list.size() * sizeof(TRecord));
-  });
+  // What the read did not reach goes back as it ends, also on a failure.
+  const std::unique_ptr<TovLargeMemory, void (*)(TovLargeMemory*)> dropAhead(
+      &memory_, [](TovLargeMemory* memory) { memory->DropAhead(); });
   while (fetched < wanted && query_ && query_->FetchRowInPlace(row_)) {
     TRecord& record = records_.emplace_back(nextBookmark_++, TRecord::usUnmodified);
-    if (const size_t room = records_.capacity(); records_.size() == room - room / kListLeftPart && readsOn())
-      memory_.MakeAhead(room * kListGrowth * sizeof(TRecord));
+    if (const size_t room = records_.capacity(); records_.size() * kListGrowth == room && readsOn())
+      memory_.MakeAhead(room * kListGrowth * sizeof(TRecord), room * sizeof(TRecord));
     const auto text = BlockText(count, value);
     const size_t size = BlockSize(count, text);
     if (size > chunkFree_) {

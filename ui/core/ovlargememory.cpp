@@ -23,18 +23,19 @@ bool IsHeapLength(size_t length) { return length < kHugePage; }
 
 size_t WholeHugePages(size_t length) { return (length + kHugePage - 1) / kHugePage * kHugePage; }
 
-// Mapped with every page present, made by the kernel a step at a time, or
-// where it cannot, each page written once so that its fault is taken here;
-// none once `dropped` is set, the pages made so far unmapped.
-char* MapPresent(size_t length, const std::shared_ptr<std::atomic<bool>>& dropped) {
+// Mapped with its first `present` bytes present, made by the kernel a
+// step at a time, or where it cannot, each page written once so that its
+// fault is taken here; none once `dropped` is set, the pages made so far
+// unmapped.
+char* MapPresent(size_t length, size_t present, const std::shared_ptr<std::atomic<bool>>& dropped) {
   char* data = MapHugePages(length);
   const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  for (size_t at = 0; at < length; at += kPresentStep) {
+  for (size_t at = 0; at < present; at += kPresentStep) {
     if (dropped->load(std::memory_order_relaxed)) {
       munmap(data, length);
       return nullptr;
     }
-    const size_t step = std::min(kPresentStep, length - at);
+    const size_t step = std::min(kPresentStep, present - at);
     if (madvise(data + at, step, MADV_POPULATE_WRITE) != 0) {
       volatile char* touched = data + at;
       for (size_t in = 0; in < step; in += page) touched[in] = 0;
@@ -70,21 +71,14 @@ void TovLargeMemory::Free(char* data, size_t length) {
   }
 }
 
-void TovLargeMemory::LetGoOfTail(char* data, size_t length, size_t used) noexcept {
-  if (!data || IsHeapLength(length)) return;
-  length = WholeHugePages(length);
-  used = WholeHugePages(used);
-  // Refused, the pages just stay.
-  if (used < length) madvise(data + used, length - used, MADV_DONTNEED);
-}
-
-void TovLargeMemory::MakeAhead(size_t length) {
+void TovLargeMemory::MakeAhead(size_t length, size_t present) {
   if (IsHeapLength(length)) return;
   length = WholeHugePages(length);
+  present = WholeHugePages(std::min(present, length));
   if (std::any_of(ahead_.begin(), ahead_.end(), [&](const TAhead& a) { return a.Length == length; })) return;
   try {
     auto dropped = std::make_shared<std::atomic<bool>>(false);
-    std::future<char*> region = std::async(std::launch::async, MapPresent, length, dropped);
+    std::future<char*> region = std::async(std::launch::async, MapPresent, length, present, dropped);
     ahead_.push_back({length, std::move(dropped), std::move(region)});
   } catch (const std::system_error&) {
     // No thread to spare: the region is made when it is asked for.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <vector>
@@ -27,16 +28,13 @@ class TovLargeMemory {
   // when there is one.
   char* Allocate(size_t& length);
   static void Free(char* data, size_t length);
-  // Gives back the whole huge pages of an allocation of `length` bytes past
-  // its first `used` ones, none of which may hold anything: they read as
-  // zero again and are made afresh when next touched. A heap length keeps
-  // its memory.
-  static void LetGoOfTail(char* data, size_t length, size_t used) noexcept;
 
   // Starts making a region of `length` bytes ready for a later Allocate,
   // unless one of that length is ready or under way; a heap length is not
-  // made ahead.
-  void MakeAhead(size_t length);
+  // made ahead. Only its first `present` bytes (whole huge pages) are made
+  // present: the rest of a region that may stay unused is left to its
+  // first touch.
+  void MakeAhead(size_t length, size_t present = SIZE_MAX);
   // Lets go of the regions made ahead and not taken.
   void DropAhead() noexcept;
 

@@ -54,36 +54,29 @@ TEST(LargeMemoryTest, ARegionMadeAheadIsHandedOutPresentAndADroppedOneNever) {
   }
 }
 
-TEST(LargeMemoryTest, ATailLetGoOfKeepsThePagesInUseAndGivesBackTheWholeOnesPast) {
-  // A used part that ends inside a huge page keeps that page; the ones
-  // past it leave memory and read as zero; a heap length keeps all.
+TEST(LargeMemoryTest, ARegionMadeAheadInPartHasOnlyItsFirstPagesPresent) {
+  // The part asked present is rounded up to whole huge pages; the rest of
+  // the region is left to its first touch, and the region is whole.
   const struct {
     size_t length;
-    size_t used;
-    size_t keptPages;
-  } cases[] = {{4 * kHugePage, kHugePage + 5, 2}, {4 * kHugePage, 0, 0}, {4 * kHugePage, 4 * kHugePage, 4}};
+    size_t present;
+    size_t presentPages;
+  } cases[] = {{8 * kHugePage, 4 * kHugePage, 4}, {8 * kHugePage, 3 * kHugePage + 1, 4}, {4 * kHugePage, 0, 0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.used);
+    SCOPED_TRACE(c.present);
     TovLargeMemory memory;
+    memory.MakeAhead(c.length, c.present);
     size_t length = c.length;
     char* data = memory.Allocate(length);
-    for (size_t at = 0; at < length; at += kHugePage / 2) data[at] = 'x';
-    TovLargeMemory::LetGoOfTail(data, length, c.used);
-    const size_t kept = c.keptPages * kHugePage;
-    for (size_t at = 0; at < kept; at += kHugePage / 2) ASSERT_EQ(data[at], 'x');
-    if (kept < length) {
-      EXPECT_EQ(PresentShare(data + kept, length - kept), 0.0);
+    ASSERT_EQ(length, c.length);
+    const size_t made = c.presentPages * kHugePage;
+    if (made > 0) {
+      EXPECT_EQ(PresentShare(data, made), 1.0);
     }
-    for (size_t at = kept; at < length; at += kHugePage / 2) ASSERT_EQ(data[at], 0);
+    EXPECT_EQ(PresentShare(data + made, length - made), 0.0);
+    data[length - 1] = 'x';
     TovLargeMemory::Free(data, length);
   }
-  TovLargeMemory memory;
-  size_t length = kHugePage / 4;
-  char* heap = memory.Allocate(length);
-  heap[length - 1] = 'x';
-  TovLargeMemory::LetGoOfTail(heap, length, 0);
-  EXPECT_EQ(heap[length - 1], 'x');
-  TovLargeMemory::Free(heap, length);
 }
 
 }  // namespace
