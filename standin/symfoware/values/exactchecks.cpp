@@ -1,0 +1,439 @@
+#include "standin/symfoware/values/exactrewrite.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <map>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+#include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
+#include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/division.h"
+#include "standin/symfoware/values/exactaggregate.h"
+#include "standin/symfoware/values/exactfunctions.h"
+#include "standin/symfoware/values/intervalarith.h"
+#include "standin/symfoware/values/intervalvalues.h"
+#include "standin/symfoware/values/lengthcheck.h"
+#include "standin/symfoware/values/columnsread.h"
+#include "standin/symfoware/values/exprwords.h"
+#include "standin/symfoware/values/typing.h"
+#include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/quantified.h"
+#include "standin/symfoware/reading/standardforms.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/viewtext.h"
+
+namespace symfoware::exactrewrite {
+
+// A condition comparing values whose types a server does not compare
+// (a date with a number, intervals of the two classes) is refused,
+// naming the types. Only a condition's: an UPDATE's SET and a select
+// list's item are no comparison. A string literal compared with a date,
+// time, timestamp or interval is read as a literal of its type, or
+// refused for its text when the statement is read (whatever statement of
+// its shape it is: typedfunctions.h).
+// BETWEEN's bounds and an IN list's values are compared as its operand
+// is, each of them.
+void TExactRewrite::CheckComparison(size_t at, TExpression& left, size_t i, size_t last, TPlace place) {
+  if (at == 0 || i >= last) return;
+  const bool itemStarts = place == TPlace::SelectList &&
+                          (IsExprWord(t_[at - 1], {"SELECT", "DISTINCT", "ALL"}) || IsExprMark(t_[at - 1], ','));
+  if (!(IsExprWord(t_[at - 1], kConditionStarts) || IsExprMark(t_[at - 1], '(') || itemStarts)) return;
+  const bool leftLiteral = left.end == t_[at].end && IsExprLiteral(t_[at]);
+  const size_t word = i + 1 < last && IsExprWord(t_[i], {"NOT"}) ? i + 1 : i;
+  // LIKE matches character strings alone.
+  if (IsExprWord(t_[word], {"LIKE"})) {
+    size_t k = word + 1;
+    const std::optional<TExpression> pattern = k < last ? Additive(k, last, place) : std::nullopt;
+    const char* refused = StringArgumentRefusal(left.typed);
+    if (!refused && pattern) refused = StringArgumentRefusal(pattern->typed);
+    if (refused)
+      throw platform::SqlError(StandinMessage(refused + KindName(left) + ' ' + Between(t_[i].begin, t_[word].end) +
+                                              (pattern ? ' ' + KindName(*pattern) : std::string())));
+    return;
+  }
+  if (IsExprWord(t_[word], {"BETWEEN"})) {
+    size_t k = word + 1;
+    const std::string sign = Between(t_[i].begin, t_[word].end);
+    for (const bool low : {true, false}) {
+      const size_t rightAt = k;
+      const std::optional<TExpression> bound = Additive(k, last, place);
+      if (!bound) return;
+      CompareWith(left, leftLiteral, sign, rightAt, k, *bound);
+      if (low && (k >= last || !IsExprWord(t_[k], {"AND"}))) return;
+      ++k;
+    }
+    return;
+  }
+  if (IsExprWord(t_[word], {"IN"}) && word + 2 < last && IsExprMark(t_[word + 1], '(') &&
+      !IsExprWord(t_[word + 2], {"SELECT", "WITH", "VALUES"})) {
+    const std::string sign = Between(t_[i].begin, t_[word].end);
+    for (size_t k = word + 2; k < last;) {
+      const size_t rightAt = k;
+      const std::optional<TExpression> value = Additive(k, last, place);
+      if (!value) return;
+      CompareWith(left, leftLiteral, sign, rightAt, k, *value);
+      if (k >= last || !IsExprMark(t_[k], ',')) return;
+      ++k;
+    }
+    return;
+  }
+  std::string sign;
+  for (; i < last && sign.size() < 2 && IsSignOf(t_[i], "<>=!"); ++i) sign += t_[i].text;
+  if (sign.empty() || i >= last) return;
+  const size_t rightAt = i;
+  std::optional<TExpression> right = Additive(i, last, place);
+  if (!right) return;
+  CompareWith(left, leftLiteral, sign, rightAt, i, *right);
+}
+
+// `left` `sign` `right` (tokens [rightAt, rightEnd)): a string literal
+// beside a date, time, timestamp or interval is read as a value of its
+// type (an interval's by its qualifier's fields); other types a server
+// does not compare are refused, naming them.
+void TExactRewrite::CompareWith(TExpression& left, bool leftLiteral, const std::string& sign, size_t rightAt, size_t rightEnd,
+                 const TExpression& right) {
+  const bool rightLiteral = rightEnd == rightAt + 1 && IsExprLiteral(t_[rightAt]);
+  if (IsTemporal(left.typed.kind) && rightLiteral) {
+    ComparedTextFunctionOf(left.typed, right);
+    comparedTexts_.emplace(rightAt, left.typed);
+    return;
+  }
+  if (IsTemporal(right.typed.kind) && leftLiteral) {
+    if (IsTemporal(left.typed.kind)) return;
+    left.text = ComparedTextFunctionOf(right.typed, left) + '(' + left.text + ')';
+    left.typed = right.typed;
+    Collated(left);
+    return;
+  }
+  // A string literal compared with a number is read as the number it
+  // writes, refused where it writes none.
+  if (left.typed.kind == TKind::Number && rightLiteral && right.typed.kind == TKind::Text) {
+    comparedTexts_.emplace(rightAt, left.typed);
+    return;
+  }
+  if (right.typed.kind == TKind::Number && leftLiteral && left.typed.kind == TKind::Text) {
+    left.text = std::string(kNumberTextFunction) + '(' + left.text + ')';
+    left.typed = right.typed;
+    return;
+  }
+  if (Comparable(left.typed, right.typed)) return;
+  if (!IsTemporal(left.typed.kind) && !IsTemporal(right.typed.kind))
+    throw platform::SqlError(StandinMessage(kNumberWithText + KindName(left) + ' ' + sign + ' ' + KindName(right)));
+  std::string refusal = kIntervalArithmetic;
+  if (IsDatetime(left.typed.kind) != IsDatetime(right.typed.kind))
+    refusal.insert(refusal.rfind(kFormSeparator), kDatetimeComparedHint);
+  throw platform::SqlError(StandinMessage(refusal + KindName(left) + ' ' + sign + ' ' + KindName(right)));
+}
+
+// The function a string literal `text` compared with a value of `typed`
+// goes through; refused where the type leaves its literal's form open.
+std::string TExactRewrite::ComparedTextFunctionOf(const TTyped& typed, const TExpression& text) {
+  const std::optional<std::string> function = ComparedTextFunction(typed);
+  if (!function) throw platform::SqlError(StandinMessage(kIntervalTextUnknown + text.text));
+  return *function;
+}
+
+// The type of the CASE at `at` ending at `end`: the one its results
+// share; a date, time, timestamp or interval beside a result of another
+// type is refused, naming the two.
+TTyped TExactRewrite::CaseType(size_t at, size_t end) {
+  std::optional<TTyped> shared;
+  std::string sharedName;
+  int depth = 0;
+  for (size_t i = at + 1; i < end; ++i) {
+    if (IsExprMark(t_[i], '(') || IsExprWord(t_[i], {"CASE"})) ++depth;
+    if (IsExprMark(t_[i], ')') || IsExprWord(t_[i], {"END"})) --depth;
+    if (depth != 0 || !IsExprWord(t_[i], {"THEN", "ELSE"})) continue;
+    size_t j = i + 1;
+    const std::optional<TExpression> result = j < end ? Additive(j, end, TPlace::Values) : std::nullopt;
+    const TTyped typed = result && (j == end || IsExprWord(t_[j], {"WHEN", "ELSE"})) ? result->typed : TTyped{};
+    const std::optional<TTyped> next = SharedType(shared, typed);
+    const std::string name = result ? KindName(*result) : std::string();
+    if (!next)
+      throw platform::SqlError(StandinMessage(
+          (IsTemporal(shared->kind) || IsTemporal(typed.kind) ? kIntervalArithmetic : kNumberWithText) +
+          std::string("CASE ... THEN ") + sharedName + " ... " + Upper(t_[i].text) + ' ' + name + " ... END"));
+    if (!shared || shared->kind != next->kind) sharedName = name;
+    shared = next;
+  }
+  return shared.value_or(TTyped{});
+}
+
+// A CASE's operand (CASE x WHEN v ...), at `at` ending at `end`, is
+// compared with each WHEN's value as any comparison is.
+void TExactRewrite::CheckCaseOperand(size_t at, size_t end) {
+  size_t k = at + 1;
+  if (k >= end || IsExprWord(t_[k], {"WHEN"})) return;
+  std::optional<TExpression> operand = Additive(k, end, TPlace::Values);
+  if (!operand || k >= end || !IsExprWord(t_[k], {"WHEN"})) return;
+  const bool literal = operand->end == t_[at + 1].end && IsExprLiteral(t_[at + 1]);
+  int depth = 0;
+  for (size_t i = k; i < end; ++i) {
+    if (IsExprMark(t_[i], '(') || IsExprWord(t_[i], {"CASE"})) ++depth;
+    if (IsExprMark(t_[i], ')') || IsExprWord(t_[i], {"END"})) --depth;
+    if (depth != 0 || !IsExprWord(t_[i], {"WHEN"})) continue;
+    size_t j = i + 1;
+    const std::optional<TExpression> value = j < end ? Additive(j, end, TPlace::Values) : std::nullopt;
+    if (value && j < end && IsExprWord(t_[j], {"THEN"})) CompareWith(*operand, literal, "WHEN", i + 1, j, *value);
+  }
+}
+
+// CAST's parentheses at [open, close] when they cast to a DATE, TIME or
+// TIMESTAMP: the cast of the stand-in's, of a type a value of the
+// operand's may take.
+std::optional<TExpression> TExactRewrite::DatetimeCast(size_t open, size_t close) {
+  const size_t as = close - 2;
+  if (as <= open + 1 || !IsExprWord(t_[as], {"AS"}) || t_[as + 1].kind != Token::Word) return std::nullopt;
+  const std::optional<TKind> to = DatetimeNamed(t_[as + 1].text);
+  if (!to) return std::nullopt;
+  TTyped from;
+  const std::string operand = Sequence(open + 1, as, TPlace::Values, &from);
+  if (!CastTaken(from, *to)) {
+    const std::string name = TypeName(from);
+    throw platform::SqlError(StandinMessage(std::string(kIntervalArithmetic) + "CAST(" +
+                                            (name.empty() ? Between(t_[open + 1].begin, t_[as - 1].end) : name) +
+                                            " AS " + TypeName(TTyped{*to}) + ')'));
+  }
+  TExpression e{DatetimeFunction(kDatetimeCastFunction, *to) + '(' + operand + ')', t_[open - 1].begin,
+                t_[close].end};
+  e.typed = TTyped{*to};
+  return e;
+}
+
+// The function EXTRACT's call at [open, close] (its field's literal and
+// its value) goes through: the interval's where the value is one; a
+// field its value's type lacks refused, naming the form.
+std::string TExactRewrite::ExtractFunction(size_t open, size_t close) {
+  const size_t from = open + 3;
+  if (from >= close || !IsExprLiteral(t_[open + 1]) || !IsExprMark(t_[open + 2], ',')) return kExtractFunction;
+  const std::string field = t_[open + 1].text.substr(1, t_[open + 1].text.size() - 2);
+  size_t end = from;
+  const std::optional<TExpression> value = Additive(end, close, TPlace::Values);
+  const std::optional<TIntervalField> named = IntervalFieldNamed(field);
+  if (!value || end != close || !named) return kExtractFunction;
+  if (!ExtractTaken(*named, value->typed))
+    throw platform::SqlError(
+        StandinMessage(std::string(kIntervalArithmetic) + "EXTRACT(" + field + " FROM " + KindName(*value) + ')'));
+  return value->typed.kind == TKind::Interval ? kExtractIntervalFunction : kExtractFunction;
+}
+
+// CAST's parentheses at [open, close] when they cast to a DECIMAL,
+// NUMERIC, SMALLINT or INTEGER: the cast that rounds as storing does in
+// their place, exact where the DECIMAL is wider than a double.
+std::optional<TExpression> TExactRewrite::RoundingCast(size_t open, size_t close) {
+  size_t as = close;
+  int depth = 0;
+  for (size_t j = open + 1; j < close; ++j) {
+    if (IsExprMark(t_[j], '(')) ++depth;
+    if (IsExprMark(t_[j], ')')) --depth;
+    if (depth == 0 && IsExprWord(t_[j], {"AS"})) as = j;
+  }
+  if (as == close || as + 1 >= close) return std::nullopt;
+  for (const TIntegerCast& type : kIntegerCasts)
+    if (as + 2 == close && IsExprWord(t_[as + 1], {type.Type}))
+      return TExpression{std::string(kIntegerCast) + '(' + Sequence(open + 1, as, TPlace::Values) + ", " +
+                             std::to_string(type.Largest) + ')',
+                         t_[open - 1].begin, t_[close].end, false, false};
+  if (!IsExprWord(t_[as + 1], {"DECIMAL", "DEC", "NUMERIC"})) return std::nullopt;
+  std::string precision = std::to_string(kDefaultDecimalPrecision), scale = "0";
+  size_t at = as + 2;
+  if (at < close && IsExprMark(t_[at], '(') && at + 1 < close && IsNumberWord(t_[at + 1])) {
+    precision = t_[at + 1].text;
+    at += 2;
+    if (at + 1 < close && IsExprMark(t_[at], ',') && IsNumberWord(t_[at + 1])) {
+      scale = t_[at + 1].text;
+      at += 2;
+    }
+    if (at < close && IsExprMark(t_[at], ')')) ++at;
+  }
+  if (at != close) return std::nullopt;
+  const bool exact = std::stoll(precision) > kDoubleDigits;
+  return TExpression{std::string(kExactCast) + '(' + Sequence(open + 1, as, TPlace::Values) + ", " + precision +
+                         ", " + scale + ')',
+                     t_[open - 1].begin, t_[close].end, exact, exact};
+}
+
+// The one date, time, timestamp or interval type every argument in the
+// parentheses at [open, close] has, a NULL taking any; unknown where they
+// differ or one is of another type, its arithmetic then left as written.
+TTyped TExactRewrite::ArgumentsKind(size_t open, size_t close) {
+  std::optional<TTyped> kind;
+  size_t from = open + 1;
+  // An aggregate of distinct values has their type.
+  if (from < close && IsExprWord(t_[from], {"DISTINCT", "ALL"})) ++from;
+  int depth = 0;
+  for (size_t at = open + 1; at <= close; ++at) {
+    if (at < close && IsExprMark(t_[at], '(')) ++depth;
+    if (at < close && IsExprMark(t_[at], ')')) --depth;
+    if (at < close && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
+    if (at != from + 1 || !IsExprWord(t_[from], {"NULL"})) {
+      size_t end = from;
+      const std::optional<TExpression> argument = from < at ? Additive(end, at, TPlace::Values) : std::nullopt;
+      if (!argument || end != at || !IsTemporal(argument->typed.kind) ||
+          (kind && (kind->kind != argument->typed.kind || kind->fields != argument->typed.fields)))
+        return {};
+      kind = argument->typed;
+    }
+    from = at + 1;
+  }
+  return kind.value_or(TTyped{});
+}
+
+// The type the arguments of COALESCE, NVL, NULLIF, MAX or MIN in the
+// parentheses at [open, close] share, the call `name`'s value: two a
+// server does not take as one value are refused, naming the call with
+// its arguments' types.
+TTyped TExactRewrite::SharedArgumentsType(const Token& name, size_t open, size_t close) {
+  std::optional<TTyped> shared;
+  const char* refused = nullptr;
+  std::string written;
+  size_t from = open + 1;
+  if (from < close && IsExprWord(t_[from], {"DISTINCT", "ALL"})) ++from;
+  int depth = 0;
+  for (size_t at = from; at <= close; ++at) {
+    if (at < close && IsExprMark(t_[at], '(')) ++depth;
+    if (at < close && IsExprMark(t_[at], ')')) --depth;
+    if (at < close && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
+    if (from < at) {
+      size_t end = from;
+      const std::optional<TExpression> argument = Additive(end, at, TPlace::Values);
+      const bool whole = argument && end == at;
+      const TTyped typed = whole ? argument->typed : TTyped{};
+      if (const std::optional<TTyped> next = refused ? shared : SharedType(shared, typed)) shared = next;
+      else refused = IsTemporal(shared->kind) || IsTemporal(typed.kind) ? kIntervalArithmetic : kNumberWithText;
+      written += (written.empty() ? "" : ", ") + (whole ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
+    }
+    from = at + 1;
+  }
+  if (refused)
+    throw platform::SqlError(StandinMessage(refused + Upper(name.text) + '(' + written + ')'));
+  return shared.value_or(TTyped{});
+}
+
+// The arguments of the string function `name` that are strings.
+unsigned TExactRewrite::StringsOf(const Token& name) {
+  for (const TStringArguments& f : kNumberArguments)
+    if (platform::SameSqlWord(name.text, f.function)) return f.strings;
+  return kEvery;
+}
+
+// A function given an argument of a type it does not take (`refusal`
+// tells which, and the text of its refusal) is refused, naming the call
+// with its arguments' types.
+// The arguments `strings` marks (bit n the n-th) are refused as a string
+// function's are.
+void TExactRewrite::RefuseArguments(const Token& name, size_t open, size_t close, const char* (*refusal)(const TTyped&),
+                     unsigned strings) {
+  std::string written;
+  const char* refused = nullptr;
+  unsigned n = 0;
+  size_t from = open + 1;
+  if (from < close && IsExprWord(t_[from], {"DISTINCT", "ALL"})) ++from;
+  const std::string quantifier = from > open + 1 ? Upper(t_[open + 1].text) + ' ' : std::string();
+  int depth = 0;
+  for (size_t at = from; at <= close; ++at) {
+    if (at < close && IsExprMark(t_[at], '(')) ++depth;
+    if (at < close && IsExprMark(t_[at], ')')) --depth;
+    if (at < close && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
+    if (from < at) {
+      size_t end = from;
+      const std::optional<TExpression> argument = Additive(end, at, TPlace::Values);
+      const bool whole = argument && end == at;
+      const bool string = n < kArgumentBits && (strings >> n & 1U) != 0;
+      if (whole && !refused) refused = string ? StringArgumentRefusal(argument->typed) : refusal(argument->typed);
+      written += (written.empty() ? "" : ", ") + (whole ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
+    }
+    ++n;
+    from = at + 1;
+  }
+  if (!refused) return;
+  std::string function = Upper(name.text);
+  if (function.starts_with(exprwords::kStandinPrefix)) function.erase(0, std::string_view(exprwords::kStandinPrefix).size());
+  throw platform::SqlError(StandinMessage(refused + function + '(' + quantifier + written + ')'));
+}
+
+// The kind of a word standing alone: a number, a column of a date, time,
+// timestamp or interval type, the current date, time or timestamp.
+TTyped TExactRewrite::WordKind(size_t first, size_t last) const {
+  const Token& token = t_[first];
+  if (IsNumberWord(token) || IsExprMark(token, '.')) return {TKind::Number};
+  if (IsExprLiteral(token)) return ExactToken(token) ? TTyped{TKind::Number} : TTyped{TKind::Text};
+  if (last == first + 1) {
+    if (IsExprWord(token, {"CURRENT_DATE"})) return {TKind::Date};
+    if (IsExprWord(token, {"CURRENT_TIME"})) return {TKind::Time};
+    if (IsExprWord(token, {"CURRENT_TIMESTAMP", "LOCALTIMESTAMP"})) return {TKind::Timestamp};
+  }
+  const auto kind = kinds_.find(t_[last - 1].text);
+  if (kind != kinds_.end()) return kind->second;
+  // A name tables of the statement hold with different types: the
+  // column of the table its qualifier names, or of the table of the
+  // nearest query around it that holds one.
+  const bool qualified = last >= first + 3 && IsExprMark(t_[last - 2], '.');
+  const std::optional<std::string> table =
+      qualified ? TableQualified(t_[last - 3].text) : TableInScope(last - 1, t_[last - 1].text);
+  if (!table) return {};
+  const TColumnKinds& held = shared_.at(*table);
+  const auto column = held.find(t_[last - 1].text);
+  return column == held.end() ? TTyped{} : column->second;
+}
+
+// The table of shared_ holding `column` that the FROM of the nearest
+// query around `at` names; nothing where none does, or two.
+std::optional<std::string> TExactRewrite::TableInScope(size_t at, const std::string& column) const {
+  // The parentheses around `at`, innermost first, then the statement.
+  std::vector<std::pair<size_t, size_t>> scopes;
+  int depth = 0;
+  for (size_t i = at; i-- > 0;) {
+    if (IsExprMark(t_[i], ')')) ++depth;
+    if (!IsExprMark(t_[i], '(')) continue;
+    if (depth > 0) {
+      --depth;
+      continue;
+    }
+    scopes.emplace_back(i + 1, Closing(i, t_.size()));
+  }
+  scopes.emplace_back(0, t_.size());
+  for (const auto& [begin, end] : scopes) {
+    std::optional<std::string> found;
+    bool sources = false;
+    for (size_t i = begin, level = 0; i < end; ++i) {
+      if (IsExprMark(t_[i], '(')) ++level;
+      if (IsExprMark(t_[i], ')') && level > 0) --level;
+      if (level != 0) continue;
+      if (IsExprWord(t_[i], {"FROM", "JOIN"})) sources = true;
+      else if (IsExprWord(t_[i], kItemEnds) || IsExprWord(t_[i], {"ON", "USING"})) sources = false;
+      if (!sources || !IsNameToken(t_[i]) || (i + 1 < end && IsExprMark(t_[i + 1], '.'))) continue;
+      const auto held = shared_.find(t_[i].text);
+      if (held == shared_.end() || !held->second.contains(column)) continue;
+      if (found && *found != held->first) return std::nullopt;
+      found = held->first;
+    }
+    if (found) return found;
+  }
+  return std::nullopt;
+}
+
+// The table of shared_ a qualifier names: the table's own name, or a
+// correlation name given it ("<table> [AS] <name>").
+std::optional<std::string> TExactRewrite::TableQualified(const std::string& qualifier) const {
+  if (shared_.contains(qualifier)) return qualifier;
+  for (size_t i = 1; i < t_.size(); ++i) {
+    if (!IsNameToken(t_[i]) || t_[i].text != qualifier || IsExprMark(t_[i - 1], '.')) continue;
+    const size_t table = IsExprWord(t_[i - 1], {"AS"}) && i > 1 ? i - 2 : i - 1;
+    if (shared_.contains(t_[table].text)) return t_[table].text;
+  }
+  return std::nullopt;
+}
+}  // namespace symfoware::exactrewrite
