@@ -41,9 +41,9 @@ TEST_F(SessionLocks, AnotherProgramsDdlCommitsWhileATransactionWithRowsDecidesAN
     for (const char* sql :
          {"CREATE SCHEMA S2", "CREATE TABLE S2.R (A INTEGER)", "CREATE TABLE S2.T (A INTEGER)",
           "CREATE TABLE S1.P (A INTEGER)", "CREATE TABLE S1.D (A INTEGER)", "CREATE TABLE S1.V (A INTEGER)",
-          "CREATE USER U WITH DBMS PASSWORD 'pw' FOR USER", "GRANT INSERT ON TABLE S2.R TO U",
-          "GRANT INSERT ON TABLE S2.T TO U", "GRANT INSERT ON TABLE S1.P TO U", "GRANT INSERT ON TABLE S1.D TO U",
-          "GRANT INSERT ON TABLE S1.V TO U"})
+          "CREATE TABLE S1.LT (A CHAR(3), D DATE)", "CREATE USER U WITH DBMS PASSWORD 'pw' FOR USER",
+          "GRANT INSERT ON TABLE S2.R TO U", "GRANT INSERT ON TABLE S2.T TO U", "GRANT INSERT ON TABLE S1.P TO U",
+          "GRANT INSERT ON TABLE S1.D TO U", "GRANT INSERT ON TABLE S1.V TO U", "GRANT INSERT ON TABLE S1.LT TO U"})
       ASSERT_EQ(Run(*setup, sql), "") << sql;
   }
   struct TCase {
@@ -55,6 +55,8 @@ TEST_F(SessionLocks, AnotherProgramsDdlCommitsWhileATransactionWithRowsDecidesAN
   };
   const std::vector<TCase> cases = {
       {"CREATE TABLE S1.H (A INTEGER)", "INSERT INTO S1.P VALUES (1)", nullptr},
+      // String literals, whose columns' types the decision reads.
+      {"CREATE TABLE S1.G (A INTEGER)", "INSERT INTO S1.LT VALUES ('abc', '2024-02-29')", nullptr},
       {"REVOKE INSERT ON TABLE S1.P FROM U", "INSERT INTO S1.P VALUES (1)", "JYP3511E"},
       {"DROP TABLE S1.D", "INSERT INTO S1.D VALUES (1)", "JYP7202E"},
       {"ALTER TABLE S1.V ADD (B INTEGER)", "INSERT INTO S1.V VALUES (1)", "JYP9029E"}};

@@ -15,20 +15,7 @@ namespace symfoware {
 
 namespace {
 
-// A table's columns with what their checks are made from, as the
-// checks' triggers read them (lengthcheck.cpp), and their places: in the
-// order the row's check refuses them in.
-const char kAssignedColumnsSql[] =
-    "SELECT T.TABLE_NAME, C.COLUMN_NAME, C.ORDINAL_POSITION, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
-    "C.NUMERIC_SCALE, C.NUMERIC_RADIX FROM RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_COLUMN C "
-    "ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ?1 AND T.TABLE_NAME = ?2 AND T.TABLE_TYPE <> 'VW' "
-    "ORDER BY C.ORDINAL_POSITION";
-enum TAssignedField { kAssignedTable, kAssignedColumn, kAssignedPlace, kAssignedCode, kAssignedLength, kAssignedPrecision,
-                      kAssignedScale, kAssignedQualifier };
-
-QVariant AssignedSize(const SqliteStatement& columns, int field) {
-  return columns.IsNull(field) ? QVariant() : QVariant(columns.Int(field));
-}
+QVariant AssignedSize(const std::optional<long long>& size) { return size ? QVariant(*size) : QVariant(); }
 
 // The string literal that is the whole of a value, in parentheses or
 // not; none for any other value.
@@ -44,7 +31,7 @@ std::optional<size_t> LoneLiteral(const std::vector<Token>& t, TValueTokens valu
 
 }  // namespace
 
-TAssignedLiterals AssignedLiterals(sqlite3* db, const TStatementNames& names, const TStatementReading& reading) {
+TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatementReading& reading) {
   TAssignedLiterals assigned;
   if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return assigned;
   const std::vector<Token>& t = reading.tokens;
@@ -76,20 +63,14 @@ TAssignedLiterals AssignedLiterals(sqlite3* db, const TStatementNames& names, co
       }
   if (found.empty()) return assigned;
   const TQualifiedName& name = written.table->name;
-  SqliteStatement columns(db, kAssignedColumnsSql);
-  if (!columns.Ok()) throw platform::SqlError(StandinMessage(columns.Error()));
-  columns.Bind(1, name.schema.empty() ? names.Home(reading) : name.schema);
-  columns.Bind(2, name.name);
-  while (columns.Next()) {
-    const std::string column = columns.Text(kAssignedColumn);
-    const long long place = columns.Int(kAssignedPlace);
+  // Read where the catalogue is read: a transaction that has written rows
+  // holds nothing of it for a statement new to it.
+  for (const TTypedColumn& c : names.TypedColumns(name.schema.empty() ? names.Home(reading) : name.schema, name.name))
     for (const TFound& f : found) {
-      if (f.column.empty() ? f.place != place : f.column != column) continue;
-      assigned.push_back({f.token, columns.Text(kAssignedCode), AssignedSize(columns, kAssignedLength), AssignedSize(columns, kAssignedPrecision),
-                          AssignedSize(columns, kAssignedScale), AssignedSize(columns, kAssignedQualifier),
-                          columns.Text(kAssignedTable) + '.' + column});
+      if (f.column.empty() ? f.place != c.place : f.column != c.column) continue;
+      assigned.push_back({f.token, c.code, AssignedSize(c.length), AssignedSize(c.precision), AssignedSize(c.scale),
+                          AssignedSize(c.qualifier), c.table + '.' + c.column});
     }
-  }
   return assigned;
 }
 

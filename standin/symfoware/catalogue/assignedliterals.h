@@ -36,7 +36,7 @@ using TAssignedLiterals = std::vector<TAssignedLiteral>;
 // VALUES, the select lists of an INSERT ... SELECT or an UPDATE's SET of
 // `reading` write into a column of a table of the catalogue, by their
 // tokens in `reading`.
-TAssignedLiterals AssignedLiterals(sqlite3* db, const TStatementNames& names, const TStatementReading& reading);
+TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatementReading& reading);
 
 // The same literals by their tokens in the text `splices` make of the
 // reading's (Spliced): where a splice took a literal's token, it is left

@@ -29,6 +29,13 @@ const char kSqliteMain[] = "main";
 const char kSqliteTemp[] = "temp";
 const char kListedSql[] = "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? AND TABLE_NAME = ?";
 const char kHeldAnyCaseSql[] = "SELECT 1 FROM main.pragma_table_info(?1, ?2)";
+const char kTypedColumnsSql[] =
+    "SELECT T.TABLE_NAME, C.COLUMN_NAME, C.ORDINAL_POSITION, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
+    "C.NUMERIC_SCALE, C.NUMERIC_RADIX FROM RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_COLUMN C "
+    "ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ?1 AND T.TABLE_NAME = ?2 AND T.TABLE_TYPE <> 'VW' "
+    "ORDER BY C.ORDINAL_POSITION";
+enum TTypedField { kTypedTable, kTypedColumn, kTypedPlace, kTypedCode, kTypedLength, kTypedPrecision, kTypedScale,
+                   kTypedQualifier };
 
 std::string WrittenName(const std::string& schema, const std::string& name) {
   return name.empty() ? QuotedName(schema) : QuotedName(schema) + '.' + QuotedName(name);
@@ -137,6 +144,29 @@ const std::optional<std::pair<int, std::string>>& TStatementNames::RowNumberKey(
                                                                                 const std::string& table) const {
   const auto [at, made] = rowKeys_.try_emplace({schema, table});
   if (made) at->second = RowNumberKeyColumn(db_, schema, table);
+  return at->second;
+}
+
+const std::vector<TTypedColumn>& TStatementNames::TypedColumns(const std::string& schema,
+                                                              const std::string& table) const {
+  const auto [at, made] = typedColumns_.try_emplace({schema, table});
+  if (!made) return at->second;
+  try {
+    SqliteStatement columns(reads_.Handle(), kTypedColumnsSql);
+    if (!columns.Ok()) throw SqlError(StandinMessage(columns.Error()));
+    columns.Bind(1, schema);
+    columns.Bind(2, table);
+    const auto size = [&](int field) {
+      return columns.IsNull(field) ? std::optional<long long>() : std::optional<long long>(columns.Int(field));
+    };
+    while (columns.Next())
+      at->second.push_back({columns.Text(kTypedTable), columns.Text(kTypedColumn), columns.Int(kTypedPlace),
+                            columns.Text(kTypedCode), size(kTypedLength), size(kTypedPrecision), size(kTypedScale),
+                            size(kTypedQualifier)});
+  } catch (...) {
+    typedColumns_.erase(at);
+    throw;
+  }
   return at->second;
 }
 

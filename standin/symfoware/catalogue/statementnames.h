@@ -21,6 +21,15 @@
 
 namespace symfoware {
 
+// A column of a table as the catalogue types it: what its row's checks
+// are made from (lengthcheck.h), with its table's name as catalogued.
+struct TTypedColumn {
+  std::string table, column;
+  long long place = 0;
+  std::string code;
+  std::optional<long long> length, precision, scale, qualifier;
+};
+
 class TStatementNames {
  public:
   // `bare`: the session's own views, read without a schema; the catalogue
@@ -34,6 +43,7 @@ class TStatementNames {
   void Forget() {
     listedNames_.clear();
     rowKeys_.clear();
+    typedColumns_.clear();
     columns_.Forget();
   }
 
@@ -53,6 +63,10 @@ class TStatementNames {
   // until the catalogue changes.
   const std::optional<std::pair<int, std::string>>& RowNumberKey(const std::string& schema,
                                                                  const std::string& table) const;
+  // A table's columns in their order, as the catalogue types them (none
+  // for a view or what is not there), read where the catalogue is read
+  // once until the catalogue changes.
+  const std::vector<TTypedColumn>& TypedColumns(const std::string& schema, const std::string& table) const;
 
  private:
   std::vector<TSplice> Qualifying(const TStatementReading& reading, bool checked) const;
@@ -78,6 +92,7 @@ class TStatementNames {
   mutable std::set<std::pair<std::string, std::string>> listedNames_;
   TColumnNames columns_;
   mutable std::map<std::pair<std::string, std::string>, std::optional<std::pair<int, std::string>>> rowKeys_;
+  mutable std::map<std::pair<std::string, std::string>, std::vector<TTypedColumn>> typedColumns_;
 };
 
 // Refuses a name (as written) that SQLite would take for a listed one.

@@ -184,7 +184,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   AddRowKeyFits(passes.db, passes.names, reading, splices);
   splices.insert(splices.end(), views.begin(), views.end());
   splices.insert(splices.end(), draws.begin(), draws.end());
-  const TAssignedLiterals assigned = AssignedLiterals(passes.db, passes.names, reading);
+  const TAssignedLiterals assigned = AssignedLiterals(passes.names, reading);
   const std::vector<TSplice> made = assigned.empty() ? std::vector<TSplice>() : splices;
   TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
   TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens), true, nullptr};
