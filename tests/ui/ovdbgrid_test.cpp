@@ -596,7 +596,8 @@ void ExpectRefusalsInGrid(bool transposed) {
   ShowWithEditBelow(box, f.grid, other);
   const auto rows = [&] {
     TovSQLQuery q(&f.connection_);
-    q.SetSQL("SELECT K || Q || P || COALESCE(CAST(D AS CHAR(10)), '-') || V FROM S.N ORDER BY K");
+    q.SetSQL("SELECT CAST(K AS VARCHAR(11)) || CAST(Q AS VARCHAR(11)) || CAST(P AS VARCHAR(9)) || "
+             "COALESCE(CAST(D AS CHAR(10)), '-') || V FROM S.N ORDER BY K");
     q.Open();
     std::string all;
     for (; !q.Eof(); q.Next()) all += q.AsString(size_t{0}) + ";";

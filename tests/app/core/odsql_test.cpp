@@ -678,7 +678,7 @@ TEST_F(StandinConnectionTest, AQueryRunAsWrittenAnswersAsThroughQtsQuery) {
       {"/* before */ SELECT V FROM S1.T WHERE ID = 1 -- after", false},
       {"SELECT V FROM S1.T WHERE ID = 1;", false},
       {"WITH Q (N) AS (SELECT ID FROM S1.T) SELECT N FROM Q ORDER BY N", false},
-      {"SELECT ID FROM S1.T WHERE ID = '?'", false},
+      {"SELECT ID FROM S1.T WHERE V = '?'", false},
       // Failing as it runs, on its first row and on a later one.
       {"SELECT ID / 0 FROM S1.T", true},
       {"SELECT 10 / (ID - 2) FROM S1.T ORDER BY ID", true},

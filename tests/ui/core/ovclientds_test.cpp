@@ -739,8 +739,12 @@ TEST_F(ClientDataSetTest, FixtureTableShowsEveryTypeAndCopyPastesBack) {
   Rows rows = Select(all);
   std::sort(rows.begin(), rows.end());
   EXPECT_EQ(rows, expected);
-  EXPECT_EQ(Select("SELECT HEX(B) FROM S.ALLTYPES WHERE ID = 1"), (Rows{{"01FF"}, {"01FF"}}))
-      << "bytes that are no text come back whole";
+  TovSQLQuery bytes(&connection_);
+  bytes.SetSQL("SELECT B FROM S.ALLTYPES WHERE ID = 1");
+  bytes.Open();
+  std::vector<std::string> hex;
+  for (; !bytes.Eof(); bytes.Next()) hex.push_back(bytes.Value(0).toByteArray().toHex().toUpper().toStdString());
+  EXPECT_EQ(hex, (std::vector<std::string>{"01FF", "01FF"})) << "bytes that are no text come back whole";
 }
 
 TEST_F(ClientDataSetTest, LinksLearnOfAnOpenWhileTheirControlsWereDisabled) {
