@@ -299,24 +299,12 @@ TTyped TExactRewrite::SharedArgumentsType(const Token& name, size_t open, size_t
   std::optional<TTyped> shared;
   const char* refused = nullptr;
   std::string written;
-  size_t from = open + 1;
-  if (from < close && IsExprWord(t_[from], {"DISTINCT", "ALL"})) ++from;
-  int depth = 0;
-  for (size_t at = from; at <= close; ++at) {
-    if (at < close && IsExprMark(t_[at], '(')) ++depth;
-    if (at < close && IsExprMark(t_[at], ')')) --depth;
-    if (at < close && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
-    if (from < at) {
-      size_t end = from;
-      const std::optional<TExpression> argument = Additive(end, at, TPlace::Values);
-      const bool whole = argument && end == at;
-      const TTyped typed = whole ? argument->typed : TTyped{};
-      if (const std::optional<TTyped> next = refused ? shared : SharedType(shared, typed)) shared = next;
-      else refused = IsTemporal(shared->kind) || IsTemporal(typed.kind) ? kIntervalArithmetic : kNumberWithText;
-      written += (written.empty() ? "" : ", ") + (whole ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
-    }
-    from = at + 1;
-  }
+  EachArgument(open, close, [&](unsigned, size_t from, size_t at, const TExpression* argument) {
+    const TTyped typed = argument ? argument->typed : TTyped{};
+    if (const std::optional<TTyped> next = refused ? shared : SharedType(shared, typed)) shared = next;
+    else refused = IsTemporal(shared->kind) || IsTemporal(typed.kind) ? kIntervalArithmetic : kNumberWithText;
+    written += (written.empty() ? "" : ", ") + (argument ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
+  });
   if (refused)
     throw platform::SqlError(StandinMessage(refused + Upper(name.text) + '(' + written + ')'));
   return shared.value_or(TTyped{});
@@ -338,26 +326,12 @@ void TExactRewrite::RefuseArguments(const Token& name, size_t open, size_t close
                      unsigned strings) {
   std::string written;
   const char* refused = nullptr;
-  unsigned n = 0;
-  size_t from = open + 1;
-  if (from < close && IsExprWord(t_[from], {"DISTINCT", "ALL"})) ++from;
-  const std::string quantifier = from > open + 1 ? Upper(t_[open + 1].text) + ' ' : std::string();
-  int depth = 0;
-  for (size_t at = from; at <= close; ++at) {
-    if (at < close && IsExprMark(t_[at], '(')) ++depth;
-    if (at < close && IsExprMark(t_[at], ')')) --depth;
-    if (at < close && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
-    if (from < at) {
-      size_t end = from;
-      const std::optional<TExpression> argument = Additive(end, at, TPlace::Values);
-      const bool whole = argument && end == at;
-      const bool string = n < kArgumentBits && (strings >> n & 1U) != 0;
-      if (whole && !refused) refused = string ? StringArgumentRefusal(argument->typed) : refusal(argument->typed);
-      written += (written.empty() ? "" : ", ") + (whole ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
-    }
-    ++n;
-    from = at + 1;
-  }
+  const std::string quantifier = SetQuantified(open, close) ? Upper(t_[open + 1].text) + ' ' : std::string();
+  EachArgument(open, close, [&](unsigned n, size_t from, size_t at, const TExpression* argument) {
+    const bool string = n < kArgumentBits && (strings >> n & 1U) != 0;
+    if (argument && !refused) refused = string ? StringArgumentRefusal(argument->typed) : refusal(argument->typed);
+    written += (written.empty() ? "" : ", ") + (argument ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
+  });
   if (!refused) return;
   std::string function = Upper(name.text);
   if (function.starts_with(exprwords::kStandinPrefix)) function.erase(0, std::string_view(exprwords::kStandinPrefix).size());

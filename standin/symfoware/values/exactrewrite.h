@@ -623,6 +623,33 @@ class TExactRewrite {
   // The arguments of the string function `name` that are strings.
   static unsigned StringsOf(const Token& name);
 
+  // Whether the parentheses at [open, close] start with DISTINCT or ALL.
+  bool SetQuantified(size_t open, size_t close) const {
+    return open + 1 < close && IsExprWord(t_[open + 1], {"DISTINCT", "ALL"});
+  }
+
+  // Each argument in the parentheses at [open, close], past a DISTINCT or
+  // ALL: `each(n, from, at, argument)` with its place n, its tokens
+  // [from, at) and its reading where that reads it whole, else null.
+  template <class Each>
+  void EachArgument(size_t open, size_t close, Each each) {
+    size_t from = open + 1 + (SetQuantified(open, close) ? 1 : 0);
+    unsigned n = 0;
+    int depth = 0;
+    for (size_t at = from; at <= close; ++at) {
+      if (at < close && IsExprMark(t_[at], '(')) ++depth;
+      if (at < close && IsExprMark(t_[at], ')')) --depth;
+      if (at < close && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
+      if (from < at) {
+        size_t end = from;
+        const std::optional<TExpression> argument = Additive(end, at, TPlace::Values);
+        each(n, from, at, argument && end == at ? &*argument : nullptr);
+      }
+      ++n;
+      from = at + 1;
+    }
+  }
+
   // The fields of the interval between two values of a kind, as a
   // difference of them is written; none for other kinds.
   static const char* DifferenceFields(TKind kind) {
