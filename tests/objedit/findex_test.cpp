@@ -90,15 +90,17 @@ class IndexEditorTest : public ObjEditTest {
     for (int i = 0; i < editor.lstIdxCol->count(); ++i) keys.push_back(editor.lstIdxCol->item(i)->text().toStdString());
     return keys;
   }
+  // The first values of a query's rows.
+  static Lines Rows(TfrmObject& window, const std::string& sql) {
+    Lines rows;
+    for (TovSQLQuery& q = window.OpenSQL(sql); !q.Eof(); q.Next()) rows.push_back(q.AsString(size_t{0}));
+    return rows;
+  }
   Lines IndexKeys(TfrmObject& window, const std::string& index) {
-    Lines keys;
-    TovSQLQuery& q = window.OpenSQL(
-        "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_INDEX I, RDBII_SYSTEM.RDBII_COLUMN_USAGE U, "
-        "RDBII_SYSTEM.RDBII_COLUMN C WHERE I.INDEX_DSO_NAME = '" + index + "' AND U.OBJECT_CODE = I.INDEX_DSO_CODE "
-        "AND U.LIST_TYPE = 'I' AND C.TABLE_CODE = U.TABLE_CODE AND C.COLUMN_CODE = U.COLUMN_CODE "
-        "ORDER BY U.ORDINAL_POSITION");
-    for (; !q.Eof(); q.Next()) keys.push_back(q.AsString(size_t{0}));
-    return keys;
+    return Rows(window, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_INDEX I, RDBII_SYSTEM.RDBII_COLUMN_USAGE U, "
+                        "RDBII_SYSTEM.RDBII_COLUMN C WHERE I.INDEX_DSO_NAME = '" + index + "' AND U.OBJECT_CODE = "
+                        "I.INDEX_DSO_CODE AND U.LIST_TYPE = 'I' AND C.TABLE_CODE = U.TABLE_CODE AND C.COLUMN_CODE = "
+                        "U.COLUMN_CODE ORDER BY U.ORDINAL_POSITION");
   }
 };
 
@@ -158,13 +160,14 @@ TEST_F(IndexEditorTest, ExpressionAndDescendingKeysAreShownAndKeptByACompile) {
     const Lines compiled = PreviewedCompile(*editor);
     ASSERT_GE(compiled.size(), c.compiled.size());
     EXPECT_EQ(Lines(compiled.begin(), compiled.begin() + static_cast<std::ptrdiff_t>(c.compiled.size())), c.compiled);
-    EXPECT_EQ(Value(*window, "SELECT GROUP_CONCAT(IFNULL(KEY_EXPRESSION, COLUMN_CODE) || ' ' || KEY_ORDER, ', ') FROM "
-                             "(SELECT K.* FROM RDBII_SYSTEM.RDBII_INDEX_KEY K, RDBII_SYSTEM.RDBII_INDEX I WHERE "
-                             "I.INDEX_DSO_NAME = 'I' AND K.INDEX_DSO_CODE = I.INDEX_DSO_CODE ORDER BY "
-                             "K.ORDINAL_POSITION)"),
-              Value(*window, "SELECT (SELECT COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN WHERE COLUMN_NAME = 'C1') || "
-                             "' DESC, UPPER(C1) ASC, ABS(C2) + 1 ASC, ' || (SELECT COLUMN_CODE FROM "
-                             "RDBII_SYSTEM.RDBII_COLUMN WHERE COLUMN_NAME = 'C3') || ' ASC'"));
+    const auto code = [&](const std::string& column) {
+      return Value(*window, "SELECT CAST(COLUMN_CODE AS VARCHAR(20)) FROM RDBII_SYSTEM.RDBII_COLUMN WHERE "
+                            "COLUMN_NAME = '" + column + "'");
+    };
+    EXPECT_EQ(Rows(*window, "SELECT COALESCE(K.KEY_EXPRESSION, CAST(K.COLUMN_CODE AS VARCHAR(20))) || ' ' || "
+                            "K.KEY_ORDER FROM RDBII_SYSTEM.RDBII_INDEX_KEY K, RDBII_SYSTEM.RDBII_INDEX I WHERE "
+                            "I.INDEX_DSO_NAME = 'I' AND K.INDEX_DSO_CODE = I.INDEX_DSO_CODE ORDER BY K.ORDINAL_POSITION"),
+              (Lines{code("C1") + " DESC", "UPPER(C1) ASC", "ABS(C2) + 1 ASC", code("C3") + " ASC"}));
     // The CREATE INDEX form's compile ends the window, the DSO form's keeps it
     // (the last case).
     window->ExecSQL("DROP DSO I CASCADE");

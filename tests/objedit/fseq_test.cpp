@@ -30,7 +30,8 @@ class SequenceEditorTest : public ObjEditTest {
     Lines rows;
     const std::string where = "S.SCHEMA_NAME = 'S1' AND S.SEQUENCE_NAME = '" + name + "'";
     for (const std::string& sql :
-         {"SELECT START_WITH_VAL || ' ' || MIN_VAL || ' ' || MAX_VAL || ' ' || INCREMENT_VAL || ' ' || CYCLE_SPEC || "
+         {"SELECT CAST(START_WITH_VAL AS VARCHAR(20)) || ' ' || CAST(MIN_VAL AS VARCHAR(20)) || ' ' || "
+          "CAST(MAX_VAL AS VARCHAR(20)) || ' ' || CAST(INCREMENT_VAL AS VARCHAR(20)) || ' ' || CYCLE_SPEC || "
           "ORDER_SPEC FROM RDBII_SYSTEM.RDBII_SEQUENCE S WHERE " + where,
           "SELECT P.GRANTEE || ' ' || P.PRIVILEGE_TYPE FROM RDBII_SYSTEM.RDBII_PRIVILEGES P, "
           "RDBII_SYSTEM.RDBII_SEQUENCE S WHERE P.TABLE_CODE = S.SEQUENCE_CODE AND " + where + " UNION ALL SELECT "
@@ -159,8 +160,8 @@ TEST_F(SequenceEditorTest, ANewSequenceIsCreatedFromTheDefaultsAndItsSourcePageR
   EXPECT_TRUE(Boxes().empty());
   EXPECT_FALSE(editor->IsNew);
   EXPECT_EQ(editor->windowTitle().toStdString(), "SEQUENCE - S1.NQ @ ORVTEST");
-  EXPECT_EQ(Value(*window, "SELECT CYCLE_SPEC || CACHE_VAL || '/' || CACHE_MIN_VAL FROM RDBII_SYSTEM.RDBII_SEQUENCE "
-                           "WHERE SEQUENCE_NAME = 'NQ'"),
+  EXPECT_EQ(Value(*window, "SELECT CYCLE_SPEC || CAST(CACHE_VAL AS VARCHAR(20)) || '/' || CAST(CACHE_MIN_VAL AS "
+                           "VARCHAR(20)) FROM RDBII_SYSTEM.RDBII_SEQUENCE WHERE SEQUENCE_NAME = 'NQ'"),
             "Y20/0");
 
   // From the source page: the text alone, no DROP before it.

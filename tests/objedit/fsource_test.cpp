@@ -190,12 +190,19 @@ TEST_F(SourceEditorTest, AFunctionCompiledUnchangedKeepsItsReturnTypeSizes) {
   TfrmObject* window = Prepared();
   window->ExecSQL("CREATE FUNCTION S1.FD(IN A DECIMAL(7,2)) RETURNS DECIMAL(5,3) LANGUAGE C NAME 'fd' LIBRARY "
                   "'/lib/fd.so'");
-  const std::string columns =
-      "SELECT GROUP_CONCAT(C.COLUMN_TYPE || ':' || C.DATA_TYPE || ':' || C.NUMERIC_PRECISION || ':' || "
-      "C.NUMERIC_SCALE, ' ') FROM RDBII_SYSTEM.RDBII_PROC_COL C, RDBII_SYSTEM.RDBII_PROC P WHERE "
-      "P.PROCEDURE_CODE = C.PROCEDURE_CODE AND P.PROCEDURE_NAME = 'FD'";
-  const std::string before = Value(*window, columns);
-  ASSERT_EQ(before, "1:9:7:2 5:9:5:3");
+  const auto columns = [&] {
+    Lines rows;
+    for (TovSQLQuery& q = window->OpenSQL(
+             "SELECT CAST(C.COLUMN_TYPE AS VARCHAR(20)) || ':' || CAST(C.DATA_TYPE AS VARCHAR(20)) || ':' || "
+             "CAST(C.NUMERIC_PRECISION AS VARCHAR(20)) || ':' || CAST(C.NUMERIC_SCALE AS VARCHAR(20)) FROM "
+             "RDBII_SYSTEM.RDBII_PROC_COL C, RDBII_SYSTEM.RDBII_PROC P WHERE P.PROCEDURE_CODE = C.PROCEDURE_CODE AND "
+             "P.PROCEDURE_NAME = 'FD' ORDER BY C.COLUMN_TYPE");
+         !q.Eof(); q.Next())
+      rows.push_back(q.AsString(size_t{0}));
+    return rows;
+  };
+  const Lines before = columns();
+  ASSERT_EQ(before, (Lines{"1:9:7:2", "5:9:5:3"}));
   auto* editor = qobject_cast<TfrmSource*>(OpenObject(*window, okFunction, "S1", "FD", 0, 0, 0));
   ASSERT_NE(editor, nullptr) << ::testing::PrintToString(Boxes());
   ASSERT_GE(Text(*editor).size(), 2u);
@@ -205,7 +212,7 @@ TEST_F(SourceEditorTest, AFunctionCompiledUnchangedKeepsItsReturnTypeSizes) {
   editor->actCompile->trigger();
   EXPECT_EQ(Boxes(), Lines{kCompiled});
   EXPECT_EQ(Journal().size(), 2u) << ::testing::PrintToString(Journal());
-  EXPECT_EQ(Value(*window, columns), before);
+  EXPECT_EQ(columns(), before);
 }
 
 // A function read from the catalogue whose name needs quotes is written

@@ -74,6 +74,17 @@ class TableScriptTest : public ObjEditTest {
     form->Discard();
     return out.str();
   }
+  // The first values of a query's rows.
+  static Lines Rows(TfrmObject& window, const std::string& sql) {
+    Lines rows;
+    for (TovSQLQuery& q = window.OpenSQL(sql); !q.Eof(); q.Next()) rows.push_back(q.AsString(size_t{0}));
+    return rows;
+  }
+  static std::string Join(const Lines& rows, const std::string& separator) {
+    std::string joined;
+    for (size_t i = 0; i < rows.size(); ++i) joined += (i == 0 ? std::string() : separator) + rows[i];
+    return joined;
+  }
   static std::string Script(TfrmObject& window, const std::string& name, const std::string& newSchema = "",
                             const std::string& newName = "") {
     std::ostringstream out;
@@ -224,26 +235,25 @@ TEST_F(TableScriptTest, AnExportedTableRunsBackWholeOnAFreshDataSource) {
 
   // The catalogue's own rows, without the codes a data source gives.
   const Lines facts{
-      "SELECT GROUP_CONCAT(C.COLUMN_NAME || ':' || C.DATA_TYPE || ':' || C.NULLABLE, ' ') FROM "
-      "RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T WHERE C.TABLE_CODE = T.TABLE_CODE AND "
-      "T.TABLE_NAME = 'T' ORDER BY C.COLUMN_CODE",
-      "SELECT GROUP_CONCAT(C1 || '/' || C2 || '/' || IFNULL(C3, '-'), ' ') FROM (SELECT * FROM S1.T ORDER BY C1)",
-      "SELECT GROUP_CONCAT(I.INDEX_DSO_NAME, ' ') FROM RDBII_SYSTEM.RDBII_INDEX I, RDBII_SYSTEM.RDBII_TABLE T WHERE "
+      "SELECT C.COLUMN_NAME || ':' || C.DATA_TYPE || ':' || C.NULLABLE FROM RDBII_SYSTEM.RDBII_COLUMN C, "
+      "RDBII_SYSTEM.RDBII_TABLE T WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T' ORDER BY C.COLUMN_CODE",
+      "SELECT C1 || '/' || CAST(C2 AS VARCHAR(20)) || '/' || COALESCE(CAST(C3 AS VARCHAR(20)), '-') FROM S1.T "
+      "ORDER BY C1",
+      "SELECT I.INDEX_DSO_NAME FROM RDBII_SYSTEM.RDBII_INDEX I, RDBII_SYSTEM.RDBII_TABLE T WHERE "
       "I.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T'",
-      "SELECT GROUP_CONCAT(DSO_NAME || ':' || NAME || ':' || TYPE, ' ') FROM (SELECT * FROM "
-      "RDBII_SYSTEM.RDBII_DSI_STATUS WHERE TABLE_NAME = 'T' ORDER BY NAME)",
-      "SELECT GROUP_CONCAT(GRANTEE || ':' || PRIVILEGE_TYPE || ':' || IS_GRANTABLE, ' ') FROM (SELECT * FROM "
-      "RDBII_SYSTEM.RDBII_PRIVILEGES P, RDBII_SYSTEM.RDBII_TABLE T WHERE P.TABLE_CODE = T.TABLE_CODE AND "
-      "T.TABLE_NAME = 'T' ORDER BY GRANTEE, PRIVILEGE_TYPE)",
-      "SELECT GROUP_CONCAT(R.ROLE_NAME || ':' || P.PRIVILEGE_TYPE, ' ') FROM (SELECT * FROM "
-      "RDBII_SYSTEM.RDBII_ROLE_PRIV ORDER BY PRIVILEGE_TYPE) P, RDBII_SYSTEM.RDBII_ROLE R WHERE "
-      "P.ROLE_CODE = R.ROLE_CODE",
+      "SELECT DSO_NAME || ':' || NAME || ':' || TYPE FROM RDBII_SYSTEM.RDBII_DSI_STATUS WHERE TABLE_NAME = 'T' "
+      "ORDER BY NAME",
+      "SELECT GRANTEE || ':' || PRIVILEGE_TYPE || ':' || IS_GRANTABLE FROM RDBII_SYSTEM.RDBII_PRIVILEGES P, "
+      "RDBII_SYSTEM.RDBII_TABLE T WHERE P.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T' ORDER BY GRANTEE, "
+      "PRIVILEGE_TYPE",
+      "SELECT R.ROLE_NAME || ':' || P.PRIVILEGE_TYPE FROM RDBII_SYSTEM.RDBII_ROLE_PRIV P, RDBII_SYSTEM.RDBII_ROLE R "
+      "WHERE P.ROLE_CODE = R.ROLE_CODE ORDER BY P.PRIVILEGE_TYPE",
   };
   for (const std::string& sql : facts) {
     SCOPED_TRACE(sql);
-    const std::string original = Value(*window, sql);
+    const std::string original = Join(Rows(*window, sql), " ");
     EXPECT_NE(original, "");
-    EXPECT_EQ(Value(*fresh, sql), original);
+    EXPECT_EQ(Join(Rows(*fresh, sql), " "), original);
   }
   EXPECT_EQ(exportTable(*fresh), script);
 }
@@ -286,24 +296,46 @@ TEST_F(TableScriptTest, ChecksAndForeignKeysRunBackOnAFreshDataSource) {
   fresh->ExecScript(written, false);
   for (const std::string& statement : Journal()) EXPECT_NE(statement.rfind("failed: ", 0), 0u) << statement;
 
-  // The constraint rows without the codes a data source gives (nor their order).
-  const std::string constraints =
-      "SELECT GROUP_CONCAT(ROW, ' | ') FROM (SELECT T.SCHEMA_NAME || '.' || T.TABLE_NAME || ' ' || "
-      "K.CONSTRAINT_TYPE || ' ' || IFNULL(CK.CONSTRAINT_NAME, IFNULL(R.CONSTRAINT_NAME, '')) || ' (' || "
-      "(SELECT GROUP_CONCAT(C.COLUMN_NAME || ':' || U.LIST_TYPE, ',') FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE U, "
-      "RDBII_SYSTEM.RDBII_COLUMN C WHERE U.OBJECT_CODE = K.CONSTRAINT_CODE AND C.TABLE_CODE = U.TABLE_CODE AND "
-      "C.COLUMN_CODE = U.COLUMN_CODE) || ') ' || IFNULL(CK.CHECK_CONDITION, (SELECT GROUP_CONCAT(REF_SCHEMA_NAME || '.' "
-      "|| REF_TABLE_NAME || '.' || REF_COLUMN_NAME || ' ' || UPDATE_RULE || '/' || DELETE_RULE, ',') FROM "
-      "RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT X WHERE X.CONSTRAINT_CODE = K.CONSTRAINT_CODE)) ROW FROM "
-      "RDBII_SYSTEM.RDBII_CONSTRAINT K JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = K.TABLE_CODE LEFT JOIN "
-      "RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT CK ON CK.CONSTRAINT_CODE = K.CONSTRAINT_CODE LEFT JOIN (SELECT DISTINCT "
-      "CONSTRAINT_CODE, CONSTRAINT_NAME FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT) R ON R.CONSTRAINT_CODE = "
-      "K.CONSTRAINT_CODE ORDER BY ROW)";
-  const std::string original = Value(*window, constraints);
+  // The constraint rows without the codes a data source gives (nor their
+  // order): its columns, and its check or its references; a key, having
+  // neither, is not among them.
+  const auto constraints = [](TfrmObject& on) {
+    struct Found {
+      std::string code, head, check;
+      bool checks;
+    };
+    std::vector<Found> found;
+    for (TovSQLQuery& q = on.OpenSQL(
+             "SELECT CAST(K.CONSTRAINT_CODE AS VARCHAR(20)), T.SCHEMA_NAME || '.' || T.TABLE_NAME || ' ' || "
+             "K.CONSTRAINT_TYPE || ' ' || COALESCE(CK.CONSTRAINT_NAME, R.CONSTRAINT_NAME, ''), CK.CHECK_CONDITION "
+             "FROM RDBII_SYSTEM.RDBII_CONSTRAINT K JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = K.TABLE_CODE "
+             "LEFT JOIN RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT CK ON CK.CONSTRAINT_CODE = K.CONSTRAINT_CODE LEFT JOIN "
+             "(SELECT DISTINCT CONSTRAINT_CODE, CONSTRAINT_NAME FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT) R ON "
+             "R.CONSTRAINT_CODE = K.CONSTRAINT_CODE");
+         !q.Eof(); q.Next())
+      found.push_back({q.AsString(size_t{0}), q.AsString(size_t{1}), q.AsString(size_t{2}), !q.Value(size_t{2}).isNull()});
+    Lines rows;
+    for (const Found& f : found) {
+      const Lines columns =
+          Rows(on, "SELECT C.COLUMN_NAME || ':' || U.LIST_TYPE FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE U, "
+                   "RDBII_SYSTEM.RDBII_COLUMN C WHERE U.OBJECT_CODE = " + f.code + " AND C.TABLE_CODE = U.TABLE_CODE "
+                   "AND C.COLUMN_CODE = U.COLUMN_CODE ORDER BY U.ORDINAL_POSITION");
+      const Lines references =
+          f.checks ? Lines{f.check}
+                   : Rows(on, "SELECT REF_SCHEMA_NAME || '.' || REF_TABLE_NAME || '.' || REF_COLUMN_NAME || ' ' || "
+                              "UPDATE_RULE || '/' || DELETE_RULE FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT WHERE "
+                              "CONSTRAINT_CODE = " + f.code);
+      if (!columns.empty() && !references.empty())
+        rows.push_back(f.head + " (" + Join(columns, ",") + ") " + Join(references, ","));
+    }
+    std::sort(rows.begin(), rows.end());
+    return Join(rows, " | ");
+  };
+  const std::string original = constraints(*window);
   EXPECT_NE(original.find("S1.C CK CK_CODE (CODE:C) CODE IN ('A', 'B')\r\n  -- 'Q' is no code"), std::string::npos)
       << original;
   EXPECT_NE(original.find("S1.C FK FK_B (PB:F) S2.P.B /CASCADE"), std::string::npos) << original;
-  EXPECT_EQ(Value(*fresh, constraints), original);
+  EXPECT_EQ(constraints(*fresh), original);
   EXPECT_EQ(script(*fresh, "S1", "C"), written);
 
   for (TfrmObject* on : {window, fresh}) {

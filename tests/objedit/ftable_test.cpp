@@ -434,7 +434,8 @@ TEST_F(TableEditorTest, IntervalColumnsKeepTheirQualifiersThroughTheCreateText) 
   TfrmObject* window = Logon();
   window->ExecSQL("CREATE TABLE S1.TI (A INTERVAL DAY(3) TO SECOND NOT NULL, B INTERVAL YEAR(4), "
                   "C INTERVAL minute(2) to second, D INTERVAL MONTH, PRIMARY KEY(A))");
-  EXPECT_EQ(Value(*window, "SELECT DATA_TYPE || NUMERIC_RADIX || '/' || NUMERIC_PRECISION FROM "
+  EXPECT_EQ(Value(*window, "SELECT DATA_TYPE || CAST(NUMERIC_RADIX AS VARCHAR(20)) || '/' || CAST(NUMERIC_PRECISION AS "
+                           "VARCHAR(20)) FROM "
                            "RDBII_SYSTEM.RDBII_COLUMN WHERE COLUMN_NAME = 'A' AND DATA_TYPE = 'IT'"),
             "IT10/3");
   const Recreated t = Recreate(*window, "TI");
@@ -464,9 +465,9 @@ TEST_F(TableEditorTest, IntervalFractionDigitsKeepThroughTheCreateText) {
   window->ExecSQL("CREATE TABLE S1.TF (A INTERVAL SECOND(3,2), B INTERVAL DAY(3) TO SECOND(2), "
                   "C INTERVAL HOUR TO SECOND(0), D INTERVAL MINUTE(4) TO SECOND(9), E INTERVAL DAY TO SECOND)");
   const auto catalogued = [&](const Case& c) {
-    return Value(*window, std::string("SELECT NUMERIC_RADIX || '/' || NUMERIC_PRECISION || '/' || "
-                                      "COALESCE(CAST(NUMERIC_SCALE AS CHAR(2)), '-') FROM RDBII_SYSTEM.RDBII_COLUMN "
-                                      "WHERE COLUMN_NAME = '") +
+    return Value(*window, std::string("SELECT CAST(NUMERIC_RADIX AS VARCHAR(20)) || '/' || CAST(NUMERIC_PRECISION "
+                                      "AS VARCHAR(20)) || '/' || COALESCE(CAST(NUMERIC_SCALE AS VARCHAR(20)), '-') "
+                                      "FROM RDBII_SYSTEM.RDBII_COLUMN WHERE COLUMN_NAME = '") +
                                 c.column + "' AND DATA_TYPE = 'IT'");
   };
   for (const Case& c : cases) EXPECT_EQ(catalogued(c), c.catalogued) << c.column;

@@ -131,7 +131,8 @@ TEST_F(TableDataTest, ValuesAFieldCannotTakeAreRefusedWhereTheyWereTyped) {
   const auto rows = [&] {
     std::string all;
     for (const char* key : {"1", "2", "3"})
-      all += Value(*window, "SELECT K || '|' || Q || '|' || P || '|' || COALESCE(CAST(D AS CHAR(10)), '-') || '|' || N "
+      all += Value(*window, "SELECT CAST(K AS VARCHAR(20)) || '|' || CAST(Q AS VARCHAR(20)) || '|' || "
+                            "CAST(P AS VARCHAR(20)) || '|' || COALESCE(CAST(D AS CHAR(10)), '-') || '|' || N "
                             "FROM S1.R WHERE K = " + std::string(key)) + ";";
     return all;
   };
@@ -191,10 +192,16 @@ TEST_F(TableDataTest, ScriptRowsReplayIntoAnEmptySchema) {
   Lines lines;
   for (const QString& line : QString::fromStdString(text).split("\r\n")) lines.push_back(line.toStdString());
   window->ExecScript(lines, false);
-  const std::string rows = "SELECT TRIM(A) || '|' || B || '|' || COALESCE(N, '-') || '|' || COALESCE(CAST(D AS CHAR(10)), "
-                           "'-') || '|' || COALESCE(CAST(T AS CHAR(30)), '-') || '|' || COALESCE(HEX(X), '-') FROM ";
-  for (const char* key : {"10", "20", "30"})
-    EXPECT_EQ(Value(*window, rows + "S2.D WHERE B = " + key), Value(*window, rows + "S1.D WHERE B = " + key)) << key;
+  // A row as text, its bytes in hexadecimal.
+  const auto row = [&](const std::string& table, const std::string& key) {
+    TovSQLQuery& q = window->OpenSQL("SELECT TRIM(A) || '|' || CAST(B AS VARCHAR(20)) || '|' || COALESCE(N, '-') || '|' "
+                                     "|| COALESCE(CAST(D AS CHAR(10)), '-') || '|' || COALESCE(CAST(T AS CHAR(30)), '-'), "
+                                     "X FROM " + table + " WHERE B = " + key);
+    if (q.Eof()) return std::string();
+    const QVariant& bytes = q.Value(size_t{1});
+    return q.AsString(size_t{0}) + "|" + (bytes.isNull() ? "-" : bytes.toByteArray().toHex().toUpper().toStdString());
+  };
+  for (const char* key : {"10", "20", "30"}) EXPECT_EQ(row("S2.D", key), row("S1.D", key)) << key;
 }
 
 TEST_F(TableDataTest, RowsGoToTheirDataFilesAndIndexesFollow) {

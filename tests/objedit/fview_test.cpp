@@ -70,17 +70,23 @@ TEST_F(ViewScriptTest, TheCreateViewWithItsOwnColumnsUnderItsOwnOrATargetName) {
   EXPECT_EQ(Journal(), Lines{});
 
   // Run back in place of the view, the names and comments are as they were.
-  const std::string columns =
-      "SELECT GROUP_CONCAT(C.COLUMN_NAME || ':' || IFNULL(M.COMMENT_VALUE, '-'), ' ') FROM RDBII_SYSTEM.RDBII_TABLE T "
-      "JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = T.TABLE_CODE LEFT JOIN RDBII_SYSTEM.RDBII_COMMENT M ON "
-      "M.TABLE_CODE = T.TABLE_CODE AND M.COLUMN_CODE = C.COLUMN_CODE AND M.COMMENT_TYPE = 'CL' WHERE T.TABLE_NAME = "
-      "'W' ORDER BY C.COLUMN_CODE";
-  const std::string before = Value(*window, columns);
-  EXPECT_EQ(before, "CODE:コード n:-");
+  const auto columns = [&] {
+    Lines rows;
+    for (TovSQLQuery& q = window->OpenSQL(
+             "SELECT C.COLUMN_NAME || ':' || COALESCE(M.COMMENT_VALUE, '-') FROM RDBII_SYSTEM.RDBII_TABLE T JOIN "
+             "RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = T.TABLE_CODE LEFT JOIN RDBII_SYSTEM.RDBII_COMMENT M ON "
+             "M.TABLE_CODE = T.TABLE_CODE AND M.COLUMN_CODE = C.COLUMN_CODE AND M.COMMENT_TYPE = 'CL' WHERE "
+             "T.TABLE_NAME = 'W' ORDER BY C.COLUMN_CODE");
+         !q.Eof(); q.Next())
+      rows.push_back(q.AsString(size_t{0}));
+    return rows;
+  };
+  const Lines before = columns();
+  EXPECT_EQ(before, (Lines{"CODE:コード", "n:-"}));
   const Lines w = ScriptLines(*window, "W", "", "");
   window->ExecSQL("DROP VIEW S1.W");
   EXPECT_NO_THROW(window->ExecScript(w, false));
-  EXPECT_EQ(Value(*window, columns), before);
+  EXPECT_EQ(columns(), before);
 }
 
 }  // namespace

@@ -166,10 +166,13 @@ TEST_F(EditorProtocolTest, CompileOutcomesInTheJournal) {
     EXPECT_EQ(boxes, c.boxes);
     EXPECT_EQ(form->IsNew, c.isNewAfter);
     EXPECT_EQ(form->Changed, c.changedAfter);
-    TovSQLQuery& q = connection->OpenSQL(
-        "SELECT GROUP_CONCAT(C.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T "
-        "WHERE C.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = '" + std::string(c.existing ? "T1" : "T2") + "'");
-    EXPECT_EQ(q.Eof() ? "" : q.AsString(size_t{0}), c.tableAfter);
+    std::string columns;
+    for (TovSQLQuery& q = connection->OpenSQL(
+             "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T WHERE C.TABLE_CODE = "
+             "T.TABLE_CODE AND T.TABLE_NAME = '" + std::string(c.existing ? "T1" : "T2") + "' ORDER BY C.COLUMN_CODE");
+         !q.Eof(); q.Next())
+      columns += (columns.empty() ? "" : ",") + q.AsString(size_t{0});
+    EXPECT_EQ(columns, c.tableAfter);
     form->SetChanged(false);
     form->Discard();
     env.Dialogs().messages.clear();
