@@ -200,9 +200,9 @@ TEST_F(ConstraintRebuildTest, ChecksAndForeignKeysAreShownKeptAndDeletedOneByOne
   TfrmObject* window =
       LogonWithTable(", UNIQUE(C3), CONSTRAINT CK3 CHECK (C3 >= 0), CONSTRAINT FK2 FOREIGN KEY (C3) REFERENCES S1.T(C3)");
   const std::string kept =
-      "SELECT GROUP_CONCAT(CONSTRAINT_TYPE, ',') FROM (SELECT K.CONSTRAINT_TYPE FROM RDBII_SYSTEM.RDBII_CONSTRAINT K, "
-      "RDBII_SYSTEM.RDBII_TABLE T WHERE K.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T' ORDER BY 1)";
-  ASSERT_EQ(Value(*window, kept), "CK,FK,PK,UK");
+      "SELECT K.CONSTRAINT_TYPE FROM RDBII_SYSTEM.RDBII_CONSTRAINT K, "
+      "RDBII_SYSTEM.RDBII_TABLE T WHERE K.TABLE_CODE = T.TABLE_CODE AND T.TABLE_NAME = 'T' ORDER BY 1";
+  ASSERT_EQ(Joined(Column(*window, kept), ","), "CK,FK,PK,UK");
   struct Case {
     const char* kind;
     const char* name;
@@ -241,7 +241,7 @@ TEST_F(ConstraintRebuildTest, ChecksAndForeignKeysAreShownKeptAndDeletedOneByOne
     Run(*editor->actDelete);
     ExpectNoFailedStatement();
     EXPECT_EQ(CreateTableRun().find(c.name), std::string::npos) << CreateTableRun();
-    EXPECT_EQ(Value(*window, kept), c.left);
+    EXPECT_EQ(Joined(Column(*window, kept), ","), c.left);
     QApplication::processEvents();
     EXPECT_EQ(Windows<TfrmConst>().size(), 0u);
     table->Discard();

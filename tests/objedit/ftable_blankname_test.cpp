@@ -30,8 +30,8 @@ class BlankNameTest : public TableCompileTest {
     symfoware::ClearStatementJournal();
   }
   static Lines Rows(TfrmObject& window) {
-    return Column(window, "SELECT C1 || '|' || IFNULL(\"ITEM NAME\", '-') || '|' || IFNULL(\"数　量\", '-') FROM "
-                          "S1.T ORDER BY 1");
+    return Column(window, "SELECT C1 || '|' || COALESCE(\"ITEM NAME\", '-') || '|' || "
+                          "COALESCE(CAST(\"数　量\" AS VARCHAR(20)), '-') FROM S1.T ORDER BY 1");
   }
   // Types into a cell of the column grid as a user does.
   static void TypeCell(TfrmTable& editor, int col, int row, const QString& text) {

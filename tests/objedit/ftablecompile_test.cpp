@@ -107,7 +107,7 @@ TEST_F(TableCompileTest, ARequiredColumnAppendedToAnEmptyTableIsAltered) {
   }
   EXPECT_NE(refusal.find("JYP5012E NULL値は格納できません: T.C4"), std::string::npos) << refusal;
   window->ExecSQL("INSERT INTO S1.T (C1, C4) VALUES ('A', 4)");
-  EXPECT_EQ(Column(*window, "SELECT C1 || C4 FROM S1.T"), Lines{"A4"});
+  EXPECT_EQ(Column(*window, "SELECT C1 || CAST(C4 AS VARCHAR(20)) FROM S1.T"), Lines{"A4"});
 }
 
 // An index whose keys are expressions and descending columns is made again
@@ -116,11 +116,11 @@ TEST_F(TableCompileTest, ARebuildMakesAnIndexOfExpressionsAgainWithItsKeys) {
   TfrmObject* window = LogonWithTable();
   window->ExecSQL("CREATE INDEX S1.T.IXE KEY(C3 DESC, ABS(C2) + C3, UPPER(C1)) ON DBSPACE1");
   const std::string keys =
-      "SELECT GROUP_CONCAT(KEY, ', ') FROM (SELECT IFNULL(K.KEY_EXPRESSION, C.COLUMN_NAME) || ' ' || K.KEY_ORDER KEY "
+      "SELECT COALESCE(K.KEY_EXPRESSION, C.COLUMN_NAME) || ' ' || K.KEY_ORDER "
       "FROM RDBII_SYSTEM.RDBII_INDEX_KEY K JOIN RDBII_SYSTEM.RDBII_INDEX I ON I.INDEX_DSO_CODE = K.INDEX_DSO_CODE "
       "LEFT JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = K.TABLE_CODE AND C.COLUMN_CODE = K.COLUMN_CODE WHERE "
-      "I.INDEX_DSO_NAME = 'IXE' ORDER BY K.ORDINAL_POSITION)";
-  ASSERT_EQ(Value(*window, keys), "C3 DESC, ABS(C2) + C3 ASC, UPPER(C1) ASC");
+      "I.INDEX_DSO_NAME = 'IXE' ORDER BY K.ORDINAL_POSITION";
+  ASSERT_EQ(Joined(Column(*window, keys), ", "), "C3 DESC, ABS(C2) + C3 ASC, UPPER(C1) ASC");
   const TTableState before = State(*window);
   TfrmTable* editor = Open(*window);
   ASSERT_NE(editor, nullptr);
@@ -132,7 +132,7 @@ TEST_F(TableCompileTest, ARebuildMakesAnIndexOfExpressionsAgainWithItsKeys) {
   const TTableState after = State(*window);
   EXPECT_EQ(after.Indexes, before.Indexes);
   EXPECT_EQ(after.Rows, before.Rows);
-  EXPECT_EQ(Value(*window, keys), "C3 DESC, ABS(C2) + C3 ASC, UPPER(C1) ASC");
+  EXPECT_EQ(Joined(Column(*window, keys), ", "), "C3 DESC, ABS(C2) + C3 ASC, UPPER(C1) ASC");
 }
 
 // The tree's index list shows every key as the index editor does: columns,
@@ -317,7 +317,7 @@ TEST_F(TableCompileTest, ARenamedColumnKeepsItsRowsAndADeletedOneLosesThem) {
   const Lines previewed = Compile(*editor);
   const TTableState after = State(*window);
   EXPECT_EQ(after.Columns, (Lines{"C1 CH NO NULL", "C9 IN YES NULL"}));
-  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C9, '-') FROM S1.T ORDER BY 1"),
+  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || COALESCE(CAST(C9 AS VARCHAR(20)), '-') FROM S1.T ORDER BY 1"),
             (Lines{"A|10", "B|-", "C|30"}));
   EXPECT_EQ(after.Copies, Lines{});
   // The index on the deleted C2 goes with it, as on a server; the preview
@@ -348,9 +348,7 @@ TEST_F(TableCompileTest, TheSourcePageSetsTheRowsAsideAndLeavesThemInTheCopy) {
   EXPECT_EQ(after.Columns, before.Columns);
   EXPECT_EQ(after.Rows, Lines{});
   ASSERT_EQ(after.Copies.size(), 1u);
-  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1." +
-                                after.Copies[0] + " ORDER BY 1"),
-            before.Rows);
+  EXPECT_EQ(RowsOf(*window, after.Copies[0]), before.Rows);
 }
 
 // An index keyed on a column the edited source no longer declares goes
@@ -404,9 +402,7 @@ TEST_F(TableCompileTest, TheSourcePageLeavesOutTheIndexOnAColumnItNoLongerDeclar
     EXPECT_EQ(after.Views, before.Views);
     EXPECT_EQ(Value(*window, "SELECT COUNT(*) FROM S1.T"), "0");
     ASSERT_EQ(after.Copies.size(), 1u);
-    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1." +
-                                  after.Copies[0] + " ORDER BY 1"),
-              before.Rows);
+    EXPECT_EQ(RowsOf(*window, after.Copies[0]), before.Rows);
     editor->SetChanged(false);
     editor->Discard();
     window->ExecSQL("DROP TABLE S1.T CASCADE");
@@ -580,9 +576,7 @@ TEST_F(TableCompileFailureTest, AFailedWayBackKeepsEveryRowInTheCopyAndSaysSo) {
   Compile(*editor);
   const TTableState after = State(*window);
   ASSERT_EQ(after.Copies.size(), 1u);
-  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1." +
-                                after.Copies[0] + " ORDER BY 1"),
-            before.Rows);
+  EXPECT_EQ(RowsOf(*window, after.Copies[0]), before.Rows);
   ASSERT_FALSE(Boxes().empty());
   // The rows' statement is named with the server's reason; the hold that
   // could not bring them back is rolled back whole, its steps named.

@@ -147,7 +147,7 @@ TEST_F(TableRebuildTest, NamedConstraintsComeBackUnderTheirNames) {
   EXPECT_EQ(Boxes(), Lines{});
   EXPECT_FALSE(editor->Changed);
   EXPECT_EQ(Column(*window, names), made);
-  EXPECT_EQ(Column(*window, "SELECT C1 || ':' || IFNULL(C3, '') FROM S1.T ORDER BY C1"),
+  EXPECT_EQ(Column(*window, "SELECT C1 || ':' || COALESCE(CAST(C3 AS VARCHAR(20)), '') FROM S1.T ORDER BY C1"),
             (Lines{"A:10", "B:", "C:30"}));
   editor->Discard();
 }
@@ -483,7 +483,8 @@ TEST_F(TableRebuildTest, ALowerCaseTableOpensFromTheListAndIsRebuilt) {
   MoveC3Up(*editor);
   Compile(*editor);
   EXPECT_EQ(Boxes(), Lines{});
-  EXPECT_EQ(Column(*window, "SELECT C1 || C2 || C3 FROM S1.\"tx\""), Lines{"A12"});
+  EXPECT_EQ(Column(*window, "SELECT C1 || CAST(C2 AS VARCHAR(20)) || CAST(C3 AS VARCHAR(20)) FROM S1.\"tx\""),
+            Lines{"A12"});
   EXPECT_EQ(Column(*window, "SELECT COLUMN_NAME FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE T WHERE "
                             "T.TABLE_NAME = 'tx' AND C.TABLE_CODE = T.TABLE_CODE ORDER BY C.ORDINAL_POSITION"),
             (Lines{"C1", "C3", "C2"}));
@@ -504,8 +505,8 @@ TEST_F(TableRebuildTest, ColumnNamesPastTheNameFieldAreRebuiltWithTheirRows) {
                  " CHAR(4), " + note + " INTEGER, PRIMARY KEY(" + key + ")) ON DBSPACE1",
              "INSERT INTO S1.T VALUES (1, 10, 'a', 5)", "INSERT INTO S1.T VALUES (2, NULL, 'b', NULL)"})
     window->ExecSQL(sql);
-  const std::string rows = "SELECT " + key + " || '|' || IFNULL(" + owner + ", '-') || '|' || " + longest +
-                           " FROM S1.T ORDER BY 1";
+  const std::string rows = "SELECT CAST(" + key + " AS VARCHAR(20)) || '|' || COALESCE(CAST(" + owner +
+                           " AS VARCHAR(20)), '-') || '|' || " + longest + " FROM S1.T ORDER BY 1";
   const Lines before = Column(*window, rows);
   ASSERT_EQ(before.size(), 2u);
   const std::string keyColumns = "SELECT TRIM(C.COLUMN_NAME) FROM RDBII_SYSTEM.RDBII_CONSTRAINT K, "

@@ -110,7 +110,7 @@ TEST_F(TableRecoveryTest, RowsAnotherProgramWroteBetweenTheStagesAreNeverDropped
   }
   QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
   const bool compiled = Held(ended);
-  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), (Lines{"A|7", "Q|8"}));
+  EXPECT_EQ(KeysAndC2(*window), (Lines{"A|7", "Q|8"}));
   const std::string copy = CopyOf(*window);
   EXPECT_FALSE(copy.empty());
   EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
@@ -136,7 +136,7 @@ TEST_F(TableRecoveryTest, RowsAnotherProgramWroteBetweenTheStagesAreNeverDropped
   ASSERT_NE(editor, nullptr);
   ASSERT_FALSE(boxes.empty());
   EXPECT_TRUE(Contains(boxes[0], "再作成の後に入ったデータ: 2 件")) << ::testing::PrintToString(boxes);
-  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), (Lines{"A|7", "Q|8"}));
+  EXPECT_EQ(KeysAndC2(*window), (Lines{"A|7", "Q|8"}));
   EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
 }
 
@@ -339,7 +339,7 @@ TEST_F(TableRecoveryTest, APreviewConfirmedAfterAnotherProgramsRebuildRunsNothin
   ASSERT_TRUE(HoldBetweenStages(held));
   TfrmObject* window = LogonWithEverything();
   const TSchemaState before = Snapshot(*window);
-  const Lines values = Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1");
+  const Lines values = RowsOf(*window, "T");
   Disconnect(*window);
   const std::string saved = env.Path("saved");
   CopyFolder(Folder(), saved);
@@ -403,8 +403,7 @@ TEST_F(TableRecoveryTest, APreviewConfirmedAfterAnotherProgramsRebuildRunsNothin
     EXPECT_EQ(after.Views, before.Views);
     EXPECT_EQ(after.Triggers, before.Triggers);
     EXPECT_EQ(after.Copies, Lines{});
-    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1"),
-              values);
+    EXPECT_EQ(RowsOf(*window, "T"), values);
     EXPECT_EQ(State(*window).Columns, (Lines{"C1 CH NO NULL", "C3 IN YES NULL", "C2 IN YES 0", "NM CV YES NULL"}));
     EXPECT_EQ(Records(), Lines{});
     // Read again: B's grid shows the table as A left it.
@@ -677,7 +676,8 @@ TEST_F(TableRecoveryTest, AWayBackBesideAWriterHoldsTheTableToItsLastStep) {
       Lines found;
       for (const std::string& table : Column(*window, "SELECT TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE WHERE "
                                                       "SCHEMA_NAME = 'S1' AND TABLE_TYPE <> 'VW' AND TABLE_NAME LIKE 'T%'"))
-        for (const std::string& row : Column(*window, "SELECT TRIM(C1) || '=' || C3 FROM S1.\"" + table + "\""))
+        for (const std::string& row :
+             Column(*window, "SELECT TRIM(C1) || '=' || CAST(C3 AS VARCHAR(20)) FROM S1.\"" + table + "\""))
           found.push_back(row);
       for (const auto& [key, value] : rows)
         EXPECT_NE(std::find(found.begin(), found.end(), key + "=" + value), found.end())

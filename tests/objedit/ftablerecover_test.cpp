@@ -239,7 +239,7 @@ TEST_F(TableRecoveryTest, ATableChangedAfterItsRebuildStoppedLosesNothing) {
   TfrmTable* editor = Open(*window);
   ASSERT_NE(editor, nullptr);
   editor->Discard();
-  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(LATER, '-') FROM S1.T ORDER BY 1"),
+  EXPECT_EQ(Column(*window, "SELECT C1 || '|' || COALESCE(CAST(LATER AS VARCHAR(20)), '-') FROM S1.T ORDER BY 1"),
             (Lines{"N1|-", "N2|-", "N3|-"}));
   EXPECT_EQ(Column(*window, "SELECT C1 FROM S1." + copy + " ORDER BY 1"), (Lines{"A", "B", "C"}));
   const Lines boxes = Boxes();
@@ -493,7 +493,7 @@ TEST_F(TableRecoveryTest, AWayBackThatMadeEverythingKeepsEveryLaterWriteWhatever
   ASSERT_EQ(Records().size(), 1u);
   for (const std::string& sql : Lines{"UPDATE S1.T SET C2 = 77", "INSERT INTO S1.T (C1, C2, C3) VALUES ('Q', 8, 8)"})
     window->ExecSQL(sql);
-  const Lines written = Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1");
+  const Lines written = KeysAndC2(*window);
   Disconnect(*window);
   // No first (the record stays for the next logon), then yes.
   for (const int answer : {IDNO, IDYES}) {
@@ -505,7 +505,7 @@ TEST_F(TableRecoveryTest, AWayBackThatMadeEverythingKeepsEveryLaterWriteWhatever
     EXPECT_TRUE(Contains(boxes[0], "DROP TABLE S1." + copy)) << boxes[0];
     EXPECT_EQ(BoxesWith("止まった後に変更"), 0u);
     EXPECT_EQ(BoxesWith("一致しない"), 0u);
-    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || C2 FROM S1.T ORDER BY 1"), written);
+    EXPECT_EQ(KeysAndC2(*window), written);
     EXPECT_EQ(CopyOf(*window).empty(), answer == IDYES);
     EXPECT_EQ(Records().size(), answer == IDYES ? 0u : 1u);
     Disconnect(*window);

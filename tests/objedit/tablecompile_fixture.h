@@ -23,6 +23,16 @@
 
 namespace testing_objedit {
 
+// The lines one after another with `separator` between them.
+inline std::string Joined(const Lines& lines, const std::string& separator) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    if (&line != &lines.front()) joined += separator;
+    joined += line;
+  }
+  return joined;
+}
+
 // A copy of S1.T, and the definitions a rebuild keeps beside it.
 inline constexpr const char* kCopyPattern = "SUBSTR(TABLE_NAME, 1, 2) = 'T_' AND TABLE_NAME NOT LIKE '%_DEF'";
 inline constexpr const char* kDefinitionsPattern = "SUBSTR(TABLE_NAME, 1, 2) = 'T_' AND TABLE_NAME LIKE '%_DEF'";
@@ -91,13 +101,22 @@ class TableCompileTest : public FramesTest {
     }
     return out;
   }
+  // The rows of S1.<table> (T or a copy of it) as "C1|C2|C3", NULL as "-".
+  static Lines RowsOf(TfrmObject& window, const std::string& table) {
+    return Column(window, "SELECT C1 || '|' || COALESCE(CAST(C2 AS VARCHAR(20)), '-') || '|' || "
+                          "COALESCE(CAST(C3 AS VARCHAR(20)), '-') FROM S1." + table + " ORDER BY 1");
+  }
+  // The rows of S1.T as "C1|C2".
+  static Lines KeysAndC2(TfrmObject& window) {
+    return Column(window, "SELECT C1 || '|' || CAST(C2 AS VARCHAR(20)) FROM S1.T ORDER BY 1");
+  }
   static TTableState State(TfrmObject& window) {
     const std::string ofT = " T WHERE T.SCHEMA_NAME = 'S1' AND T.TABLE_NAME = 'T' AND ";
     TTableState s;
     s.Columns = Column(window, "SELECT C.COLUMN_NAME || ' ' || C.DATA_TYPE || ' ' || C.NULLABLE || ' ' || "
                                "C.DEFAULT_VALUE FROM RDBII_SYSTEM.RDBII_COLUMN C, RDBII_SYSTEM.RDBII_TABLE" + ofT +
                                    "C.TABLE_CODE = T.TABLE_CODE ORDER BY C.ORDINAL_POSITION");
-    s.Rows = Column(window, "SELECT C1 || '|' || IFNULL(C2, '-') || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1");
+    s.Rows = RowsOf(window, "T");
     s.Storage = Column(window, "SELECT DSO_NAME || ' ' || NAME FROM RDBII_SYSTEM.RDBII_DSI_STATUS WHERE "
                                "TABLE_NAME = 'T' AND TYPE = 'T' ORDER BY 1");
     s.Indexes = Column(window, "SELECT I.INDEX_DSO_NAME FROM RDBII_SYSTEM.RDBII_INDEX I, RDBII_SYSTEM.RDBII_TABLE" +

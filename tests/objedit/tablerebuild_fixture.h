@@ -75,7 +75,7 @@ class TableRebuildTest : public TableCompileTest {
       s.Rows.push_back(row);
     }
     for (const std::string& line :
-         Column(window, "SELECT T.TABLE_NAME || '.' || IFNULL(C.COLUMN_NAME, '') || ' ' || M.COMMENT_TYPE || ' ' || "
+         Column(window, "SELECT T.TABLE_NAME || '.' || COALESCE(C.COLUMN_NAME, '') || ' ' || M.COMMENT_TYPE || ' ' || "
                         "M.COMMENT_VALUE FROM RDBII_SYSTEM.RDBII_COMMENT M INNER JOIN RDBII_SYSTEM.RDBII_TABLE T ON "
                         "T.TABLE_CODE = M.TABLE_CODE LEFT OUTER JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = "
                         "M.TABLE_CODE AND C.COLUMN_CODE = M.COLUMN_CODE WHERE T.SCHEMA_NAME = 'S1'")) {
