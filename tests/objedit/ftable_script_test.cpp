@@ -80,11 +80,6 @@ class TableScriptTest : public ObjEditTest {
     for (TovSQLQuery& q = window.OpenSQL(sql); !q.Eof(); q.Next()) rows.push_back(q.AsString(size_t{0}));
     return rows;
   }
-  static std::string Join(const Lines& rows, const std::string& separator) {
-    std::string joined;
-    for (size_t i = 0; i < rows.size(); ++i) joined += (i == 0 ? std::string() : separator) + rows[i];
-    return joined;
-  }
   static std::string Script(TfrmObject& window, const std::string& name, const std::string& newSchema = "",
                             const std::string& newName = "") {
     std::ostringstream out;
@@ -251,9 +246,9 @@ TEST_F(TableScriptTest, AnExportedTableRunsBackWholeOnAFreshDataSource) {
   };
   for (const std::string& sql : facts) {
     SCOPED_TRACE(sql);
-    const std::string original = Join(Rows(*window, sql), " ");
+    const std::string original = Joined(Rows(*window, sql), " ");
     EXPECT_NE(original, "");
-    EXPECT_EQ(Join(Rows(*fresh, sql), " "), original);
+    EXPECT_EQ(Joined(Rows(*fresh, sql), " "), original);
   }
   EXPECT_EQ(exportTable(*fresh), script);
 }
@@ -326,10 +321,10 @@ TEST_F(TableScriptTest, ChecksAndForeignKeysRunBackOnAFreshDataSource) {
                               "UPDATE_RULE || '/' || DELETE_RULE FROM RDBII_SYSTEM.RDBII_REFERENTIAL_CONSTRAINT WHERE "
                               "CONSTRAINT_CODE = " + f.code);
       if (!columns.empty() && !references.empty())
-        rows.push_back(f.head + " (" + Join(columns, ",") + ") " + Join(references, ","));
+        rows.push_back(f.head + " (" + Joined(columns, ",") + ") " + Joined(references, ","));
     }
     std::sort(rows.begin(), rows.end());
-    return Join(rows, " | ");
+    return Joined(rows, " | ");
   };
   const std::string original = constraints(*window);
   EXPECT_NE(original.find("S1.C CK CK_CODE (CODE:C) CODE IN ('A', 'B')\r\n  -- 'Q' is no code"), std::string::npos)

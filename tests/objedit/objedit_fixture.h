@@ -33,6 +33,16 @@ namespace testing_objedit {
 
 using Lines = std::vector<std::string>;
 
+// The lines one after another with `separator` between them.
+inline std::string Joined(const Lines& lines, const std::string& separator) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    if (&line != &lines.front()) joined += separator;
+    joined += line;
+  }
+  return joined;
+}
+
 // The hold of a table: it changes nothing.
 inline bool TableHold(const std::string& statement) {
   const std::string text = TrimBlanks(statement);

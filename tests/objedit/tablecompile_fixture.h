@@ -23,16 +23,6 @@
 
 namespace testing_objedit {
 
-// The lines one after another with `separator` between them.
-inline std::string Joined(const Lines& lines, const std::string& separator) {
-  std::string joined;
-  for (const std::string& line : lines) {
-    if (&line != &lines.front()) joined += separator;
-    joined += line;
-  }
-  return joined;
-}
-
 // A copy of S1.T, and the definitions a rebuild keeps beside it.
 inline constexpr const char* kCopyPattern = "SUBSTR(TABLE_NAME, 1, 2) = 'T_' AND TABLE_NAME NOT LIKE '%_DEF'";
 inline constexpr const char* kDefinitionsPattern = "SUBSTR(TABLE_NAME, 1, 2) = 'T_' AND TABLE_NAME LIKE '%_DEF'";
