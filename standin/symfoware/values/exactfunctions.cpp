@@ -97,6 +97,19 @@ void RefuseNotANumber(sqlite3_context* context, sqlite3_value* value) {
   sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 
+// The two operands' `operation` by their digits, the answer written by
+// `result`; a refusal where an operand is no number or a divisor zero.
+void AnswerDigits(sqlite3_context* context, TOperation operation, sqlite3_value** argv,
+                  void (*result)(sqlite3_context*, const TDecimal&)) {
+  AnswerGuarded(context, [&] {
+    const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
+    if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
+    const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
+    if (!answer) return RefuseDivisionByZero(context);
+    result(context, *answer);
+  });
+}
+
 // STANDIN_ADD(x, y) and its kin: a number written as text is computed
 // with digit for digit, and so are integers whose result leaves 64 bits
 // and every quotient (a decimal one, as the server divides exact numbers;
@@ -115,13 +128,7 @@ void Compute(sqlite3_context* context, int, sqlite3_value** argv) {
     if (const std::optional<sqlite3_int64> n =
             IntegerAnswer(operation, sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1])))
       return sqlite3_result_int64(context, *n);
-  AnswerGuarded(context, [&] {
-    const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
-    if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
-    const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
-    if (!answer) return RefuseDivisionByZero(context);
-    ResultDecimal(context, *answer);
-  });
+  AnswerDigits(context, operation, argv, ResultDecimal);
 }
 
 // STANDIN_DECIMAL_ADD(x, y) and its kin: each operand by its digits (a
@@ -131,13 +138,7 @@ void ComputeDecimal(sqlite3_context* context, int, sqlite3_value** argv) {
   const TOperation operation = static_cast<const TArithmetic*>(sqlite3_user_data(context))->Operation;
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
     return sqlite3_result_null(context);
-  AnswerGuarded(context, [&] {
-    const std::optional<TDecimal> x = ExactOperand(argv[0]), y = ExactOperand(argv[1]);
-    if (!x || !y) return RefuseNotANumber(context, argv[x ? 1 : 0]);
-    const std::optional<TDecimal> answer = ExactAnswer(operation, *x, *y);
-    if (!answer) return RefuseDivisionByZero(context);
-    ResultNarrowDecimal(context, *answer);
-  });
+  AnswerDigits(context, operation, argv, ResultNarrowDecimal);
 }
 
 // STANDIN_ABS(x) and STANDIN_ROUND(x [, digits]): ABS and ROUND of a number
