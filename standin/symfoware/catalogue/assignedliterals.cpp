@@ -31,14 +31,13 @@ std::optional<size_t> LoneLiteral(const std::vector<Token>& t, TValueTokens valu
 
 }  // namespace
 
-TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatementReading& reading) {
+TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatementReading& reading,
+                                   const TWrittenValues& written) {
   TAssignedLiterals assigned;
-  if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return assigned;
+  if (!written.table) return assigned;
   const std::vector<Token>& t = reading.tokens;
   // Only a statement with a string literal looks further.
   if (std::none_of(t.begin(), t.end(), [](const Token& token) { return IsLiteralToken(token); })) return assigned;
-  const TWrittenValues written = WrittenValues(reading);
-  if (!written.table) return assigned;
   // Each lone literal with its column's name, or its place where none is named.
   struct TFound {
     size_t token;

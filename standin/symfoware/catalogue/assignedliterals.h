@@ -18,6 +18,7 @@
 #include "standin/symfoware/catalogue/statementnames.h"
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/splices.h"
+#include "standin/symfoware/values/rowkeyfit.h"
 
 namespace symfoware {
 
@@ -35,8 +36,9 @@ using TAssignedLiterals = std::vector<TAssignedLiteral>;
 // The string literals (alone, in parentheses or not) that an INSERT ...
 // VALUES, the select lists of an INSERT ... SELECT or an UPDATE's SET of
 // `reading` write into a column of a table of the catalogue, by their
-// tokens in `reading`.
-TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatementReading& reading);
+// tokens in `reading`; `written` is WrittenValues(reading).
+TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatementReading& reading,
+                                   const TWrittenValues& written);
 
 // The same literals by their tokens in the text `splices` make of the
 // reading's (Spliced): where a splice took a literal's token, it is left

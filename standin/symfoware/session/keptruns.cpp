@@ -419,13 +419,11 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   if (found == kept_.end()) {
     // Seen once: decided as it is. A row statement's shape is learnt when
     // it comes again, from this statement's run and the stand-ins'.
-    TStatementRun real = decide(sql);
+    run = decide(sql);
     if (kept_.size() >= kKeptRunShapes) kept_.clear();
     TKept& kept = kept_[shape.key];
-    if (IsRowKind(real.kind))
-      kept.first = TKept::TFirst{sql, shape.prefix.size(), shape.holes, real};
+    if (IsRowKind(run.kind)) kept.first = TKept::TFirst{sql, shape.prefix.size(), shape.holes};
     last_ = &kept;
-    run = std::move(real);
     return;
   }
   TKept& kept = found->second;
@@ -466,7 +464,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
         if (SameOutsideHoles(first->sql, firstShape.holes, sql, shape.holes) &&
             WideTexts(kept, first->sql, firstShape.holes, wideTexts_)) {
           Rebuild(kept, first->sql, firstShape, wideTexts_, rebuilt, holesAt);
-          kept.reusable = SameRun(rebuilt, first->run);
+          kept.reusable = SameRun(rebuilt, decide(first->sql));
         } else if (WideTexts(kept, sql, shape.holes, wideTexts_)) {
           Rebuild(kept, sql, shape, wideTexts_, rebuilt, holesAt);
           kept.reusable = SameRun(rebuilt, decide(sql));

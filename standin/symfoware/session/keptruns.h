@@ -98,13 +98,13 @@ class TKeptRuns {
  private:
   struct TKept {
     // The statement that first had the shape, until the shape is learnt:
-    // its text, the length of its comments before the first word, its
-    // holes and its run.
+    // its text, the length of its comments before the first word and its
+    // holes. Its run is decided again when the shape comes back: most
+    // shapes of a script written by hand never do.
     struct TFirst {
       std::string sql;
       size_t prefix = 0;
       std::vector<std::pair<size_t, size_t>> holes;
-      TStatementRun run;
     };
     std::optional<TFirst> first;
     bool reusable = false;

@@ -181,10 +181,11 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   AddExactDecimals(rewritten, reading, splices);
   AddDeclaredTypes(rewritten, declared, splices);
   splices.insert(splices.end(), defaults.begin(), defaults.end());
-  AddRowKeyFits(passes.db, passes.names, reading, splices);
+  const TWrittenValues written = WrittenValues(reading);
+  AddRowKeyFits(passes.db, passes.names, reading, written, splices);
   splices.insert(splices.end(), views.begin(), views.end());
   splices.insert(splices.end(), draws.begin(), draws.end());
-  const TAssignedLiterals assigned = AssignedLiterals(passes.names, reading);
+  const TAssignedLiterals assigned = AssignedLiterals(passes.names, reading, written);
   const std::vector<TSplice> made = assigned.empty() ? std::vector<TSplice>() : splices;
   TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
   TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens), true, nullptr};

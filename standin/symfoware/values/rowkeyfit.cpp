@@ -332,11 +332,9 @@ void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatem
 }
 
 void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,
-                   std::vector<TSplice>& splices) {
-  if (reading.kind != TStatementKind::Insert && reading.kind != TStatementKind::Update) return;
-  const std::vector<Token>& t = reading.tokens;
-  const TWrittenValues written = WrittenValues(reading);
+                   const TWrittenValues& written, std::vector<TSplice>& splices) {
   if (!written.table) return;
+  const std::vector<Token>& t = reading.tokens;
   // Only a value that may be no integer needs the key looked up.
   bool plain = std::all_of(written.named.begin(), written.named.end(),
                            [&](const auto& named) { return FitsAsWritten(t, named.second); });

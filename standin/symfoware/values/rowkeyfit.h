@@ -46,9 +46,10 @@ TWrittenValues WrittenValues(const TStatementReading& reading);
 std::vector<std::vector<TValueTokens>> SelectedValues(const std::vector<Token>& tokens, const TValueTokens& query);
 
 // Adds the fit around each value the statement writes into the row-number
-// key of its table, as `names` finds the table and its key.
+// key of its table, as `names` finds the table and its key; `written` is
+// WrittenValues(reading), read once for every pass that needs it.
 void AddRowKeyFits(sqlite3* db, const TStatementNames& names, const TStatementReading& reading,
-                   std::vector<TSplice>& splices);
+                   const TWrittenValues& written, std::vector<TSplice>& splices);
 
 // A number literal of more digits than a double holds that an INSERT ...
 // VALUES, an UPDATE's SET or the select list of an INSERT ... SELECT writes
