@@ -1,7 +1,6 @@
 #include "standin/symfoware/catalogue/assignedliterals.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -98,38 +97,64 @@ TAssignedLiterals SplicedLiterals(const TAssignedLiterals& assigned, const std::
 }
 
 TAssignedChecks::~TAssignedChecks() {
-  sqlite3_finalize(held_);
+  for (sqlite3_stmt* held : held_) sqlite3_finalize(held);
   sqlite3_close(db_);
 }
 
-void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLiterals& assigned) {
-  if (assigned.empty()) return;
+sqlite3_stmt* TAssignedChecks::Reading(size_t count) {
   if (!db_ && sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     const std::string failure = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(SQLITE_NOMEM);
     sqlite3_close(db_);
     db_ = nullptr;
     throw platform::SqlError(StandinMessage(failure));
   }
-  if (!held_ && sqlite3_prepare_v3(db_, "SELECT ?", -1, SQLITE_PREPARE_PERSISTENT, &held_, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(held_);
-    held_ = nullptr;
+  sqlite3_stmt*& held = held_[count - 1];
+  if (held) return held;
+  std::string select = "SELECT ?";
+  for (size_t i = 1; i < count; ++i) select += ", ?";
+  if (sqlite3_prepare_v3(db_, select.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &held, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(held);
+    held = nullptr;
     throw platform::SqlError(StandinMessage(sqlite3_errmsg(db_)));
   }
+  return held;
+}
+
+void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLiterals& assigned) {
+  // The literals still written as literals, in the statement's order.
+  std::array<const TAssignedLiteral*, kMostRead> batch{};
+  size_t count = 0;
+  const auto check = [&] {
+    sqlite3_stmt* stmt = Reading(count);
+    for (size_t i = 0; i < count; ++i)
+      sqlite3_bind_text(stmt, static_cast<int>(i) + 1, values_[i].data(), static_cast<int>(values_[i].size()),
+                        SQLITE_STATIC);
+    const int stepped = sqlite3_step(stmt);
+    // Each a value of the step's row, which the check may read as a
+    // number: the connection is this session's alone, and the row goes
+    // with the reset.
+    const char* refusal = nullptr;
+    size_t refused = 0;
+    for (size_t i = 0; stepped == SQLITE_ROW && i < count && !refusal; ++i) {
+      const TAssignedLiteral& literal = *batch[i];
+      refusal = ColumnValueRefusal(sqlite3_column_value(stmt, static_cast<int>(i)), literal.code, literal.length,
+                                   literal.precision, literal.scale, literal.qualifier);
+      refused = i;
+    }
+    const std::string failure = stepped == SQLITE_ROW ? std::string() : sqlite3_errmsg(db_);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (stepped != SQLITE_ROW) throw platform::SqlError(StandinMessage(failure));
+    if (refusal) throw platform::SqlError(StandinMessage(refusal + batch[refused]->named));
+    count = 0;
+  };
   for (const TAssignedLiteral& literal : assigned) {
     if (literal.token >= tokens.size() || !IsLiteralToken(tokens[literal.token])) continue;
-    const std::string value = LiteralValue(tokens[literal.token]);
-    sqlite3_bind_text(held_, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    const int stepped = sqlite3_step(held_);
-    // A value of its own, which the check may read as a number.
-    const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> kept(
-        stepped == SQLITE_ROW ? sqlite3_value_dup(sqlite3_column_value(held_, 0)) : nullptr, &sqlite3_value_free);
-    sqlite3_reset(held_);
-    sqlite3_clear_bindings(held_);
-    if (!kept) throw platform::SqlError(StandinMessage(sqlite3_errmsg(db_)));
-    if (const char* refusal = ColumnValueRefusal(kept.get(), literal.code, literal.length, literal.precision,
-                                                 literal.scale, literal.qualifier))
-      throw platform::SqlError(StandinMessage(refusal + literal.named));
+    values_[count] = LiteralValue(tokens[literal.token]);
+    batch[count++] = &literal;
+    if (count == kMostRead) check();
   }
+  if (count > 0) check();
 }
 
 }  // namespace symfoware

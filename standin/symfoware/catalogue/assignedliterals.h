@@ -12,6 +12,7 @@
 
 #include <QVariant>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,11 @@ TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatemen
 TAssignedLiterals SplicedLiterals(const TAssignedLiterals& assigned, const std::vector<Token>& read,
                                   const std::vector<TSplice>& splices, const std::vector<Token>& spliced);
 
-// The check of each statement's literals, through one statement of
-// SQLite's kept on a connection of its own: a literal is read as a value
-// of its own, as its row's check would read it. That connection holds no
-// schema: no DDL of the session's makes the statement compile again.
+// The check of each statement's literals, through statements of SQLite's
+// kept on a connection of its own: a literal is read as a value of its
+// own, as its row's check would read it, the literals of a statement
+// together in one step. That connection holds no schema: no DDL of the
+// session's makes a statement compile again.
 class TAssignedChecks {
  public:
   TAssignedChecks() = default;
@@ -61,10 +63,20 @@ class TAssignedChecks {
   // with its own values) that its column does not take.
   void Refuse(const std::vector<Token>& tokens, const TAssignedLiterals& assigned);
 
+  // The most literals read in one step; a statement of more reads them in
+  // steps of this many.
+  static constexpr size_t kMostRead = 16;
+
  private:
-  // Opened and prepared at their first use.
+  // The statement reading `count` values, prepared at its first use.
+  sqlite3_stmt* Reading(size_t count);
+
+  // Opened at its first use.
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* held_ = nullptr;
+  // held_[n - 1] reads n values.
+  std::array<sqlite3_stmt*, kMostRead> held_{};
+  // The values bound to the step, kept until it is reset.
+  std::array<std::string, kMostRead> values_;
 };
 
 }  // namespace symfoware
