@@ -13,6 +13,7 @@
 #include "session_script.h"
 #include "statements_fixture.h"
 #include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ using testing_statements::Statements;
 
 const char kKeyRuleRefused[] = "JYP5020E";
 const char kAddedCheckRefused[] = "JYP5019E";
+const char kCheckRefusal[] = "JYP5019E 検査制約に違反する値は格納できません: ";
 const char kMissingParentRefused[] = "JYP9062E";
 // The session's TEMP triggers of the rules, as SQLite holds them.
 const char kRuleTriggers[] =
@@ -109,45 +111,50 @@ const CheckForm kCheckForms[] = {
 };
 
 // A table's CHECK of every rewritten form, made with the table or added by
-// ALTER TABLE, in AutoCommit or in a transaction: the catalogue keeps the
-// condition as written, and the condition keeps the rows it takes and
-// refuses those it breaks, there and in a new session.
+// ALTER TABLE, named or not, in AutoCommit or in a transaction: the
+// catalogue keeps the condition as written, and the condition keeps the
+// rows it takes and refuses those it breaks, naming the constraint or the
+// condition as written, there and in a new session.
 TEST_F(Statements, ACheckOfEveryRewrittenFormIsCataloguedAsWrittenAndHolds) {
   const std::string kColumns = "C CHAR(6), D DATE, TS TIMESTAMP, N INTEGER, I INTERVAL DAY";
   int made = 0;
   for (const bool added : {false, true}) {
-    for (const bool inTransaction : {false, true}) {
-      for (const CheckForm& form : kCheckForms) {
-        const std::string table = "SALES.K" + std::to_string(++made);
-        SCOPED_TRACE(table + (added ? " added " : " made ") + (inTransaction ? "in a transaction: " : ": ") +
-                     form.condition);
-        if (inTransaction) {
-          ASSERT_TRUE(session_->Database().transaction());
+    for (const bool named : {false, true}) {
+      for (const bool inTransaction : {false, true}) {
+        for (const CheckForm& form : kCheckForms) {
+          const std::string table = "SALES.K" + std::to_string(++made);
+          const std::string constraint = named ? "KC" + std::to_string(made) : std::string();
+          SCOPED_TRACE(table + (added ? " added " : " made ") + (inTransaction ? "in a transaction: " : ": ") +
+                       form.condition);
+          if (inTransaction) {
+            ASSERT_TRUE(session_->Database().transaction());
+          }
+          const std::string check =
+              (named ? "CONSTRAINT " + constraint + " " : std::string()) + "CHECK (" + form.condition + ")";
+          if (added) {
+            ASSERT_EQ(RunFailure(*session_, "CREATE TABLE " + table + " (" + kColumns + ")"), "");
+            ASSERT_EQ(RunFailure(*session_, "ALTER TABLE " + table + " ADD " + check), "");
+          } else {
+            ASSERT_EQ(RunFailure(*session_, "CREATE TABLE " + table + " (" + kColumns + ", " + check + ")"), "");
+          }
+          const std::string refusal =
+              symfoware::StandinMessage(kCheckRefusal + (named ? constraint : std::string(form.catalogued)));
+          EXPECT_EQ(testing_odbc::DirectQuery(*session_,
+                                              "SELECT K.CHECK_CONDITION FROM RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT K JOIN "
+                                              "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = K.TABLE_CODE WHERE "
+                                              "T.SCHEMA_NAME || '.' || T.TABLE_NAME = '" + table + "'"),
+                    (Rows{{form.catalogued}}));
+          EXPECT_EQ(RunFailure(*session_, "INSERT INTO " + table + " VALUES (" + form.kept + ")"), "");
+          EXPECT_EQ(RunFailure(*session_, "INSERT INTO " + table + " VALUES (" + form.broken + ")"), refusal);
+          if (inTransaction) {
+            ASSERT_TRUE(session_->Database().commit());
+          }
+          auto fresh = Open();
+          EXPECT_EQ(RunFailure(*fresh, "INSERT INTO " + table + " VALUES (" + form.kept + ")"), "");
+          EXPECT_EQ(RunFailure(*fresh, "INSERT INTO " + table + " VALUES (" + form.broken + ")"), refusal);
+          EXPECT_EQ(RunFailure(*fresh, "UPDATE " + table + " SET C = C"), "");
+          EXPECT_EQ(testing_odbc::DirectQuery(*fresh, "SELECT COUNT(*) FROM " + table), (Rows{{"2"}}));
         }
-        if (added) {
-          ASSERT_EQ(RunFailure(*session_, "CREATE TABLE " + table + " (" + kColumns + ")"), "");
-          ASSERT_EQ(RunFailure(*session_, "ALTER TABLE " + table + " ADD CHECK (" + form.condition + ")"), "");
-        } else {
-          ASSERT_EQ(RunFailure(*session_, "CREATE TABLE " + table + " (" + kColumns + ", CHECK (" + form.condition +
-                                              "))"),
-                    "");
-        }
-        EXPECT_EQ(testing_odbc::DirectQuery(*session_,
-                                            "SELECT K.CHECK_CONDITION FROM RDBII_SYSTEM.RDBII_CHECK_CONSTRAINT K JOIN "
-                                            "RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = K.TABLE_CODE WHERE "
-                                            "T.SCHEMA_NAME || '.' || T.TABLE_NAME = '" + table + "'"),
-                  (Rows{{form.catalogued}}));
-        EXPECT_EQ(RunFailure(*session_, "INSERT INTO " + table + " VALUES (" + form.kept + ")"), "");
-        const std::string refused = RunFailure(*session_, "INSERT INTO " + table + " VALUES (" + form.broken + ")");
-        EXPECT_NE(refused.find(kAddedCheckRefused), std::string::npos) << refused;
-        if (inTransaction) {
-          ASSERT_TRUE(session_->Database().commit());
-        }
-        auto fresh = Open();
-        EXPECT_EQ(RunFailure(*fresh, "INSERT INTO " + table + " VALUES (" + form.kept + ")"), "");
-        const std::string later = RunFailure(*fresh, "INSERT INTO " + table + " VALUES (" + form.broken + ")");
-        EXPECT_NE(later.find(kAddedCheckRefused), std::string::npos) << later;
-        EXPECT_EQ(testing_odbc::DirectQuery(*fresh, "SELECT COUNT(*) FROM " + table), (Rows{{"2"}}));
       }
     }
   }

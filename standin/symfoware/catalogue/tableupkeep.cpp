@@ -84,6 +84,15 @@ void AppendSplices(std::vector<TSplice>& to, const std::vector<TSplice>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
 
+// Each unnamed CHECK named for SQLite by its condition as catalogued:
+// SQLite names an unnamed one's refusal by the text it runs, which the
+// rewrite changed, where the server names the condition as written.
+void NameUnnamedChecks(const std::vector<TableConstraint>& constraints, std::vector<TSplice>& splices) {
+  for (const TableConstraint& c : constraints)
+    if (c.type == TableConstraint::Type::Check && c.name.empty())
+      splices.push_back({c.checkAt, c.checkAt, "CONSTRAINT " + QuotedName(c.condition) + ' '});
+}
+
 // A view naming more or fewer columns than its query gives SQLite takes,
 // and refuses only when it is read: read once as made, it is refused then.
 void ReadMadeView(QSqlDatabase& db, const std::string& schema, const std::string& view) {
@@ -132,7 +141,10 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<To
   CheckSpaces(clauses);
   std::vector<TSplice> splices = WithoutLead(tokens);
   if (clauses.comments) AppendSplices(splices, clauses.comments->splices);
-  if (clauses.constraints) AppendSplices(splices, clauses.constraints->splices);
+  if (clauses.constraints) {
+    AppendSplices(splices, clauses.constraints->splices);
+    NameUnnamedChecks(clauses.constraints->constraints, splices);
+  }
   if (clauses.temporary) AppendSplices(splices, clauses.temporary->splices);
   if (clauses.on) AppendSplices(splices, clauses.on->splices);
   const std::string made = Spliced(sql, tokens, JoinedSplices(std::move(splices))).text;

@@ -469,6 +469,7 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql, con
       name.clear();
       nameAt = std::string::npos;
       if (KeywordIs(tokens[i], "CHECK")) {
+        c.checkAt = tokens[i].begin;
         const size_t conditionAt = ++i;
         c.condition = r.Condition(i);
         c.columns = r.ConditionColumns(conditionAt, i, columns);
