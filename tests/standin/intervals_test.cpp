@@ -213,8 +213,10 @@ TEST_F(Intervals, ValuesCompareAndOrderByValue) {
       {"SELECT CAST('1' AS INTERVAL DAY TO YEAR) FROM SALES.O", "AS INTERVAL DAY TO YEAR"},
       {"SELECT K FROM SALES.O X WHERE X.P - X.C IS NULL", "DATE - INTERVAL DAY TO SECOND"},
       {"UPDATE SALES.O SET C = C * C", "INTERVAL DAY TO SECOND * INTERVAL DAY TO SECOND"},
-      // A definition's CHECK, DEFAULT or key is computed by SQLite alone.
-      {"CREATE TABLE SALES.C (D DATE CHECK (D > DATE '2000-01-01' + INTERVAL '1' DAY))", "INTERVAL '1' DAY"},
+      // A CHECK is typed as a row statement is.
+      {"CREATE TABLE SALES.C (D DATE CHECK (D + D > D))", "DATE + DATE"},
+      {"CREATE TABLE SALES.C (D DATE, I INTERVAL DAY, CHECK (D - I > I))", "DATE > INTERVAL DAY"},
+      // A DEFAULT or key is computed by SQLite alone.
       {"CREATE INDEX SALES.O.IXD KEY(CAST(C AS INTERVAL DAY))", "CAST(C AS INTERVAL DAY)"},
       {"ALTER TABLE SALES.O ADD COLUMN N INTERVAL DAY DEFAULT (P - DATE '2000-01-01') DAY",
        "(P - DATE '2000-01-01') DAY"},
@@ -224,6 +226,12 @@ TEST_F(Intervals, ValuesCompareAndOrderByValue) {
     EXPECT_EQ(IntervalCodeOf(failure), kIntervalArithmeticCode) << r.sql;
     EXPECT_TRUE(failure.ends_with(std::string(": ") + r.form)) << failure;
   }
+  // A CHECK computing with intervals holds by their values.
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.C (D DATE CHECK (D > DATE '2000-01-01' + INTERVAL '1' DAY))"),
+            "");
+  EXPECT_EQ(RunFailure(*session_, "INSERT INTO SALES.C VALUES (DATE '2000-01-03')"), "");
+  EXPECT_NE(RunFailure(*session_, "INSERT INTO SALES.C VALUES (DATE '2000-01-02')").find("JYP5019E"), std::string::npos);
+  EXPECT_EQ(Query("SELECT D FROM SALES.C"), (Rows{{"2000-01-03"}}));
 }
 
 // Arithmetic with dates, times, timestamps and intervals as a server

@@ -108,6 +108,15 @@ const CheckForm kCheckForms[] = {
     {"CASE WHEN N > 0 THEN 'p' ELSE 'n' END = 'p'", "CASE WHEN N > 0 THEN 'p' ELSE 'n' END = 'p'",
      "NULL, NULL, NULL, 8, NULL", "NULL, NULL, NULL, -7, NULL"},
     {"\"N\" /* a count */ <= 10.5", "\"N\" /* a count */ <= 10.5", "NULL, NULL, NULL, 8, NULL", "NULL, NULL, NULL, 11, NULL"},
+    {"(D - DATE '2024-01-01') DAY(3) < INTERVAL '30' DAY", "(D - DATE '2024-01-01') DAY(3) < INTERVAL '30' DAY",
+     "NULL, DATE '2024-01-15', NULL, 1, NULL", "NULL, DATE '2024-03-01', NULL, 1, NULL"},
+    {"d + interval '1' day < date '2025-01-01'", "D + INTERVAL '1' DAY < DATE '2025-01-01'",
+     "NULL, DATE '2024-02-01', NULL, 1, NULL", "NULL, DATE '2024-12-31', NULL, 1, NULL"},
+    {"TS - INTERVAL '2' HOUR > TIMESTAMP '2024-01-01 00:00:00'", "TS - INTERVAL '2' HOUR > TIMESTAMP '2024-01-01 00:00:00'",
+     "NULL, NULL, TIMESTAMP '2024-06-01 10:00:00', 1, NULL", "NULL, NULL, TIMESTAMP '2024-01-01 01:00:00', 1, NULL"},
+    {"I + INTERVAL '1' DAY < INTERVAL '5' DAY AND I * 2 <= INTERVAL '6' DAY",
+     "I + INTERVAL '1' DAY < INTERVAL '5' DAY AND I * 2 <= INTERVAL '6' DAY", "NULL, NULL, NULL, 1, INTERVAL '2' DAY",
+     "NULL, NULL, NULL, 1, INTERVAL '4' DAY"},
 };
 
 // A table's CHECK of every rewritten form, made with the table or added by

@@ -137,6 +137,9 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<To
                                     const std::string& written) {
   TTableClauses clauses = TakeTableClauses(sql, tokens);
   if (!clauses.Any()) return false;
+  // The CHECKs as run, before the catalogue's are made those written.
+  const std::vector<TableConstraint> run =
+      clauses.constraints ? clauses.constraints->constraints : std::vector<TableConstraint>();
   if (clauses.constraints) CatalogueAsWritten(clauses.constraints->constraints, written);
   CheckSpaces(clauses);
   std::vector<TSplice> splices = WithoutLead(tokens);
@@ -147,10 +150,30 @@ bool CatalogueUpkeep::CreateTableOn(const std::string& sql, const std::vector<To
   }
   if (clauses.temporary) AppendSplices(splices, clauses.temporary->splices);
   if (clauses.on) AppendSplices(splices, clauses.on->splices);
-  const std::string made = Spliced(sql, tokens, JoinedSplices(std::move(splices))).text;
+  const std::optional<TMadeObject> object = MadeObject(sql, tokens);
   Atomically([&] {
-    RunDefinition(db_, QString::fromStdString(made));
-    WriteClauses(Describe(MadeObject(sql, tokens), {}, WrittenDefaults(written)), clauses);
+    RunDefinition(db_, QString::fromStdString(Spliced(sql, tokens, JoinedSplices(splices)).text));
+    // A CHECK is typed over the table's columns, so the table is made
+    // once to type it and again with the typed conditions, where any is.
+    if (object && !run.empty()) {
+      std::vector<TSplice> typed;
+      for (const TableConstraint& c : run) {
+        if (c.type != TableConstraint::Type::Check) continue;
+        const std::string condition = sql.substr(c.conditionBegin, c.conditionEnd - c.conditionBegin);
+        const std::string ran =
+            CheckWithExactExpressions(SqliteHandle(db_), object->object.schema, object->object.name, condition);
+        if (ran != condition) typed.push_back({c.conditionBegin, c.conditionEnd, ran});
+      }
+      if (!typed.empty()) {
+        RunDdl(db_, QString::fromStdString("DROP TABLE " + (object->object.schema.empty()
+                                                                 ? std::string()
+                                                                 : QuotedName(object->object.schema) + '.') +
+                                           QuotedName(object->object.name)));
+        AppendSplices(splices, typed);
+        RunDefinition(db_, QString::fromStdString(Spliced(sql, tokens, JoinedSplices(splices)).text));
+      }
+    }
+    WriteClauses(Describe(object, {}, WrittenDefaults(written)), clauses);
   });
   return true;
 }
@@ -345,10 +368,12 @@ void CatalogueUpkeep::AddConstraint(const Found& table, const TAlterTable& alter
   // A CHECK of CREATE TABLE is SQLite's; one added later the triggers keep,
   // made from this statement's reading, and every later session from the
   // condition as run, which the stand-in keeps beside the catalogue.
+  const std::string condition = CheckWithExactExpressions(SqliteHandle(db_), table.schema.toStdString(),
+                                                         table.name.toStdString(), ran.condition);
   Run(db_, "INSERT INTO " + Qualified(kAddedCheckTable) + " VALUES (?, ?, ?)",
-      {table.code, codes.front(), QString::fromStdString(ran.condition)});
-  const AddedCheck check{codes.front(),   table.schema.toStdString(),        table.name.toStdString(), ran.name,
-                         ran.condition,   catalogued.front().condition, names};
+      {table.code, codes.front(), QString::fromStdString(condition)});
+  const AddedCheck check{codes.front(), table.schema.toStdString(), table.name.toStdString(), ran.name,
+                         condition,     catalogued.front().condition, names};
   for (const std::string& change : AddedCheckRule(db_, check)) RunDdl(db_, QString::fromStdString(change));
 }
 

@@ -472,6 +472,8 @@ std::optional<TableConstraints> TakeTableConstraints(const std::string& sql, con
         c.checkAt = tokens[i].begin;
         const size_t conditionAt = ++i;
         c.condition = r.Condition(i);
+        c.conditionBegin = tokens[conditionAt].end;
+        c.conditionEnd = tokens[i - 1].begin;
         c.columns = r.ConditionColumns(conditionAt, i, columns);
         out.constraints.push_back(c);
         continue;

@@ -75,7 +75,10 @@ struct TableConstraint {
   // (in the table's order).
   std::vector<std::string> columns;
   std::string condition;  // CHECK: the text inside its parentheses, trimmed
-  size_t checkAt = 0;  // CHECK: where its word CHECK begins in the statement
+  // CHECK: where its word CHECK begins in the statement, and where the
+  // text inside its parentheses begins and ends.
+  size_t checkAt = 0;
+  size_t conditionBegin = 0, conditionEnd = 0;
   std::string refSchema;  // "" when the REFERENCES names no schema
   std::string refTable;
   std::vector<std::string> refColumns;  // none named: the referenced key

@@ -186,6 +186,8 @@ class Rewriter {
       }
       if (size_t end = Nextval(i); end != i) {
         i = end;
+      } else if (end = CheckCondition(i); end != i) {
+        i = end;
       } else if (end = query ? RoutineCall(i) : i; end != i) {
         ++depth;  // the call's own parenthesis
         i = end;
@@ -461,13 +463,35 @@ class Rewriter {
   }
 
   // A part of the statement, rewritten on its own as the statement is.
-  std::string Part(size_t begin, size_t end) const {
+  std::string Part(size_t begin, size_t end) const { return PartComputed(begin, end, computes_); }
+
+  // The same, computed by the stand-in or not (`computes`).
+  std::string PartComputed(size_t begin, size_t end, bool computes) const {
     // The tokens point into the text, which lives as long as the part.
     const std::string text = Joined(begin, end);
     Rewriter part(text);
-    part.computes_ = computes_;
+    part.computes_ = computes;
     part.rowStatement_ = rowStatement_;
     return part.Run();
+  }
+
+  // CHECK (<condition>) of CREATE TABLE or ALTER TABLE: its condition is
+  // computed as a row statement's is (the table's definition types it
+  // where the table is made or altered, typedchecks.h), so that a date
+  // moved by an interval or the interval between two dates holds by the
+  // server's rules.
+  size_t CheckCondition(size_t i) {
+    if (computes_ || !IsWord(tokens_[i], "CHECK") || AfterDot(i) || !FirstWordIs({"CREATE", "ALTER"})) return i;
+    const size_t open = SkipGaps(i + 1);
+    if (!At(open) || !IsOther(*At(open), '(')) return i;
+    if (std::none_of(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(i),
+                     [](const RewriteToken& t) { return IsWord(t, "TABLE"); }))
+      return i;
+    const size_t close = Closing(open);
+    if (close == tokens_.size()) return i;
+    AppendFolded(tokens_[i].text);
+    out_ += Joined(i + 1, open + 1) + PartComputed(open + 1, close, true) + ")";
+    return close + 1;
   }
 
   bool FirstWordIs(std::initializer_list<const char*> words) const {

@@ -82,5 +82,19 @@ std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView)
   return createView.substr(0, start) + TypedRewrite(query, tokens, *columns);
 }
 
+std::string CheckWithExactExpressions(sqlite3* db, const std::string& schema, const std::string& table,
+                                      const std::string& condition) {
+  const std::string head =
+      "SELECT 1 FROM " + (schema.empty() ? std::string() : QuotedName(schema) + '.') + QuotedName(table) + " WHERE ";
+  const std::string query = head + '(' + condition + ')';
+  const std::vector<Token> tokens = Tokens(query);
+  if (!HoldsExpressions(tokens)) return condition;
+  std::optional<TColumnsRead> columns = ColumnsRead(db, query);
+  if (!columns) return condition;
+  const std::string typed = TypedRewrite(query, tokens, *columns);
+  // The rewrite changes the condition alone.
+  if (typed == query || !typed.starts_with(head)) return condition;
+  return typed.substr(head.size());
+}
 
 }  // namespace symfoware

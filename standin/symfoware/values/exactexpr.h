@@ -37,5 +37,13 @@ std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std:
 // computes as the statement would.
 std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView);
 
+// A CHECK's condition (as rewritten) on the table `schema`.`table` (no
+// schema: as SQLite finds the bare name) as SQLite runs it: typed, made
+// exact and checked as a row statement's WHERE over the table, so a row's
+// write computes it by the server's rules; the condition as it is when it
+// has no expressions. Throws the typing's refusal of a form.
+std::string CheckWithExactExpressions(sqlite3* db, const std::string& schema, const std::string& table,
+                                      const std::string& condition);
+
 
 }  // namespace symfoware
