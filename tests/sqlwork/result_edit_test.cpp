@@ -154,7 +154,7 @@ TEST_F(ResultGrids, ValuesAFieldCannotTakeAreRefusedWhereTheyWereTyped) {
                  "INSERT INTO S.R VALUES (1, 10, 1.25, DATE'2001-02-03', 'one')",
                  "INSERT INTO S.R VALUES (2, 20, 2.5, NULL, 'two')"});
   const std::string rowsSql =
-      "SELECT COUNT(*) || ':' || MIN(CAST(K AS VARCHAR(12)) || '|' || CAST(Q AS VARCHAR(12)) || '|' || "
+      "SELECT CAST(COUNT(*) AS VARCHAR(12)) || ':' || MIN(CAST(K AS VARCHAR(12)) || '|' || CAST(Q AS VARCHAR(12)) || '|' || "
       "CAST(P AS VARCHAR(12)) || '|' || COALESCE(CAST(D AS CHAR(10)), '-') || '|' || N) || ':' || "
       "MAX(CAST(K AS VARCHAR(12)) || '|' || CAST(Q AS VARCHAR(12)) || '|' || CAST(P AS VARCHAR(12)) || '|' || N) "
       "FROM S.R";

@@ -960,7 +960,9 @@ TEST_F(ReadStatements, ACorrelationNameActsAsItsTable) {
       {"UPDATE S1.T X SET N = 'p'", "UPDATE S1.T SET N = 'p'", "", true},
       {"DELETE FROM S1.T X WHERE X.K = 1", "DELETE FROM S1.T WHERE K = 1", kNoPrivilege, true},
   };
-  const char kRows[] = "SELECT K, N, W, \"low\" FROM S1.T UNION ALL SELECT A, B, NULL, NULL FROM S1.L ORDER BY 1, 2";
+  // B as text beside N: a set operation's column has one type.
+  const char kRows[] =
+      "SELECT K, N, W, \"low\" FROM S1.T UNION ALL SELECT A, CAST(B AS VARCHAR(11)), NULL, NULL FROM S1.L ORDER BY 1, 2";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.aliased);
     platform::SqlSession* session = c.byUpdater ? updater.get() : nullptr;

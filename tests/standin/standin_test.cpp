@@ -581,7 +581,8 @@ TEST_F(StandinTest, RefusesNumbersOutsideTheirColumnsType) {
       {"INSERT INTO S1.N (K, V) VALUES (NULL, '12')", ""},
       {"UPDATE S1.N SET S = S + 1 WHERE S = 32767", "N.S"},
       {"UPDATE S1.N SET D = D * 10 WHERE K = 2147483647", "N.D"},
-      {"INSERT INTO S1.N (K) SELECT K + 1 FROM S1.N WHERE K = 2147483647", "N.K"},
+      // K + 1 would be an INTEGER beyond its range: as a DECIMAL, its column refuses it.
+      {"INSERT INTO S1.N (K) SELECT CAST(K AS DECIMAL(11)) + 1 FROM S1.N WHERE K = 2147483647", "N.K"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);

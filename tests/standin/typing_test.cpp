@@ -916,4 +916,145 @@ TEST_F(Typing, DatetimeDefaultsAndHeldValues) {
           {{"4", "2024-01-31T10:00:00.000", "x"}, {"13", "2024-01-31", "x"}}}});
 }
 
+
+// A table of numbers of each class beside character strings of each kind.
+class TypedColumns : public Typing {
+ protected:
+  void SetUp() override {
+    Typing::SetUp();
+    for (const char* sql :
+         {"CREATE TABLE SALES.TN (K INTEGER, SM SMALLINT, C5 CHAR(5), V VARCHAR(10), DC DECIMAL(5,2), "
+          "N NUMERIC(30,2))",
+          "INSERT INTO SALES.TN VALUES (1, 1, 'ab', 'ab', 1.5, 1.5)",
+          "INSERT INTO SALES.TN VALUES (2, 2, 'ab   ', 'ab  ', 2.5, 2.5)",
+          "INSERT INTO SALES.TN VALUES (3, 3, 'b', 'ab ', 3.5, 3.5)"})
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  }
+};
+
+// The columns of UNION, INTERSECT and EXCEPT take one type, as CASE's
+// results do: a number with a character string, a date with a number, an
+// interval with a date or with one of the other class are refused, naming
+// the two as written; a column of one type is compared, deduplicated and
+// ordered by it, whichever member shows it first.
+TEST_F(TypedColumns, SetOperationsTakeColumnsOfOneType) {
+  Check({
+      {"SELECT K FROM SALES.TY UNION SELECT S FROM SALES.TY", {}, "JYP9141E: K UNION S"},
+      {"SELECT S FROM SALES.TY UNION ALL SELECT 1 FROM SALES.TY", {}, "JYP9141E: S UNION ALL 1"},
+      {"SELECT K, S FROM SALES.TY EXCEPT SELECT K, K FROM SALES.TY", {}, "JYP9141E: S EXCEPT K"},
+      {"SELECT K FROM SALES.TY UNION SELECT K FROM SALES.TY INTERSECT SELECT V FROM SALES.TN", {},
+       "JYP9141E: K INTERSECT V"},
+      {"SELECT D1 FROM SALES.TY UNION SELECT K FROM SALES.TY", {}, "JYP9089E: DATE UNION K"},
+      {"SELECT C FROM SALES.TY UNION SELECT D1 FROM SALES.TY", {}, "JYP9089E: INTERVAL DAY UNION DATE"},
+      {"SELECT C FROM SALES.TY INTERSECT SELECT YM FROM SALES.TY", {},
+       "JYP9089E: INTERVAL DAY INTERSECT INTERVAL YEAR TO MONTH"},
+      {"SELECT TS FROM SALES.TY UNION SELECT T FROM SALES.TY", {}, "JYP9089E: TIMESTAMP UNION TIME"},
+      {"SELECT CASE WHEN K = 1 THEN 1 END FROM SALES.TY UNION SELECT S FROM SALES.TY", {},
+       "JYP9141E: CASE WHEN K = 1 THEN 1 END UNION S"},
+      {"SELECT COUNT(*) FROM (SELECT K FROM SALES.TY UNION SELECT S FROM SALES.TY) X", {}, "JYP9141E: K UNION S"},
+      {"SELECT K FROM SALES.TY WHERE K IN (SELECT K FROM SALES.TY UNION SELECT S FROM SALES.TY)", {},
+       "JYP9141E: K UNION S"},
+      {"SELECT (SELECT MAX(K) FROM SALES.TY) FROM SALES.TY UNION SELECT (SELECT MAX(S) FROM SALES.TY) FROM SALES.TY",
+       {}, "JYP9141E: (SELECT MAX(K) FROM SALES.TY) UNION (SELECT MAX(S) FROM SALES.TY)"},
+      // One type: a NULL takes it.
+      {"SELECT K FROM SALES.TY WHERE K < 3 UNION SELECT NULL FROM SALES.TY WHERE K = 1 ORDER BY 1",
+       {{""}, {"1"}, {"2"}}},
+      {"SELECT D1 FROM SALES.TY UNION SELECT DATE '2024-01-02' FROM SALES.TY ORDER BY 1",
+       {{"2024-01-01"}, {"2024-01-02"}}},
+      {"SELECT S FROM SALES.TY WHERE K = 1 UNION ALL SELECT V FROM SALES.TN WHERE K = 1", {{"abcde"}, {"ab"}}},
+      // Intervals by value, whichever member shows the column first.
+      {"SELECT C FROM SALES.TY WHERE K > 3 UNION SELECT INTERVAL '24' HOUR FROM SALES.TY ORDER BY 1 DESC",
+       {{"100 00:00:00"}, {"1 00:00:00"}, {"-1 00:00:00"}, {"-2 00:00:00"}}},
+      {"SELECT INTERVAL '5' DAY FROM SALES.TY WHERE K = 1 UNION SELECT C FROM SALES.TY WHERE K < 4 ORDER BY 1",
+       {{"3 00:00:00"}, {"5 00:00:00"}, {"9 00:00:00"}, {"10 00:00:00"}}},
+      {"SELECT INTERVAL '1' DAY FROM SALES.TY WHERE K = 1 UNION SELECT INTERVAL '24' HOUR FROM SALES.TY",
+       {{"1 00:00:00"}}},
+      // Numbers by value, an exact decimal beside a double or an integer.
+      {"SELECT DC FROM SALES.TN UNION SELECT N FROM SALES.TN ORDER BY 1", {{"1.5"}, {"2.5"}, {"3.5"}}},
+      {"SELECT N FROM SALES.TN INTERSECT SELECT DC FROM SALES.TN ORDER BY 1 DESC", {{"3.5"}, {"2.5"}, {"1.5"}}},
+      {"SELECT N FROM SALES.TN UNION SELECT K FROM SALES.TN ORDER BY 1 DESC",
+       {{"3.5"}, {"3"}, {"2.5"}, {"2"}, {"1.5"}, {"1"}}},
+      {"SELECT K FROM SALES.TN EXCEPT SELECT N - 0.5 FROM SALES.TN WHERE K > 1 ORDER BY 1", {{"1"}}},
+  });
+}
+
+// Arithmetic over SMALLINT and INTEGER values gives an INTEGER, and a
+// result beyond its range is refused naming the operation; beside a
+// DECIMAL (or a literal beyond an INTEGER's range) it gives a DECIMAL.
+// SUM of integers is an INTEGER as well.
+TEST_F(TypedColumns, IntegerArithmeticKeepsToItsRange) {
+  Check({
+      {"SELECT 2147483647 + K FROM SALES.TY WHERE K = 1", {}, "JYP5016E: 2147483647 + 1"},
+      {"SELECT K * 2147483647 * 4 FROM SALES.TY WHERE K = 1", {}, "JYP5016E: 2147483647 * 4"},
+      {"SELECT -2147483647 - K - K FROM SALES.TY WHERE K = 1", {}, "JYP5016E: -2147483648 - 1"},
+      {"SELECT SM * 2147483647 FROM SALES.TN WHERE K = 2", {}, "JYP5016E: 2 * 2147483647"},
+      {"SELECT -(K - 2147483647 - 2) FROM SALES.TY WHERE K = 1", {}, "JYP5016E: - -2147483648"},
+      {"SELECT (SELECT MAX(K) FROM SALES.TY) * 1000000000 FROM SALES.TY WHERE K = 1", {},
+       "JYP5016E: 6 * 1000000000"},
+      {"SELECT CASE WHEN K = 1 THEN 2147483647 ELSE K END + 1 FROM SALES.TY WHERE K = 1", {},
+       "JYP5016E: 2147483647 + 1"},
+      {"SELECT K FROM SALES.TY WHERE K * 1000000000 > 0 ORDER BY K", {}, "JYP5016E: 3 * 1000000000"},
+      {"SELECT SUM(K + 2147483640) FROM SALES.TY", {}, "JYP5016E: SUM"},
+      // Within the range, and beside a DECIMAL.
+      {"SELECT 2147483646 + K, -2147483647 - K, SM * 40000 FROM SALES.TN WHERE K = 1",
+       {{"2147483647", "-2147483648", "40000"}}},
+      {"SELECT 2147483648 + K, K + 1.5, K + DC FROM SALES.TN WHERE K = 1", {{"2147483649", "2.5", "2.5"}}},
+      {"SELECT SUM(K), SUM(K + 1000000000) FROM SALES.TY WHERE K < 3", {{"3", "2000000003"}}},
+      {"SELECT SUM(CAST(K AS DECIMAL(12,0)) + 2147483640) FROM SALES.TY", {{"12884901861"}}},
+      {"SELECT K / 2, MOD(K, 2) FROM SALES.TY WHERE K = 3", {{"1", "1"}}},
+  });
+}
+
+// An UPDATE's SET gives each column a value of its type: a number into a
+// character string column, or a character string into a number column, is
+// refused naming the assignment as written.
+TEST_F(TypedColumns, AssignmentsTakeTheColumnsType) {
+  Check({
+      {"UPDATE SALES.TN SET V = K WHERE K = 1", {}, "JYP9142E: V = K"},
+      {"UPDATE SALES.TN SET K = V WHERE K = 1", {}, "JYP9142E: K = V"},
+      {"UPDATE SALES.TN SET K = K + 1, C5 = K + 1 WHERE K = 1", {}, "JYP9142E: C5 = K + 1"},
+      {"UPDATE SALES.TN SET V = (SELECT MAX(K) FROM SALES.TY)", {}, "JYP9142E: V = (SELECT MAX(K) FROM SALES.TY)"},
+      {"UPDATE SALES.TN SET DC = CASE WHEN K = 1 THEN V END", {}, "JYP9142E: DC = CASE WHEN K = 1 THEN V END"},
+      {"UPDATE SALES.TN SET V = UPPER(V) || 'x', K = K + 1, DC = K WHERE K = 3", {}},
+      {"UPDATE SALES.TN SET V = CAST(K AS CHARACTER(10)), N = NULL WHERE K = 99", {}},
+      {"INSERT INTO SALES.TN (V, K) SELECT S, K + 10 FROM SALES.TY WHERE K = 1", {}},
+      {"SELECT K, V FROM SALES.TN WHERE K > 3 ORDER BY K", {{"4", "AB x"}, {"11", "abcde"}}},
+  });
+}
+
+
+// A refused overflow or assignment leaves its statement undone, rows it
+// had written before among them, and the transaction's earlier work in
+// place; a statement of a shape seen before is refused alike.
+TEST_F(TypedColumns, RefusedArithmeticAndAssignmentsLeaveTheirStatementUndone) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"UPDATE SALES.TN SET K = K * 1000000000", "JYP5016E"},
+      {"UPDATE SALES.TN SET V = V || 'x', DC = V", "JYP9142E"},
+      {"UPDATE SALES.TN SET SM = SM + 1, V = K WHERE K = 1", "JYP9142E"},
+      {"INSERT INTO SALES.TN (K) SELECT SUM(K + 2147483640) FROM SALES.TY", "JYP5016E"},
+  };
+  const std::string all = "SELECT K, SM, V FROM SALES.TN ORDER BY K";
+  int bumped = 0;
+  for (const bool transaction : {false, true}) {
+    for (const auto& [sql, code] : cases) {
+      SCOPED_TRACE(std::string(transaction ? "in a transaction: " : "AutoCommit: ") + sql);
+      if (transaction) {
+        ASSERT_TRUE(session_->Database().transaction());
+        ASSERT_EQ(RunFailure(*session_, "UPDATE SALES.TN SET SM = SM + 1 WHERE K = 3"), "");
+        ++bumped;
+      }
+      for (int run = 0; run < 2; ++run) {
+        const std::string failure = RunFailure(*session_, sql);
+        EXPECT_NE(failure.find(code), std::string::npos) << run << ": " << failure;
+      }
+      if (transaction) {
+        ASSERT_TRUE(session_->Database().commit());
+      }
+      EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, all),
+                (Rows{{"1", "1", "ab"}, {"2", "2", "ab  "}, {"3", std::to_string(3 + bumped), "ab "}}));
+    }
+  }
+}
+
 }  // namespace standin_typing
+

@@ -46,17 +46,27 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
   struct TRead {
     std::set<TColumn> columns;
     std::set<std::string> views;  // and WITH queries and triggers: what SQLite reads a table for
+    std::set<TColumn> updated;
   } read;
   const auto collect = [](void* data, int action, const char* table, const char* column, const char* schema,
                           const char* inner) {
     if (action == SQLITE_READ && table && column && schema && *column)
       static_cast<TRead*>(data)->columns.insert({schema, table, column});
     if (action == SQLITE_READ && inner) static_cast<TRead*>(data)->views.insert(inner);
+    // The statement's own writes, not its triggers'.
+    if (action == SQLITE_UPDATE && table && column && schema && !inner)
+      static_cast<TRead*>(data)->updated.insert({schema, table, column});
     return SQLITE_OK;
   };
   if (ProbeCompile(db, sql, collect, &read) != SQLITE_OK) return std::nullopt;
   TColumnsRead columns;
   ViewColumnKinds(db, read.views, columns.kinds);
+  for (const auto& [schema, table, column] : read.updated) {
+    const char* declared = nullptr;
+    if (sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), column.c_str(), &declared, nullptr, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK)
+      columns.assigned[column] = TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
+  }
   TColumnKinds kinds;
   TTableKinds byTable;
   std::set<std::string> conflicting;
@@ -72,7 +82,8 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
     const TTyped kind = TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
     byTable[table][column] = kind;
     const auto [seen, fresh] = kinds.emplace(column, kind);
-    if (!fresh && (seen->second.kind != kind.kind || seen->second.fields != kind.fields)) conflicting.insert(column);
+    if (!fresh && (seen->second.kind != kind.kind || seen->second.fields != kind.fields ||
+                   seen->second.integer != kind.integer)) conflicting.insert(column);
   }
   // A name of columns of different types is typed by its qualifier.
   for (const auto& [column, kind] : kinds)

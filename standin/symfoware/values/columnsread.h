@@ -1,7 +1,8 @@
 // The columns a statement reads and their types, as SQLite resolves its
 // names while it compiles it: the exact decimals, the types of the
 // columns by name (a view's as the column it shows), and of a name tables
-// of the statement hold with different types, by table.
+// of the statement hold with different types, by table; and the types of
+// the columns an UPDATE sets.
 #pragma once
 
 #include <map>
@@ -20,6 +21,8 @@ using TTableKinds = std::map<std::string, TColumnKinds>;
 
 struct TColumnsRead {
   std::set<std::string> exact;
+  // The columns an UPDATE sets, by name.
+  TColumnKinds assigned;
   // The DECIMAL and NUMERIC columns SQLite keeps as doubles, and the
   // REAL, FLOAT and DOUBLE PRECISION ones, by name.
   std::set<std::string> decimals, approximate;

@@ -14,6 +14,7 @@
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/exactaggregate.h"
 #include "standin/symfoware/values/exactfunctions.h"
+#include "standin/symfoware/values/integerarith.h"
 #include "standin/symfoware/reading/reading.h"
 
 namespace symfoware {
@@ -242,6 +243,7 @@ void RegisterExactDecimals(sqlite3* db) {
   sqlite3_create_collation_v2(db, kDecimalCollation, SQLITE_UTF8, nullptr, CompareCollated, nullptr);
   RegisterExactAggregates(db);
   RegisterExactArithmetic(db);
+  RegisterIntegerArithmetic(db);
 }
 
 bool LosesDigits(std::string_view literal) {

@@ -87,7 +87,8 @@ TDecimal DecimalOfInteger(long long value);
 TDecimal NegatedDecimal(TDecimal d);
 
 // Registers on a connection the collation, the exact SUM and AVG of
-// exactaggregate.h and the exact arithmetic of exactexpr.h.
+// exactaggregate.h, the exact arithmetic of exactexpr.h and the
+// integers' of integerarith.h.
 void RegisterExactDecimals(sqlite3* db);
 
 // Whether a number literal of these digits (sign apart) would lose some

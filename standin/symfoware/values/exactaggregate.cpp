@@ -9,6 +9,7 @@
 
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/exactfunctions.h"
+#include "standin/symfoware/values/integerarith.h"
 
 namespace symfoware {
 
@@ -124,6 +125,18 @@ void SumOf(sqlite3_context* context) {
   sqlite3_result_int64(context, sum->integers);
 }
 
+// A sum of SMALLINT or INTEGER values is an INTEGER: beyond its range it
+// is refused, not widened.
+void IntegerSumOf(sqlite3_context* context) {
+  const TExactSum* sum = SumState(context, false);
+  const bool integers = sum && sum->count > 0 && !sum->overflowed && !sum->fractions && !sum->inexact && !sum->texts;
+  if (integers && (sum->integers > kLargestInteger || sum->integers < -kLargestInteger - 1)) {
+    const std::string message = kIntegerOverflow + std::string("SUM");
+    return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+  }
+  SumOf(context);
+}
+
 // A wide column's integers too: their mean may hold more digits than a
 // double.
 void AverageOf(sqlite3_context* context) {
@@ -156,6 +169,7 @@ constexpr TExactAggregate kExactAggregates[] = {
     {"sum", Finished<SumOf>, Answered<SumOf>, false},
     {"avg", Finished<AverageOf>, Answered<AverageOf>, false},
     {kDecimalSumFunction, Finished<SumOf>, Answered<SumOf>, true},
+    {kIntegerSumFunction, Finished<IntegerSumOf>, Answered<IntegerSumOf>, false},
     {kDecimalAverageFunction, Finished<AverageOf>, Answered<AverageOf>, true}};
 // What a decimal aggregate's user data points at: any address tells it so.
 const bool kDecimalReading = true;

@@ -22,6 +22,10 @@ namespace symfoware {
 //   column keeps it (ResultNarrowDecimal), not the doubles' sum.
 inline constexpr char kDecimalSumFunction[] = "STANDIN_DECIMAL_SUM";
 inline constexpr char kDecimalAverageFunction[] = "STANDIN_DECIMAL_AVG";
+// - STANDIN_INTEGER_SUM, called in place of SUM over SMALLINT and INTEGER
+//   values: their sum, an INTEGER, refused beyond its range
+//   (integerarith.h).
+inline constexpr char kIntegerSumFunction[] = "STANDIN_INTEGER_SUM";
 void RegisterExactAggregates(sqlite3* db);
 
 }  // namespace symfoware

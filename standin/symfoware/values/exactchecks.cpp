@@ -245,7 +245,7 @@ std::optional<TExpression> TExactRewrite::RoundingCast(size_t open, size_t close
     if (as + 2 == close && IsExprWord(t_[as + 1], {type.Type}))
       return TExpression{std::string(kIntegerCast) + '(' + Sequence(open + 1, as, TPlace::Values) + ", " +
                              std::to_string(type.Largest) + ')',
-                         t_[open - 1].begin, t_[close].end, false, false};
+                         t_[open - 1].begin, t_[close].end, false, false, kIntegerTyped};
   if (!IsExprWord(t_[as + 1], {"DECIMAL", "DEC", "NUMERIC"})) return std::nullopt;
   std::string precision = std::to_string(kDefaultDecimalPrecision), scale = "0";
   size_t at = as + 2;
@@ -260,9 +260,11 @@ std::optional<TExpression> TExactRewrite::RoundingCast(size_t open, size_t close
   }
   if (at != close) return std::nullopt;
   const bool exact = std::stoll(precision) > kDoubleDigits;
-  return TExpression{std::string(kExactCast) + '(' + Sequence(open + 1, as, TPlace::Values) + ", " + precision +
-                         ", " + scale + ')',
-                     t_[open - 1].begin, t_[close].end, exact, exact};
+  TExpression cast{std::string(kExactCast) + '(' + Sequence(open + 1, as, TPlace::Values) + ", " + precision + ", " +
+                       scale + ')',
+                   t_[open - 1].begin, t_[close].end, exact, exact, {TKind::Number}};
+  cast.decimal = !exact;
+  return cast;
 }
 
 // The one date, time, timestamp or interval type every argument in the
@@ -338,10 +340,82 @@ void TExactRewrite::RefuseArguments(const Token& name, size_t open, size_t close
   throw platform::SqlError(StandinMessage(refused + function + '(' + quantifier + written + ')'));
 }
 
+// The word at `at` of a sequence: a SELECT starts a query of `members`,
+// a set operation's word joins the next; SET starts an UPDATE's
+// assignments, WHERE ends them.
+void TExactRewrite::NoteMember(size_t at, TMembers& members, bool& setting) const {
+  const Token& token = t_[at];
+  if (IsExprWord(token, {"SELECT"})) members.items.emplace_back();
+  if (IsExprWord(token, {"UNION", "INTERSECT", "EXCEPT"}))
+    members.operators.push_back(Upper(token.text) +
+                                (at + 1 < t_.size() && IsExprWord(t_[at + 1], {"ALL"}) ? " ALL" : ""));
+  if (IsExprWord(token, {"SET"})) setting = true;
+  if (IsExprWord(token, {"WHERE"})) setting = false;
+}
+
+// The columns of a set operation share one type (SharedType): a number
+// beside a character string, a date, time, timestamp or interval beside
+// another type, are refused naming the two items as written and the
+// operator. A column one member of which reads an exact number is read as
+// a decimal text in the value-ordering collation in each member.
+void TExactRewrite::CheckSetOperation(const TMembers& members) {
+  if (members.items.size() < 2 || members.operators.size() + 1 != members.items.size()) return;
+  for (size_t column = 0; column < members.items.front().size(); ++column) {
+    std::optional<TTyped> shared;
+    std::string sharedName;
+    bool exact = false;
+    for (size_t member = 0; member < members.items.size(); ++member) {
+      // A member of another count of items is SQLite's to refuse.
+      if (column >= members.items[member].size()) return;
+      const TItem& item = members.items[member][column];
+      const TTyped typed = item.e ? item.e->typed : TTyped{};
+      const std::string name = item.e ? KindName(*item.e) : item.written;
+      const std::optional<TTyped> next = SharedType(shared, typed);
+      if (!next)
+        throw platform::SqlError(StandinMessage(
+            (IsTemporal(shared->kind) || IsTemporal(typed.kind) ? kIntervalArithmetic : kNumberWithText) + sharedName +
+            ' ' + members.operators[member - 1] + ' ' + name));
+      if (!shared || shared->kind != next->kind) sharedName = name;
+      shared = next;
+      exact = exact || (item.e && item.e->exact);
+    }
+    if (!exact) continue;
+    for (const std::vector<TItem>& items : members.items)
+      if (items[column].e && !items[column].e->ordered) toOrder_.insert(items[column].first);
+  }
+}
+
+TTyped TExactRewrite::Assigned(const std::string& name) const {
+  const auto column = assigned_.find(name);
+  return column == assigned_.end() ? TTyped{} : column->second;
+}
+
+// A value assigned to a column: a number into a character string's, or a
+// character string into a number's, is refused naming the assignment as
+// written. A literal alone is its statement's literal check's.
+void TExactRewrite::CheckAssigned(const std::string& column, const TTyped& to, const TExpression& value, size_t at,
+                                  size_t end) const {
+  // A literal alone, in parentheses or not, a number with its sign.
+  while (at + 1 < end && IsExprMark(t_[at], '(') && IsExprMark(t_[end - 1], ')')) {
+    ++at;
+    --end;
+  }
+  bool literal = at < end;
+  for (size_t i = at; i < end; ++i)
+    literal = literal && (IsExprLiteral(t_[i]) || IsNumberWord(t_[i]) || IsExprMark(t_[i], '.') ||
+                          (i == at && (IsExprMark(t_[i], '-') || IsExprMark(t_[i], '+'))));
+  if (literal || AssignedTaken(to, value.typed)) return;
+  throw platform::SqlError(
+      StandinMessage(kAssignedOfOtherType + column + " = " + Between(value.begin, value.end)));
+}
+
 // The kind of a word standing alone: a number, a column of a date, time,
 // timestamp or interval type, the current date, time or timestamp.
 TTyped TExactRewrite::WordKind(size_t first, size_t last) const {
   const Token& token = t_[first];
+  // A number of digits alone is an integer's (one beyond an INTEGER's
+  // range is told apart by its value: integerarith.h).
+  if (IsNumberWord(token) && last == first + 1 && !Exponent(token) && !ExactToken(token)) return kIntegerTyped;
   if (IsNumberWord(token) || IsExprMark(token, '.')) return {TKind::Number};
   if (IsExprLiteral(token)) return ExactToken(token) ? TTyped{TKind::Number} : TTyped{TKind::Text};
   if (last == first + 1) {

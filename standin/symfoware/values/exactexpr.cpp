@@ -49,13 +49,17 @@ using exactrewrite::TExactRewrite;
 
 // The statement rewritten; once more where an item of its select lists
 // gives a name the type of a date, time, timestamp or interval that the
-// statement then reads (a subquery of FROM's, a WITH query's column).
+// statement then reads (a subquery of FROM's, a WITH query's column), or
+// a set operation's column reads exact numbers in another member than
+// the item.
 std::string TypedRewrite(const std::string& sql, const std::vector<Token>& tokens, TColumnsRead& columns) {
   TExactRewrite rewrite(sql, tokens, columns);
   std::string text = rewrite.Run();
-  if (rewrite.NamedKinds().empty()) return text;
+  if (rewrite.NamedKinds().empty() && rewrite.ItemsToOrder().empty()) return text;
   columns.kinds.insert(rewrite.NamedKinds().begin(), rewrite.NamedKinds().end());
-  return TExactRewrite(sql, tokens, columns).Run();
+  TExactRewrite again(sql, tokens, columns);
+  again.OrderItems(rewrite.ItemsToOrder());
+  return again.Run();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "standin/symfoware/values/exactrewrite.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,7 +12,7 @@ namespace symfoware::exactrewrite {
 
 TExactRewrite::TExactRewrite(const std::string& sql, std::vector<Token> tokens, const TColumnsRead& columns)
     : sql_(sql), t_(std::move(tokens)), columns_(columns.exact), decimals_(columns.decimals),
-      approximate_(columns.approximate), kinds_(columns.kinds), shared_(columns.shared) {}
+      approximate_(columns.approximate), kinds_(columns.kinds), shared_(columns.shared), assigned_(columns.assigned) {}
 
 std::string TExactRewrite::Run() {
   if (t_.empty()) return sql_;
@@ -19,6 +20,9 @@ std::string TExactRewrite::Run() {
 }
 
 const TColumnKinds& TExactRewrite::NamedKinds() const { return named_; }
+
+const std::set<size_t>& TExactRewrite::ItemsToOrder() const { return toOrder_; }
+void TExactRewrite::OrderItems(const std::set<size_t>& items) { itemsToOrder_ = items; }
 
 std::string TExactRewrite::Between(size_t from, size_t to) const { return sql_.substr(from, to - from); }
 
@@ -115,13 +119,22 @@ std::string TExactRewrite::Sequence(size_t first, size_t last, TPlace place, TTy
   // name.
   std::optional<size_t> item;
   bool itemChanged = false;
-  // The type of the item's expression and the token past it, when the
-  // expression starts the item.
-  std::optional<std::pair<TTyped, size_t>> itemTyped;
+  // The item's expression and the token past it, when the expression
+  // starts the item.
+  std::optional<std::pair<TExpression, size_t>> itemTyped;
+  // The select lists of the queries a set operation joins here, and its
+  // operators; the column of an UPDATE's SET whose value is read next.
+  TMembers members;
+  bool setting = false;
+  std::optional<size_t> assignTo;
   const auto endItem = [&](size_t end) {
-    if (item && itemTyped && Named(*item, end) &&
-        itemTyped->second == (IsExprWord(t_[end - 2], {"AS"}) ? end - 2 : end - 1))
-      NameTyped(t_[end - 1].text, itemTyped->first);
+    const bool named = item && Named(*item, end);
+    const size_t expressionEnd = named ? (IsExprWord(t_[end - 2], {"AS"}) ? end - 2 : end - 1) : end;
+    const bool whole = item && itemTyped && itemTyped->second == expressionEnd;
+    if (whole && named) NameTyped(t_[end - 1].text, itemTyped->first.typed);
+    if (item && end > *item && !members.items.empty())
+      members.items.back().push_back(
+          {whole ? std::optional(itemTyped->first) : std::nullopt, *item, Between(t_[*item].begin, t_[end - 1].end)});
     itemTyped.reset();
     // An item holding a date, time or timestamp literal or a quantified
     // comparison is named by it as written, not by the form that keeps
@@ -145,6 +158,7 @@ std::string TExactRewrite::Sequence(size_t first, size_t last, TPlace place, TTy
       else if (!item && !IsExprWord(token, {"SELECT", "DISTINCT", "ALL"})) item = i;
     }
     if (IsExprWord(token, kNotOperands) || IsExprMark(token, ',')) {
+      NoteMember(i, members, setting);
       if (IsExprWord(token, {"SELECT"})) place = TPlace::SelectList;
       else if (IsExprWord(token, kSourceClauses)) place = TPlace::Sources;
       else if (place == TPlace::SelectList ? IsExprWord(token, kItemEnds)
@@ -154,13 +168,21 @@ std::string TExactRewrite::Sequence(size_t first, size_t last, TPlace place, TTy
       continue;
     }
     const size_t at = i;
+    if (setting && IsNameToken(token) && i + 2 < last && IsExprMark(t_[i + 1], '=')) assignTo = i;
     std::optional<TExpression> e = Additive(i, last, place);
     if (!e) {
       ++i;
       continue;
     }
     CheckComparison(at, *e, i, last, place);
-    if (place == TPlace::SelectList && item == at) itemTyped.emplace(e->typed, i);
+    if (assignTo && at == *assignTo + 2) {
+      CheckAssigned(t_[*assignTo].text, Assigned(t_[*assignTo].text), *e, at, i);
+      assignTo.reset();
+    }
+    if (place == TPlace::SelectList && item == at) {
+      if (itemsToOrder_.contains(at)) e->ordered = true;
+      itemTyped.emplace(*e, i);
+    }
     if (whole && at == first && i == last) *whole = e->typed;
     if (e->ordered || e->text != Between(e->begin, e->end)) {
       out += Between(copied, t_[at].begin) + Written(*e);
@@ -169,6 +191,7 @@ std::string TExactRewrite::Sequence(size_t first, size_t last, TPlace place, TTy
     }
   }
   if (place == TPlace::SelectList) endItem(last);
+  CheckSetOperation(members);
   if (first < last) out += Between(copied, t_[last - 1].end);
   return out;
 }
@@ -236,7 +259,11 @@ TExpression TExactRewrite::Binary(char sign, const TExpression& left, const TExp
   const bool approximate = left.approximate || right.approximate;
   // Narrow decimals by their digits; beside a double, as doubles.
   const bool decimal = (left.decimal || right.decimal) && !approximate;
+  // Two integers give an INTEGER, within its range.
+  const bool integer = left.typed.integer && right.typed.integer && !exact && !decimal && !approximate &&
+                       !IntegerArithmeticFunction(sign).empty();
   const std::string function = exact                   ? (sign == '%' ? kExactRemainder : ArithmeticFunction(sign))
+                               : integer                ? IntegerArithmeticFunction(sign)
                                : decimal && sign != '%' ? DecimalArithmeticFunction(sign)
                                : sign == '/'            ? SqliteDivisionFunction(TDivision::Quotient)
                                : sign == '%'            ? SqliteDivisionFunction(TDivision::Remainder)
@@ -244,7 +271,7 @@ TExpression TExactRewrite::Binary(char sign, const TExpression& left, const TExp
   // Numbers, or values whose type is not shown, give a number.
   TExpression e{function.empty() ? left.text + Between(left.end, right.begin) + right.text
                                  : function + '(' + left.text + ", " + right.text + ')',
-                left.begin, right.end, exact, exact, {TKind::Number}};
+                left.begin, right.end, exact, exact, {TKind::Number, 0, integer}};
   e.decimal = decimal;
   e.approximate = approximate;
   return e;
@@ -270,8 +297,13 @@ std::optional<TExpression> TExactRewrite::Unary(size_t& i, size_t last, TPlace p
     if (IsExprMark(t_[sign], '-') && operand->exact)
       return TExpression{ArithmeticFunction('-') + "(0, " + operand->text + ')', t_[sign].begin, operand->end, true,
                          true, {TKind::Number}};
+    // A minus before an integer's value (not a literal's, which it signs)
+    // gives an INTEGER, within its range.
+    if (IsExprMark(t_[sign], '-') && operand->typed.integer && !IsNumberWord(t_[sign + 1]))
+      return TExpression{IntegerArithmeticFunction('-') + '(' + operand->text + ')', t_[sign].begin, operand->end,
+                         false, false, operand->typed};
     TExpression signed_{Between(t_[sign].begin, operand->begin) + operand->text, t_[sign].begin, operand->end,
-                        operand->exact, operand->ordered, {TKind::Number}};
+                        operand->exact, operand->ordered, {TKind::Number, 0, operand->typed.integer}};
     signed_.decimal = operand->decimal;
     signed_.approximate = operand->approximate;
     return signed_;
@@ -366,6 +398,13 @@ std::optional<TExpression> TExactRewrite::Operand(size_t& i, size_t last, TPlace
     RefuseArguments(token, i, close, adding ? AddedArgumentRefusal : NumberArgumentRefusal);
   if (const std::optional<TTyped> interval = TypeOfCall(token.text)) e.typed = *interval;
   else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = SharedArgumentsType(token, i, close);
+  else if (IsExprWord(token, {"COUNT"})) e.typed = kIntegerTyped;
+  // SUM of integers is an INTEGER, within its range.
+  if (IsExprWord(token, {"SUM"}) && !arguments.exact && !arguments.decimal && !arguments.approximate)
+    if (const TTyped summed = SharedArgumentsType(token, i, close); summed.integer) {
+      e.text = kIntegerSumFunction;
+      e.typed = summed;
+    }
   // SUM and AVG of intervals add their values, not SQLite's numbers.
   if (IsExprWord(token, {"SUM", "AVG"}))
     if (const TTyped summed = ArgumentsKind(i, close); summed.kind == TKind::Interval) {

@@ -29,6 +29,7 @@
 #include "standin/symfoware/values/exactfunctions.h"
 #include "standin/symfoware/values/intervalarith.h"
 #include "standin/symfoware/values/intervalvalues.h"
+#include "standin/symfoware/values/integerarith.h"
 #include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/values/columnsread.h"
 #include "standin/symfoware/values/exprwords.h"
@@ -84,6 +85,13 @@ class TExactRewrite {
   // interval type that no column bears, as the last Run found them.
   const TColumnKinds& NamedKinds() const;
 
+  // The first tokens of the select lists' items a set operation reads as
+  // exact numbers, as the last Run found them: another Run given them
+  // (OrderItems) reads each as a decimal text in the value-ordering
+  // collation.
+  const std::set<size_t>& ItemsToOrder() const;
+  void OrderItems(const std::set<size_t>& items);
+
  private:
   std::string Between(size_t from, size_t to) const;
 
@@ -133,6 +141,43 @@ class TExactRewrite {
   // The text of an expression where it stands: one read as a decimal text
   // in the value-ordering collation so.
   static std::string Written(const TExpression& e);
+
+  // A select list's item of a query: its expression where that is the
+  // item whole, its first token and its text as written.
+  struct TItem {
+    std::optional<TExpression> e;
+    size_t first;
+    std::string written;
+  };
+  // The select lists of the queries of one level (a set operation joins
+  // several), and the operators between them as written ("UNION ALL").
+  struct TMembers {
+    std::vector<std::vector<TItem>> items;
+    std::vector<std::string> operators;
+  };
+
+  // The word at `at` of a sequence: a SELECT starts a query of `members`,
+  // a set operation's word joins the next; SET starts an UPDATE's
+  // assignments, WHERE ends them.
+  void NoteMember(size_t at, TMembers& members, bool& setting) const;
+
+  // The columns of a set operation share one type (SharedType): a number
+  // beside a character string, a date, time, timestamp or interval beside
+  // another type, are refused naming the two items as written and the
+  // operator. A column one member of which reads an exact number is read
+  // as a decimal text in the value-ordering collation in each member
+  // (ItemsToOrder), so the members compare and order by value.
+  void CheckSetOperation(const TMembers& members);
+
+  // The type of the column `name` an UPDATE sets; unknown where the
+  // statement does not set one of that name.
+  TTyped Assigned(const std::string& name) const;
+
+  // A value (tokens [at, end)) assigned to the column `column` of type
+  // `to`: a number into a character string's, or a character string into a
+  // number's, is refused naming the assignment as written. A literal alone
+  // is its statement's literal check's (assignedliterals.h).
+  void CheckAssigned(const std::string& column, const TTyped& to, const TExpression& value, size_t at, size_t end) const;
 
   // A condition comparing values whose types a server does not compare
   // (a date with a number, intervals of the two classes) is refused,
@@ -303,7 +348,9 @@ class TExactRewrite {
   const std::set<std::string> decimals_, approximate_;
   const TColumnKinds kinds_;
   const TTableKinds shared_;
+  const TColumnKinds assigned_;
   TColumnKinds named_;
+  std::set<size_t> toOrder_, itemsToOrder_;
   // The string literals compared with a date, time, timestamp or interval,
   // by their token, with that type.
   std::map<size_t, TTyped> comparedTexts_;

@@ -23,8 +23,9 @@ bool IsExactFunction(const Token& token) {
 
 // The marks a form HoldsExpressions looks for starts at.
 constexpr std::string_view kExpressionMarks = "+-*/%<>=|(";
-// The words besides the functions' that start one.
-const char* const kExpressionWords[] = {"BETWEEN", "IN", "CAST", "CASE", "LIKE"};
+// The words besides the functions' that start one; a set operation's
+// columns share one type.
+const char* const kExpressionWords[] = {"BETWEEN", "IN", "CAST", "CASE", "LIKE", "UNION", "INTERSECT", "EXCEPT"};
 
 // Whether a word is one of kExpressionWords or of the functions typed by
 // their arguments (string, value and rounding functions): one look-up in

@@ -46,9 +46,10 @@ constexpr TDatetimeName kDatetimeNames[] = {
     {"DATE", TKind::Date}, {"TIME", TKind::Time}, {"TIMESTAMP", TKind::Timestamp}};
 
 // The words of the numeric types a column may be declared with, and as
-// SQLite keeps the wide decimals.
-const char* const kNumericTypes[] = {"SMALLINT", "INTEGER", "INT",    "DECIMAL",       "DEC",           "NUMERIC",
-                                     "REAL",     "FLOAT",   "DOUBLE", kDecimalTextType, kNumericTextType};
+// SQLite keeps the wide decimals: the integers' first.
+const char* const kIntegerTypeWords[] = {"SMALLINT", "INTEGER", "INT"};
+const char* const kNumericTypes[] = {"DECIMAL", "DEC",    "NUMERIC",        "REAL",
+                                     "FLOAT",   "DOUBLE", kDecimalTextType, kNumericTextType};
 // The first words of the character types.
 const char* const kCharacterTypes[] = {"CHARACTER", "CHAR", "VARCHAR", "NCHAR", "NATIONAL"};
 
@@ -94,6 +95,8 @@ std::optional<TTyped> TypeOfDeclared(std::string_view declared) {
   }
   if (words.empty()) return std::nullopt;
   if (const std::optional<TKind> datetime = DatetimeNamed(words[0])) return TTyped{*datetime};
+  for (const char* integer : kIntegerTypeWords)
+    if (platform::SameSqlWord(words[0], integer)) return TTyped{TKind::Number, 0, true};
   for (const char* numeric : kNumericTypes)
     if (platform::SameSqlWord(words[0], numeric)) return TTyped{TKind::Number};
   for (const char* character : kCharacterTypes)
@@ -152,6 +155,8 @@ std::optional<TTyped> ArithmeticResult(char sign, const TTyped& written, const T
 std::optional<TTyped> SharedType(const std::optional<TTyped>& shown, const TTyped& written) {
   if (!shown) return written;
   if (NumberWithText(*shown, written)) return std::nullopt;
+  if (shown->kind == TKind::Number && written.kind == TKind::Number)
+    return TTyped{TKind::Number, 0, shown->integer && written.integer};
   if (shown->kind == written.kind && (shown->kind != TKind::Interval || shown->fields == written.fields)) return shown;
   // A type not shown takes the other; a character string beside a date,
   // time, timestamp or interval is read as one of its values.
@@ -171,6 +176,8 @@ bool Comparable(const TTyped& a, const TTyped& b) {
   if (a.kind != b.kind) return dated(a.kind) && dated(b.kind);
   return a.kind != TKind::Interval || a.fields == 0 || b.fields == 0 || IsYearMonth(a.fields) == IsYearMonth(b.fields);
 }
+
+bool AssignedTaken(const TTyped& column, const TTyped& value) { return !NumberWithText(column, value); }
 
 bool NumbersTaken(const TTyped& left, const TTyped& right) {
   return left.kind != TKind::Text && right.kind != TKind::Text;

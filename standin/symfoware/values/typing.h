@@ -24,11 +24,16 @@ namespace symfoware {
 enum class TKind { Unknown, Number, Text, Date, Time, Timestamp, Interval };
 
 // A type, an interval's with its qualifier's code (0 where the statement
-// does not show its fields).
+// does not show its fields); a number's of SMALLINT or INTEGER, whose
+// arithmetic gives an INTEGER (integerarith.h), marked so.
 struct TTyped {
   TKind kind = TKind::Unknown;
   int fields = 0;
+  bool integer = false;
 };
+
+// A SMALLINT's or INTEGER's value (a COUNT's too).
+inline constexpr TTyped kIntegerTyped{TKind::Number, 0, true};
 
 bool IsDatetime(TKind kind);
 bool IsTemporal(TKind kind);
@@ -50,8 +55,9 @@ std::optional<TKind> DatetimeNamed(std::string_view word);
 // not take.
 std::optional<TTyped> ArithmeticResult(char sign, const TTyped& left, const TTyped& right);
 // The type of a value that is one of several (CASE's results, COALESCE's
-// arguments) given the one seen so far and the next; a NULL is Unknown and
-// takes the other's. Nothing where a date, time, timestamp or interval
+// arguments, a set operation's column) given the one seen so far and the
+// next; a NULL is Unknown and takes the other's, and numbers are integers
+// where each is. Nothing where a date, time, timestamp or interval
 // meets another type, or a number a character string.
 std::optional<TTyped> SharedType(const std::optional<TTyped>& sofar, const TTyped& next);
 // Whether values of `a` and `b` compare: a date, time, timestamp or
@@ -62,6 +68,10 @@ std::optional<TTyped> SharedType(const std::optional<TTyped>& sofar, const TType
 // number with a number and a character string with a character string,
 // never the one with the other.
 bool Comparable(const TTyped& a, const TTyped& b);
+// Whether a value of `value` may be assigned to a column of `column` as
+// far as numbers and character strings go: never a number to a
+// character string's column, nor a character string to a number's.
+bool AssignedTaken(const TTyped& column, const TTyped& value);
 // Whether `left <sign> right` ("+", "-", "*", "/", "%") over values of no
 // date, time, timestamp or interval type is taken: numbers, and values
 // whose type is not shown; a character string is no number.
@@ -99,6 +109,12 @@ inline constexpr char kStringOfNumber[] =
 inline constexpr char kNumberWithText[] =
     "JYP9141E 数値と文字列は比較も一つの値にもできません(CAST(... AS DECIMAL(p,s)) または CAST(... AS CHARACTER(n)) "
     "で型を揃えてください): ";
+// A number assigned to a column of a character string type, or a
+// character string to a number column (an UPDATE's SET, an INSERT's
+// query): the assignment as written follows ("V = K").
+inline constexpr char kAssignedOfOtherType[] =
+    "JYP9142E 数値と文字列は互いの型の列に代入できません(CAST(... AS CHARACTER(n)) または CAST(... AS DECIMAL(p,s)) "
+    "で列の型にしてください): ";
 // The hint a refusal of a date, time or timestamp compared with a number
 // gives, before the form written.
 inline constexpr char kDatetimeComparedHint[] = "(日時は同じ型の値か DATE '2024-01-31' などの日時リテラルと比較してください)";
