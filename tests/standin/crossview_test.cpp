@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -216,6 +217,75 @@ TEST_F(CrossViews, TheViewsFollowEachStatementThroughDdlAndRollbacks) {
   run({{"CREATE INDEX S1.TI ON T (N)", {}, {}},
        {"CREATE VIEW S2.W AS SELECT K FROM S1.T WHERE K > 2", {}, w},
        {"CREATE INDEX S1.TJ ON T (K)", {}, w}});
+}
+
+// A DROP finds every view it leaves unreadable, whatever the view reads of
+// what goes: a column, or no column at all through a view SQLite folds into
+// its reader, in the schema of what goes or in another, directly or through
+// a view of a view. Without CASCADE it is refused naming the first; with
+// CASCADE those views go along and only they. Each case starts afresh.
+TEST_F(CrossViews, ADropFindsEveryViewItBreaksWhateverTheViewReadsOfWhatGoes) {
+  const char kUsedByView[] = "JYP9004E";
+  // Reads S1.W alone: no case's DROP touches it.
+  const char kBystander[] = "CREATE VIEW S2.Y AS SELECT V FROM S1.W";
+  struct Case {
+    const char* label;
+    std::vector<const char*> views;  // made in order, after the bystander
+    const char* drop;                // run without CASCADE, then with it
+    const char* refusedFor;          // the view the refusal names
+    std::vector<const char*> gone;   // the views gone after CASCADE
+  };
+  const Case cases[] = {
+      {"another schema's view of its column", {"CREATE VIEW S2.X AS SELECT K FROM S1.T"}, "DROP TABLE S1.T", "S2.X",
+       {"S2.X"}},
+      {"a view of a view across schemas",
+       {"CREATE VIEW S1.V AS SELECT K FROM S1.T", "CREATE VIEW S2.X AS SELECT K FROM S1.V"},
+       "DROP TABLE S1.T",
+       "S1.V",
+       {"S1.V", "S2.X"}},
+      {"no column read, through a folded view",
+       {"CREATE VIEW S1.V AS SELECT 1 AS ONE FROM S1.W WHERE EXISTS (SELECT 1 FROM S1.T)",
+        "CREATE VIEW S2.X AS SELECT COUNT(*) AS N FROM S1.V"},
+       "DROP TABLE S1.T",
+       "S1.V",
+       {"S1.V", "S2.X"}},
+      {"the folded view itself dropped",
+       {"CREATE VIEW S1.V AS SELECT 1 AS ONE FROM S1.W WHERE EXISTS (SELECT 1 FROM S1.T)",
+        "CREATE VIEW S2.X AS SELECT COUNT(*) AS N FROM S1.V"},
+       "DROP VIEW S1.V",
+       "S2.X",
+       {"S1.V", "S2.X"}},
+      {"a count of another schema's table", {"CREATE VIEW S2.X AS SELECT COUNT(*) AS N FROM S1.T"}, "DROP TABLE S1.T",
+       "S2.X", {"S2.X"}},
+  };
+  const auto views = [&] {
+    return testing_odbc::DirectQuery(*a_,
+                                     "SELECT SCHEMA_NAME || '.' || TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE "
+                                     "WHERE TABLE_TYPE = 'VW' AND SCHEMA_NAME IN ('S1', 'S2') ORDER BY 1");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(a_->Database().transaction());
+    ASSERT_EQ(Failure(*a_, kBystander), "");
+    for (const char* sql : c.views) ASSERT_EQ(Failure(*a_, sql), "") << sql;
+    const Rows before = views();
+    const std::string refused = Failure(*a_, c.drop);
+    EXPECT_NE(refused.find(kUsedByView), std::string::npos) << refused;
+    EXPECT_NE(refused.find(c.refusedFor), std::string::npos) << refused;
+    EXPECT_EQ(views(), before);
+    ASSERT_EQ(Failure(*a_, std::string(c.drop) + " CASCADE"), "");
+    Rows left;
+    for (const auto& row : before)
+      if (std::none_of(c.gone.begin(), c.gone.end(), [&](const char* view) { return row.front() == view; }))
+        left.push_back(row);
+    EXPECT_EQ(views(), left);
+    for (const char* view : c.gone)
+      EXPECT_NE(Read(*a_, std::string("SELECT * FROM ") + view).front().front().find(std::string(kNoTable) + view),
+                std::string::npos)
+          << view;
+    EXPECT_EQ(Read(*a_, "SELECT V FROM S2.Y"), (Rows{{"7"}}));
+    ASSERT_TRUE(a_->Database().rollback());
+  }
 }
 
 // A view of the logon user's own schema over another's table, named
