@@ -288,6 +288,30 @@ TEST_F(CrossViews, ADropFindsEveryViewItBreaksWhateverTheViewReadsOfWhatGoes) {
   }
 }
 
+// A folder made before the stand-in kept what views read: once opened, its
+// views are read again by each DROP, which finds those it breaks as ever;
+// a view made after is found by what it reads.
+TEST_F(CrossViews, AFolderMadeBeforeViewsReadsWereKeptStillFindsEveryViewADropBreaks) {
+  for (const char* sql : {"CREATE VIEW S1.V AS SELECT 1 AS ONE FROM S1.W WHERE EXISTS (SELECT 1 FROM S1.T)",
+                          "CREATE VIEW S2.X AS SELECT COUNT(*) AS N FROM S1.V"})
+    ASSERT_EQ(Failure(*a_, sql), "") << sql;
+  a_.reset();
+  Plant(std::string("DROP TABLE ") + symfoware::kViewReadTable);
+  a_ = OpenSession();
+  EXPECT_EQ(testing_odbc::DirectQuery(*a_, std::string("SELECT COUNT(*), COUNT(TABLE_CODE) FROM RDBII_SYSTEM.") +
+                                               symfoware::kViewReadTable),
+            (Rows{{"2", "0"}}));
+  ASSERT_EQ(Failure(*a_, "CREATE VIEW S2.Z AS SELECT COUNT(*) AS N FROM S1.C"), "");
+  EXPECT_NE(Failure(*a_, "DROP TABLE S1.T").find("S1.V"), std::string::npos);
+  EXPECT_NE(Failure(*a_, "DROP VIEW S1.V").find("S2.X"), std::string::npos);
+  EXPECT_NE(Failure(*a_, "DROP TABLE S1.C").find("S2.Z"), std::string::npos);
+  ASSERT_EQ(Failure(*a_, "DROP TABLE S1.T CASCADE"), "");
+  EXPECT_EQ(testing_odbc::DirectQuery(*a_,
+                                      "SELECT SCHEMA_NAME || '.' || TABLE_NAME FROM RDBII_SYSTEM.RDBII_TABLE "
+                                      "WHERE TABLE_TYPE = 'VW' AND SCHEMA_NAME IN ('S1', 'S2') ORDER BY 1"),
+            (Rows{{"S2.Z"}}));
+}
+
 // A view of the logon user's own schema over another's table, named
 // without its schema: read, written through and its rows read back as the
 // same statements naming its schema do, in the program that made it and in

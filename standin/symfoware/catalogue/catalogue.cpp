@@ -181,6 +181,11 @@ const char* const kCatalogueDdl[] = {
     // Views reading another schema's tables, which SQLite keeps only in a
     // connection's TEMP database: each session makes them from here.
     "CREATE TABLE STANDIN_CROSS_VIEW (SCHEMA_NAME VARCHAR(36), VIEW_NAME VARCHAR(36), VIEW_SQL TEXT)",
+    // What a view's compile reads that RDBII_TABLE_USAGE does not list (a
+    // table it reads no column of, what it reads through another view), by
+    // code, so that a DROP compiles only the views that read what goes. A
+    // NULL code: a view whose reads are not known, compiled by every DROP.
+    "CREATE TABLE STANDIN_VIEW_READ (VIEW_CODE INTEGER, TABLE_CODE INTEGER)",
     // The CHECKs ALTER TABLE added, which each session's triggers keep, with
     // each condition as the stand-in runs it: the catalogue keeps it as
     // written, and no text of the catalogue is run.
@@ -261,6 +266,8 @@ const TCatalogueKey kCatalogueKeys[] = {
     {"STANDIN_DESCRIPTION_CODE", "RDBII_DESCRIPTION", "OBJECT_CODE"},
     {"STANDIN_TABLE_USAGE_OBJECT", "RDBII_TABLE_USAGE", "OBJECT_CODE"},
     {"STANDIN_TABLE_USAGE_TABLE", "RDBII_TABLE_USAGE", "TABLE_CODE"},
+    {"STANDIN_VIEW_READ_VIEW", "STANDIN_VIEW_READ", "VIEW_CODE"},
+    {"STANDIN_VIEW_READ_TABLE", "STANDIN_VIEW_READ", "TABLE_CODE"},
     {"STANDIN_PRIVILEGES_CODE", "RDBII_PRIVILEGES", "TABLE_CODE"},
     {"STANDIN_PRIVILEGES_GRANTEE", "RDBII_PRIVILEGES", "GRANTEE"},
     {"STANDIN_ROLE_PRIV_CODE", "RDBII_ROLE_PRIV", "OBJECT_CODE"},
@@ -335,6 +342,32 @@ void AddLateColumns(QSqlDatabase& db, const std::string& prefix) {
       if (!lacking(late)) continue;
       Run(db, "ALTER TABLE " + prefix + late.Table + " ADD COLUMN " + late.Column);
       Run(db, QString::fromLatin1(late.Fill).arg(QString::fromStdString(prefix)).toStdString());
+    }
+    Run(db, "COMMIT");
+  } catch (const platform::SqlError&) {
+    Run(db, "ROLLBACK");
+    throw;
+  }
+}
+
+// A folder made before views' reads were kept gets their table with each
+// view it holds marked as read unknown, in one transaction: another program
+// opening the folder at once finds the table there, filled, or not at all.
+void AddViewReads(QSqlDatabase& db, const std::string& prefix) {
+  const auto lacking = [&] {
+    QSqlQuery q = Run(db, "SELECT 1 FROM " + prefix + "sqlite_master WHERE type = 'table' AND name = ?",
+                      {QString::fromLatin1(kViewReadTable)});
+    return !q.next();
+  };
+  if (!lacking()) return;
+  Run(db, "BEGIN IMMEDIATE");
+  try {
+    if (lacking()) {
+      const std::string head = "CREATE TABLE ";
+      for (const std::string ddl : kCatalogueDdl)
+        if (ddl.starts_with(head + kViewReadTable + ' ')) Run(db, head + prefix + ddl.substr(head.size()));
+      Run(db, "INSERT INTO " + prefix + kViewReadTable + " SELECT TABLE_CODE, NULL FROM " + prefix +
+                  "RDBII_TABLE WHERE TABLE_TYPE = 'VW'");
     }
     Run(db, "COMMIT");
   } catch (const platform::SqlError&) {
@@ -483,6 +516,10 @@ struct Schema {
   long long code;
   QString name;
 };
+
+// SQLite's optimizations, each bit one, all off and all on.
+constexpr unsigned kNoOptimizations = 0xffffffffU;
+constexpr unsigned kAllOptimizations = 0;
 
 std::vector<Schema> UserSchemas(QSqlDatabase& db, long long dbCode) {
   QSqlQuery q = Run(db,
@@ -748,39 +785,71 @@ class ObjectDescriber {
   }
 
   // The tables and views a view reads itself (not through another view):
-  // SQLite names, for each column it reads, the innermost view that reads it.
+  // SQLite names, for each column it reads, the innermost view that reads
+  // it. What else its compile reads (a table it reads no column of, whose
+  // schema SQLite leaves unnamed, and what it reads through other views) is
+  // the stand-in's record for DROP, which compiles only the views that read
+  // what goes; a name without its schema stands for that name in every
+  // schema.
   void DescribeUsage(long long viewCode, const QString& view) {
     struct Probe {
       QByteArray view;
       std::set<std::pair<QString, QString>> used;  // schema, table
-    } probe{SqliteName(view).toUtf8(), {}};
+      std::set<std::pair<QString, QString>> read;  // the same, the schema empty where SQLite names none
+    } probe{SqliteName(view).toUtf8(), {}, {}};
     const auto collect = [](void* data, int action, const char* table, const char*, const char* schema,
                             const char* inner) {
       auto* p = static_cast<Probe*>(data);
-      if (action == SQLITE_READ && table && schema && inner && p->view.compare(inner, Qt::CaseInsensitive) == 0)
-        p->used.insert({QString::fromUtf8(schema), QString::fromUtf8(table)});
+      if (action != SQLITE_READ || !table) return SQLITE_OK;
+      const std::pair<QString, QString> object{schema ? QString::fromUtf8(schema) : QString(), QString::fromUtf8(table)};
+      if (schema && inner && p->view.compare(inner, Qt::CaseInsensitive) == 0) p->used.insert(object);
+      p->read.insert(object);
       return SQLITE_OK;
     };
-    ProbeCompile(SqliteHandle(pass_.Database()),
-                 ("SELECT * FROM " + Quoted(SqliteSchema()) + '.' + Quoted(SqliteName(view))).toStdString(), collect,
-                 &probe);
-    for (auto [schema, table] : probe.used) {
-      // A view of another schema is read through its TEMP view.
-      if (schema == QLatin1String(kTempSchema)) {
-        TKeptStatement& cross = Exec("SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable) +
-                                    " WHERE SCHEMA_NAME || '.' || VIEW_NAME = ?",
-                                {table});
-        if (!cross.Next()) continue;
-        schema = cross.Text(0);
-        table = cross.Text(1);
+    // Compiled as written: a view folded into its reader would leave no
+    // trace of itself where no column of it is read.
+    sqlite3* db = SqliteHandle(pass_.Database());
+    const bool unfolded = sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kNoOptimizations) == SQLITE_OK;
+    ProbeCompile(db, ("SELECT * FROM " + Quoted(SqliteSchema()) + '.' + Quoted(SqliteName(view))).toStdString(),
+                 collect, &probe);
+    if (unfolded) sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kAllOptimizations);
+    std::set<long long> usedCodes{viewCode};
+    for (const auto& [schema, table] : probe.used)
+      for (const long long usedCode : ReadCodes(schema, table)) {
+        Exec("INSERT INTO " + Qualified("RDBII_TABLE_USAGE") + " VALUES (?, ?)", {viewCode, usedCode});
+        usedCodes.insert(usedCode);
       }
-      TKeptStatement& used = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
-                                 " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?",
-                             {schema, table, dbCode_});
-      if (!used.Next()) continue;
-      const long long usedCode = used.Int(0);
-      Exec("INSERT INTO " + Qualified("RDBII_TABLE_USAGE") + " VALUES (?, ?)", {viewCode, usedCode});
+    std::set<long long> readCodes;
+    for (const auto& [schema, table] : probe.read)
+      for (const long long readCode : ReadCodes(schema, table))
+        if (!usedCodes.count(readCode)) readCodes.insert(readCode);
+    const std::string record = "INSERT INTO " + Qualified(kViewReadTable) + " VALUES (?, ?)";
+    for (const long long readCode : readCodes) Exec(record, {viewCode, readCode});
+    if (!unfolded) Exec(record, {viewCode, QVariant()});
+  }
+
+  // The codes of what a view reads as SQLite names it: a view of another
+  // schema through its TEMP view; a name without a schema in every schema.
+  std::vector<long long> ReadCodes(QString schema, QString table) {
+    if (schema == QLatin1String(kTempSchema)) {
+      TKeptStatement& cross = Exec("SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable) +
+                                       " WHERE SCHEMA_NAME || '.' || VIEW_NAME = ?",
+                                   {table});
+      if (!cross.Next()) return {};
+      schema = cross.Text(0);
+      table = cross.Text(1);
     }
+    std::vector<long long> codes;
+    TKeptStatement& found =
+        schema.isEmpty()
+            ? Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") + " WHERE SCHEMA_NAME IN (SELECT SCHEMA_NAME FROM " +
+                       Qualified("RDBII_SCHEMA") + " WHERE DB_CODE = ?) AND TABLE_NAME = ? AND DB_CODE = ?",
+                   {dbCode_, table, dbCode_})
+            : Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+                       " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?",
+                   {schema, table, dbCode_});
+    while (found.Next()) codes.push_back(found.Int(0));
+    return codes;
   }
 
   void DescribeIndex(const QString& index, const QString& tableName, const std::vector<TDescribedKey>& keys) {
@@ -1008,6 +1077,7 @@ TMadeFolder CreateDataSourceFolder(const std::string& folder, const std::string&
 
 void KeepCatalogueKeys(QSqlDatabase& db) {
   const std::string prefix = std::string(kCatalogueSchema) + ".";
+  AddViewReads(db, prefix);
   CreateMissingCatalogueTables(db, prefix);
   AddLateColumns(db, prefix);
   CreateCatalogueKeys(db, prefix);

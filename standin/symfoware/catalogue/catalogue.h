@@ -23,6 +23,11 @@ struct sqlite3_stmt;
 
 namespace symfoware {
 
+// The stand-in's record of what each view's compile reads beyond
+// RDBII_TABLE_USAGE, by code (VIEW_CODE, TABLE_CODE; a NULL TABLE_CODE: not
+// known).
+inline constexpr char kViewReadTable[] = "STANDIN_VIEW_READ";
+
 // A catalogue object named with its schema ("RDBII_SYSTEM.RDBII_TABLE").
 std::string Qualified(const std::string& table);
 // A name as a quoted identifier, its quotes doubled.

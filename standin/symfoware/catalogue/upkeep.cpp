@@ -115,7 +115,8 @@ const std::vector<CodeColumn> kTableRows{
     {"RDBII_TABLE_USAGE", "TABLE_CODE"}, {"RDBII_DESCRIPTION", "OBJECT_CODE"},
     {"RDBII_CHECK_CONSTRAINT", "TABLE_CODE"}, {"RDBII_REFERENTIAL_CONSTRAINT", "TABLE_CODE"},
     {"RDBII_INDEX_KEY", "TABLE_CODE"},
-    {kAddedCheckTable, "TABLE_CODE"}};
+    {kAddedCheckTable, "TABLE_CODE"},         {kViewReadTable, "VIEW_CODE"},
+    {kViewReadTable, "TABLE_CODE"}};
 const std::vector<CodeColumn> kRoutineRows{
     {"RDBII_PROC", "PROCEDURE_CODE"},    {"RDBII_PROC_EX", "PROCEDURE_CODE"},  {"RDBII_PROC_COL", "PROCEDURE_CODE"},
     {"RDBII_DESCRIPTION", "OBJECT_CODE"}, {"RDBII_COMMENT", "TABLE_CODE"},      {"RDBII_TABLE_USAGE", "OBJECT_CODE"},
@@ -221,33 +222,6 @@ const Kind* const kKinds[] = {&kTable, &kView, &kProcedure, &kFunction, &kTrigge
 QString SqliteView(const QString& schema, const QString& view, const std::set<std::string>& tempViews) {
   const std::string temp = CrossViewName(schema.toStdString(), view.toStdString());
   return tempViews.count(temp) ? QStringLiteral("temp.") + Quoted(QString::fromStdString(temp)) : Dotted(schema, view);
-}
-
-// Views that no longer compile: those of `schema` and those reading
-// another schema that used what was just dropped, directly or through
-// other views; each as schema and name. `dropped` itself is none of them.
-std::vector<std::pair<QString, QString>> BrokenViews(QSqlDatabase& db, const QString& schema,
-                                                     const std::pair<QString, QString>& dropped) {
-  std::vector<std::pair<QString, QString>> names;
-  QSqlQuery views = Run(db, "SELECT name FROM " + Quoted(schema).toStdString() + ".sqlite_master WHERE type = 'view'");
-  while (views.next()) names.emplace_back(schema, views.value(0).toString());
-  views.finish();
-  QSqlQuery cross = Run(db, "SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable));
-  while (cross.next())
-    if (std::pair(cross.value(0).toString(), cross.value(1).toString()) != dropped)
-      names.emplace_back(cross.value(0).toString(), cross.value(1).toString());
-  cross.finish();
-  std::vector<std::pair<QString, QString>> broken;
-  if (names.empty()) return broken;
-  const std::set<std::string> tempViews = TempViews(SqliteHandle(db));
-  for (const auto& [of, view] : names) {
-    const QByteArray probe = ("SELECT * FROM " + SqliteView(of, view, tempViews)).toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(SqliteHandle(db), probe.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-      broken.emplace_back(of, view);
-    sqlite3_finalize(stmt);
-  }
-  return broken;
 }
 
 // The first other table whose foreign key references `schema`.`table`
@@ -447,15 +421,46 @@ void CatalogueUpkeep::DropInSqlite(const Kind& kind, const Found& object, bool c
   const QString name = &kind == &kView ? sqliteView(object.schema, object.name) : Dotted(object.schema, object.name);
   RunDdl(db_, QStringLiteral("DROP ") + kind.sqliteWord + ' ' + name);
   if (!kind.hasDependents) return;
-  const std::vector<std::pair<QString, QString>> broken = BrokenViews(db_, object.schema, {object.schema, object.name});
+  const std::vector<Found> broken = BrokenViews(object, sqliteView);
   if (broken.empty()) return;
   if (!cascade)
-    throw SqlError(StandinMessage(kUsedByView + (broken.front().first + '.' + broken.front().second).toStdString()));
-  for (const auto& [schema, view] : broken) {
-    const Found dependent = Find(kView, schema, view);
-    RunDdl(db_, QStringLiteral("DROP VIEW ") + sqliteView(schema, view));
+    throw SqlError(StandinMessage(kUsedByView + (broken.front().schema + '.' + broken.front().name).toStdString()));
+  for (const Found& dependent : broken) {
+    RunDdl(db_, QStringLiteral("DROP VIEW ") + sqliteView(dependent.schema, dependent.name));
     RemoveRows(kView, dependent);
   }
+}
+
+std::vector<CatalogueUpkeep::Found> CatalogueUpkeep::BrokenViews(
+    const Found& dropped, const std::function<QString(const QString&, const QString&)>& sqliteView) {
+  // The views recorded as reading an object, or whose reads are not known.
+  const std::string readers =
+      "SELECT T.TABLE_CODE, T.SCHEMA_NAME, T.TABLE_NAME FROM " + Qualified("RDBII_TABLE") +
+      " T WHERE T.TABLE_TYPE = 'VW' AND T.TABLE_CODE IN (SELECT OBJECT_CODE FROM " + Qualified("RDBII_TABLE_USAGE") +
+      " WHERE TABLE_CODE = ? UNION SELECT VIEW_CODE FROM " + Qualified(kViewReadTable) +
+      " WHERE TABLE_CODE = ? OR TABLE_CODE IS NULL) ORDER BY T.TABLE_CODE";
+  std::vector<Found> broken;
+  std::set<long long> tried{dropped.code};
+  std::vector<long long> gone{dropped.code};
+  // A view that still compiles breaks none that read it.
+  while (!gone.empty()) {
+    const long long code = gone.back();
+    gone.pop_back();
+    std::vector<Found> found;
+    for (TKeptStatement& q = dropping_.Exec(readers, {code, code}); q.Next();)
+      if (tried.insert(q.Int(0)).second) found.push_back({q.Int(0), q.Text(1), q.Text(2)});
+    dropping_.Finish();
+    for (const Found& view : found) {
+      const QByteArray probe = ("SELECT * FROM " + sqliteView(view.schema, view.name)).toUtf8();
+      sqlite3_stmt* stmt = nullptr;
+      const bool compiles = sqlite3_prepare_v2(SqliteHandle(db_), probe.constData(), -1, &stmt, nullptr) == SQLITE_OK;
+      sqlite3_finalize(stmt);
+      if (compiles) continue;
+      broken.push_back(view);
+      gone.push_back(view.code);
+    }
+  }
+  return broken;
 }
 
 void CatalogueUpkeep::RemoveRows(const Kind& kind, const Found& object) {

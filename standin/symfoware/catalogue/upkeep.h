@@ -270,6 +270,11 @@ class CatalogueUpkeep {
   // grantees passed on goes too.
   void RevokeGrantsOf(const QString& grantor);
   void DropInSqlite(const Kind& kind, const Found& object, bool cascade);
+  // The views that no longer compile once `dropped` is gone from SQLite,
+  // each named in SQLite by `sqliteView`: those that read it, directly or
+  // through views found so.
+  std::vector<Found> BrokenViews(const Found& dropped,
+                                 const std::function<QString(const QString&, const QString&)>& sqliteView);
   void RemoveRows(const Kind& kind, const Found& object);
   void RemoveIndexesAndTriggersOf(long long tableCode);
   // DROP TABLE ... CASCADE takes the foreign keys of other tables that
