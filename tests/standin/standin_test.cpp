@@ -748,6 +748,62 @@ TEST_F(StandinTest, KeepsTheLengthChecksOfTheTablesWrittenLastAndMakesTheOthersA
   EXPECT_LE(triggers(), kMostTriggers);
 }
 
+// A script that makes, fills and leaves table after table keeps the checks
+// of the last few it wrote once; a table it comes back to between them,
+// or one it writes again after its checks went, keeps its checks with the
+// others; each is checked whenever it is written.
+TEST_F(StandinTest, KeepsTheChecksOfFewTablesWrittenOnceAndThoseOfTablesWrittenByTurns) {
+  auto one = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  Exec(*one, "CREATE SCHEMA S1");
+  constexpr size_t kTables = symfoware::kArmedTables + 6;
+  constexpr size_t kTriggersOfTable = 4;
+  const auto table = [](size_t n) { return "S1.T" + std::to_string(n); };
+  const auto triggers = [&](const std::string& of = "") {
+    return std::stoul(testing_odbc::DirectQuery(
+        *one, "SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'trigger' AND name LIKE '%" + of + "'")[0][0]);
+  };
+  const std::string columns = " (K CHAR(2), D DECIMAL(3,1))";
+  ExecDescribed(*one, "CREATE TABLE S1.HOT" + columns);
+  for (size_t n = 0; n < kTables; ++n) {
+    ExecDescribed(*one, "CREATE TABLE " + table(n) + columns);
+    Query(*one, "INSERT INTO " + table(n) + " VALUES ('A', 1.25)");
+    Query(*one, "INSERT INTO S1.HOT VALUES ('B', 2.25)");
+  }
+  EXPECT_LE(triggers(), (symfoware::kTablesWrittenOnce + 1) * kTriggersOfTable);
+  EXPECT_EQ(triggers(".HOT"), kTriggersOfTable);
+  EXPECT_EQ(triggers(".T0"), 0u);
+
+  // Written again after its checks went, a table keeps them past more
+  // tables written once than keep theirs.
+  Query(*one, "INSERT INTO S1.T0 VALUES ('C', 3.25)");
+  for (size_t n = kTables; n < kTables + symfoware::kTablesWrittenOnce + 2; ++n) {
+    ExecDescribed(*one, "CREATE TABLE " + table(n) + columns);
+    Query(*one, "INSERT INTO " + table(n) + " VALUES ('A', 1.25)");
+  }
+  EXPECT_EQ(triggers(".T0"), kTriggersOfTable);
+  EXPECT_EQ(triggers(".HOT"), kTriggersOfTable);
+
+  const std::string tooLong = "JYP5013E 列の長さを超える値は格納できません: ";
+  const std::string outOfRange = "JYP5016E 列のデータ型の範囲を超える値は格納できません: ";
+  struct Case {
+    std::string sql;
+    std::string error;
+    std::vector<QVariant> values = {};
+  } cases[] = {
+      {"INSERT INTO S1.HOT VALUES ('B', 100)", outOfRange + "HOT.D"},
+      {"INSERT INTO S1.T0 SELECT K || 'QQ', D FROM S1.HOT", tooLong + "T0.K"},
+      {"UPDATE S1.T1 SET K = ?", tooLong + "T1.K", {QString("XYZ")}},
+      {"UPDATE " + table(kTables - 1) + " SET D = 99.96", outOfRange + table(kTables - 1).substr(3) + ".D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(ErrorOf([&] { Query(*one, c.sql, c.values); }), c.error);
+  }
+  EXPECT_EQ(Query(*one, "SELECT COUNT(*) FROM S1.HOT WHERE D = 2.3"), (Rows{{std::to_string(kTables)}}))
+      << "the rounding of its scale";
+  EXPECT_LE(triggers(), symfoware::kArmedTables * kTriggersOfTable);
+}
+
 // A folder made before the catalogue had its keys gets them when opened.
 TEST_F(StandinTest, AnOlderCatalogueGetsItsKeysWhenOpened) {
   const Rows key{{"STANDIN_TABLE_TRIMMED"}};

@@ -624,9 +624,10 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& targe
       syncedOthers_ = others;
       ++syncs_;
     }
+    statementStamp_ = stamp_;
     const auto written = [this](const std::vector<TWrittenTable>& tables) {
       lastWritten_ = tables;
-      for (const TWrittenTable& table : lastWritten_) Touch(table, true);
+      for (const TWrittenTable& table : lastWritten_) Touch(table, TTouch::Written);
     };
     if (!target.empty())
       if (const auto seen = targetWrites_.find(target); seen != targetWrites_.end()) {
@@ -647,7 +648,7 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& targe
     lastWritten_ = WrittenTables(std::string(sql), lastChecked_, settled, named);
     for (const TWrittenTable& table : lastChecked_) {
       if (checked_.insert(table).second) Sync(table.first, table.second);
-      Touch(table, true);
+      Touch(table, TTouch::Written);
     }
     DisarmOldest(lastChecked_);
     lastShape_ = shaped;
@@ -827,7 +828,7 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   if (wanted.empty())
     Forget({schema, table});
   else
-    Touch({schema, table}, false);
+    Touch({schema, table}, TTouch::Made);
   for (const QString& name : {insertName, updateName, fitInsertName, fitUpdateName}) {
     const bool exists = existing.contains(name);
     const auto want = wanted.find(name);
@@ -842,15 +843,27 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
   }
 }
 
-void TLengthChecks::Touch(const TWrittenTable& table, bool armedOnly) {
+void TLengthChecks::Touch(const TWrittenTable& table, TTouch how) {
   const auto armed = armed_.find(table);
-  if (armed == armed_.end() ? armedOnly : armed->second == stamp_) return;
+  if (armed == armed_.end() && how == TTouch::Written) return;
+  // Touched already by this statement: written once so far.
+  if (armed != armed_.end() && armed->second > statementStamp_) return;
+  // Written once since its checks were made: a table armed now, unless
+  // its checks went before (a script writes it by turns); one armed
+  // before is written again.
+  const bool once = armed == armed_.end() && how == TTouch::Made && !remembered_.contains(table);
   Forget(table);
   armed_.emplace(table, ++stamp_);
   armedOrder_.emplace(stamp_, table);
+  if (once) writtenOnce_.insert(table);
+  if (const auto gone = remembered_.find(table); gone != remembered_.end()) {
+    rememberedOrder_.erase(gone->second);
+    remembered_.erase(gone);
+  }
 }
 
 void TLengthChecks::Forget(const TWrittenTable& table) {
+  writtenOnce_.erase(table);
   const auto armed = armed_.find(table);
   if (armed == armed_.end()) return;
   armedOrder_.erase(armed->second);
@@ -858,10 +871,19 @@ void TLengthChecks::Forget(const TWrittenTable& table) {
 }
 
 void TLengthChecks::DisarmOldest(const std::vector<TWrittenTable>& keep) {
+  const auto kept = [&keep](const TWrittenTable& table) {
+    return std::find(keep.begin(), keep.end(), table) != keep.end();
+  };
+  // Those written once go first, past their own share, then the oldest of all.
+  for (auto oldest = armedOrder_.begin(); writtenOnce_.size() > kTablesWrittenOnce && oldest != armedOrder_.end();) {
+    const TWrittenTable table = oldest->second;
+    ++oldest;
+    if (writtenOnce_.contains(table) && !kept(table)) Disarm(table);
+  }
   for (auto oldest = armedOrder_.begin(); armed_.size() > kArmedTables && oldest != armedOrder_.end();) {
     const TWrittenTable table = oldest->second;
     ++oldest;
-    if (std::find(keep.begin(), keep.end(), table) == keep.end()) Disarm(table);
+    if (!kept(table)) Disarm(table);
   }
 }
 
@@ -876,6 +898,12 @@ void TLengthChecks::Disarm(const TWrittenTable& table) {
   insertChecks_.erase(table);
   refits_.erase(table);
   Forget(table);
+  // Written again, it is one a script writes by turns.
+  if (remembered_.emplace(table, rememberStamp_ + 1).second) rememberedOrder_.emplace(++rememberStamp_, table);
+  if (remembered_.size() > kRememberedTables) {
+    remembered_.erase(rememberedOrder_.begin()->second);
+    rememberedOrder_.erase(rememberedOrder_.begin());
+  }
   // A shape looked at before may write it: its tables are looked at again.
   ForgetWrites();
 }
@@ -883,6 +911,7 @@ void TLengthChecks::Disarm(const TWrittenTable& table) {
 void TLengthChecks::RereadArmed() {
   armed_.clear();
   armedOrder_.clear();
+  writtenOnce_.clear();
   QSqlQuery there = Run(db_,
                         "SELECT name, tbl_name FROM temp.sqlite_master WHERE type = 'trigger' AND "
                         "substr(name, 1, ?) = ?",
@@ -893,7 +922,7 @@ void TLengthChecks::RereadArmed() {
     const qsizetype schemaAt = name.indexOf(' ', kTriggerPrefix.size()) + 1;
     const qsizetype schemaLength = name.size() - schemaAt - table.size() - 1;
     if (schemaAt == 0 || schemaLength < 0 || !name.endsWith('.' + table)) continue;
-    Touch({name.mid(schemaAt, schemaLength), table}, false);
+    Touch({name.mid(schemaAt, schemaLength), table}, TTouch::Restored);
   }
 }
 

@@ -65,6 +65,15 @@ inline constexpr char kNotOfColumnType[] = "JYP5017E 列のデータ型に変換
 // session keeps those of the tables it writes now and makes them again
 // for one it comes back to; more than a script writes by turns.
 inline constexpr size_t kArmedTables = 64;
+// Of those, the tables written once since their triggers were made keep
+// them at most this many: a script that makes, fills and leaves table
+// after table does not have every statement walk the triggers of the many
+// it left. One written again after its triggers went is one a script
+// writes by turns: it keeps them as the others do.
+inline constexpr size_t kTablesWrittenOnce = 8;
+// The tables whose triggers went that a session remembers as such: more
+// than a script writes by turns.
+inline constexpr size_t kRememberedTables = 256;
 
 // The refusals of a row's values the checks give.
 inline constexpr const char* kValueRefusals[] = {kNullValue, kTooLongValue, kOutOfRangeValue, kNotOfColumnType};
@@ -144,9 +153,13 @@ class TLengthChecks {
   QString RowKeyFill(const QString& schema, const QString& table, const QString& column);
   // Brings one table's triggers to what the catalogue declares.
   void Sync(const QString& schema, const QString& table);
-  // Marks a table as the one written last among those with triggers
-  // (`armedOnly`: only one that has them).
-  void Touch(const TWrittenTable& table, bool armedOnly);
+  // How a statement touches a table: writes one (its triggers there or
+  // not), has its triggers made, or finds them there after a rollback.
+  enum class TTouch { Written, Made, Restored };
+  // Marks a table with triggers as the one written last (a table without
+  // them as written is left so); a table armed before by another
+  // statement is one written again.
+  void Touch(const TWrittenTable& table, TTouch how);
   void Forget(const TWrittenTable& table);
   // Forgets which tables the statements looked at wrote.
   void ForgetWrites();
@@ -191,6 +204,14 @@ class TLengthChecks {
   std::map<TWrittenTable, unsigned long long> armed_;
   std::map<unsigned long long, TWrittenTable> armedOrder_;
   unsigned long long stamp_ = 0;
+  // The stamp before the statement looked at now touched any table.
+  unsigned long long statementStamp_ = 0;
+  // The armed tables written once since their triggers were made.
+  std::set<TWrittenTable> writtenOnce_;
+  // Tables whose triggers went, by when, and the other way round.
+  std::map<TWrittenTable, unsigned long long> remembered_;
+  std::map<unsigned long long, TWrittenTable> rememberedOrder_;
+  unsigned long long rememberStamp_ = 0;
   // What the triggers were made against: this session's catalogue row
   // changes, its rollbacks and the catalogue file's version.
   unsigned long long ownChanges_ = 0;
