@@ -211,7 +211,7 @@ TEST_F(WideDecimals, FunctionsAreExactOrRefused) {
   }
   ASSERT_EQ(Run("UPDATE M.MONEY SET AMOUNT = FLOOR(AMOUNT) + 0.25 WHERE K = 1"), "");
   for (const char* sql : {"SELECT SQRT(AMOUNT) FROM M.MONEY", "UPDATE M.MONEY SET AMOUNT = POWER(AMOUNT, 1)",
-                          "SELECT TOTAL(AMOUNT) FROM M.MONEY", "SELECT K FROM M.MONEY WHERE LN(AMOUNT) > 1"}) {
+                          "SELECT EXP(AMOUNT) FROM M.MONEY", "SELECT K FROM M.MONEY WHERE LN(AMOUNT) > 1"}) {
     const std::string refused = Run(sql);
     EXPECT_NE(refused.find("JYP5023E"), std::string::npos) << sql << ": " << refused;
   }
@@ -304,7 +304,7 @@ TEST_F(WideDecimals, ExpressionsOverWideValuesCompareAndOrderAsNumbers) {
   } cases[] = {
       {"SELECT K FROM M.W WHERE COALESCE(W, 0) > 50", {{"4"}}},
       {"SELECT K FROM M.W WHERE NVL(W, 0) > 50", {{"4"}}},
-      {"SELECT K FROM M.W WHERE IFNULL(W, 0) BETWEEN -6 AND 9.5 ORDER BY K", {{"1"}, {"2"}, {"5"}}},
+      {"SELECT K FROM M.W WHERE COALESCE(W, 0) BETWEEN -6 AND 9.5 ORDER BY K", {{"1"}, {"2"}, {"5"}}},
       {"SELECT K FROM M.W WHERE CASE WHEN K > 0 THEN W END > 50", {{"4"}}},
       {"SELECT K FROM M.W X WHERE (SELECT W FROM M.W Y WHERE Y.K = X.K) > 50", {{"4"}}},
       {"SELECT K FROM M.W ORDER BY COALESCE(W, 0)", {{"1"}, {"5"}, {"2"}, {"3"}, {"4"}}},

@@ -292,7 +292,7 @@ TEST_F(Intervals, DateArithmeticWithIntervalsComputesAsAServer) {
       {"COALESCE(YM, YM) * 2", "2-02"},
       {"MAX(YM) * 2", "2-02"},
       {"NVL(DS, NULL) / 4", "0 09:00:00"},
-      {"IFNULL(T, TIME '00:00:00') - H", "18:30:00"},
+      {"COALESCE(T, TIME '00:00:00') - H", "18:30:00"},
       {"COALESCE(D, D) + 1", "JYP9089E"},
       {"COALESCE(D, D) - COALESCE(D, D)", "JYP9089E"},
       {"NULLIF(YM, YM) + DS", "JYP9089E"},

@@ -249,7 +249,7 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
             "");
   // Tables of a CHECK of the user's, of a foreign key, of a key that is
   // SQLite's row number and of a default.
-  for (const char* table : {"CREATE TABLE SALES.VC (K INTEGER NOT NULL, N VARCHAR(4), CHECK (LENGTH(N) < 3))",
+  for (const char* table : {"CREATE TABLE SALES.VC (K INTEGER NOT NULL, N VARCHAR(4), CHECK (CHAR_LENGTH(N) < 3))",
                             "CREATE TABLE SALES.VP (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(4))",
                             "CREATE TABLE SALES.VF (K INTEGER NOT NULL, P INTEGER REFERENCES SALES.VP (K), "
                             "N VARCHAR(4))",

@@ -892,7 +892,7 @@ TEST_F(ReadStatements, WhatSQLiteAloneHasIsRefused) {
       {"SELECT json_extract('{}', '$') FROM S1.T", std::string(kNoFunction) + "JSON_EXTRACT"},
       {"SELECT \"iif\"(A > 0, 1, 2) FROM S1.T", std::string(kNoFunction) + "iif"},
       {"UPDATE S1.T SET A = last_insert_rowid()", std::string(kNoFunction) + "LAST_INSERT_ROWID"},
-      {"INSERT INTO S1.T SELECT LENGTH(randomblob(4)) FROM S1.T", std::string(kNoFunction) + "RANDOMBLOB"},
+      {"INSERT INTO S1.T SELECT CHAR_LENGTH(randomblob(4)) FROM S1.T", std::string(kNoFunction) + "RANDOMBLOB"},
   };
   const std::string state = "SELECT (SELECT group_concat(A) FROM S1.T), (SELECT COUNT(*) FROM S1.sqlite_master), "
                             "(SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE)";
@@ -906,7 +906,7 @@ TEST_F(ReadStatements, WhatSQLiteAloneHasIsRefused) {
   EXPECT_TRUE(Refused(Run("VACUUM INTO '" + copy + "'"), std::string(kSyntax) + "VACUUM"));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
   ASSERT_EQ(Run("INSERT INTO S1.\"TYPEOF\" (\"REPLACE\", A) VALUES ('r', 2)", user.get()), "");
-  EXPECT_EQ(Read("SELECT \"REPLACE\", COALESCE(A, 0), SUBSTR('abc', 2, 1), TRIM(' x '), UPPER('q'), ABS(-2), "
+  EXPECT_EQ(Read("SELECT \"REPLACE\", COALESCE(A, 0), SUBSTRING('abc' FROM 2 FOR 1), TRIM(' x '), UPPER('q'), ABS(-2), "
                  "NVL(NULL, 7), RPAD('x', 3, '-'), 'sqlite_master' FROM S1.TYPEOF",
                  user.get()),
             (Rows{{"r", "2", "b", "x", "Q", "2", "7", "x--", "sqlite_master"}}));

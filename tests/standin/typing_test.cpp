@@ -327,7 +327,7 @@ TEST_F(Typing, NumbersAndStringsAreTypedApart) {
       {"SELECT K FROM SALES.TY WHERE S LIKE 'ab%'", {{"1"}}},
       {"SELECT K || 'x' FROM SALES.TY", {}, "JYP9140E: K || 'x'"},
       {"SELECT UPPER(K) FROM SALES.TY", {}, "JYP9140E: UPPER(K)"},
-      {"SELECT SUBSTRING(S FROM 'x') FROM SALES.TY", {}, "JYP9131E: SUBSTRING(S, 'x')"},
+      {"SELECT SUBSTRING(S FROM 'x') FROM SALES.TY", {}, "JYP9131E: SUBSTRING(S FROM 'x')"},
       {"SELECT SUBSTRING(S FROM 2 FOR 2), UPPER(S) || '!' FROM SALES.TY WHERE K = 1", {{"bc", "ABCDE!"}}},
       {"SELECT COALESCE(K, 'x') FROM SALES.TY", {}, "JYP9141E: COALESCE(K, 'x')"},
       {"SELECT NULLIF(S, 1) FROM SALES.TY", {}, "JYP9141E: NULLIF(S, 1)"},
@@ -399,8 +399,8 @@ TEST_F(Typing, StringsAndNumbersKeepToTheirOperators) {
       {"SELECT C || '' FROM SALES.TY WHERE K = 1", {}, "JYP9132E: INTERVAL DAY || ''"},
       {"SELECT 'on ' || DATE '2024-01-01' FROM SALES.TY WHERE K = 1", {}, "JYP9132E: 'on ' || DATE"},
       {"SELECT UPPER(D1) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: UPPER(DATE)"},
-      {"SELECT LENGTH(YM) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: LENGTH(INTERVAL YEAR TO MONTH)"},
-      {"SELECT SUBSTRING(TS FROM 1 FOR 4) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: SUBSTRING(TIMESTAMP, 1, 4)"},
+      {"SELECT CHAR_LENGTH(YM) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: CHAR_LENGTH(INTERVAL YEAR TO MONTH)"},
+      {"SELECT SUBSTRING(TS FROM 1 FOR 4) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: SUBSTRING(TIMESTAMP FROM 1 FOR 4)"},
       {"SELECT LOWER(CASE WHEN K = 1 THEN T END) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: LOWER(TIME)"},
       {"SELECT CAST(D1 AS CHARACTER(10)) || 'x', UPPER(S) || 'x', LOWER('AB') FROM SALES.TY WHERE K = 1",
        {{"2024-01-01x", "ABCDEx", "ab"}}},
@@ -415,6 +415,79 @@ TEST_F(Typing, StringsAndNumbersKeepToTheirOperators) {
       {"SELECT K FROM SALES.TY WHERE S - C > D1", {}, "JYP9131E: S - INTERVAL DAY"},
       {"SELECT CAST('2024-01-01' AS DATE) + INTERVAL '1' DAY FROM SALES.TY WHERE K = 1", {{"2024-01-02"}}},
       {"SELECT K + 1, K * 2 - 1, CAST('10' AS INTEGER) + 1 FROM SALES.TY WHERE K = 2", {{"3", "3", "11"}}},
+  });
+}
+
+// SQLite's functions the server has in another form are refused by name,
+// naming the form to write; the server's forms answer by its rules, and a
+// refusal names them as written.
+TEST_F(Typing, SqliteFunctionsAreRefusedNamingTheServersForm) {
+  const std::string unknown = "JYP9050E 関数が存在しません(";
+  const std::string write = " を指定してください): ";
+  Check({
+      {"SELECT IFNULL(S, 'x') FROM SALES.TY WHERE K = 1", {}, (unknown + "COALESCE(...)" + write + "IFNULL").c_str()},
+      {"SELECT K FROM SALES.TY GROUP BY K HAVING total(K) > 0", {},
+       (unknown + "COALESCE(SUM(...), 0)" + write + "TOTAL").c_str()},
+      {"SELECT SUBSTR(S, 2, 1) FROM SALES.TY WHERE K = 1", {},
+       (unknown + "SUBSTRING(... FROM s FOR n)" + write + "SUBSTR").c_str()},
+      {"SELECT K FROM SALES.TY WHERE INSTR(S, 'c') > 0", {}, (unknown + "POSITION(... IN ...)" + write + "INSTR").c_str()},
+      {"SELECT (SELECT MAX(Length(S)) FROM SALES.TY) FROM SALES.TY WHERE K = 1", {},
+       (unknown + "CHAR_LENGTH(...)" + write + "LENGTH").c_str()},
+      {"SELECT LTRIM(S, 'a') FROM SALES.TY WHERE K = 1", {},
+       (unknown + "TRIM(LEADING 'c' FROM ...)" + write + "LTRIM").c_str()},
+      {"SELECT CASE WHEN K = 1 THEN RTRIM(S, 'e') END FROM SALES.TY WHERE K = 1", {},
+       (unknown + "TRIM(TRAILING 'c' FROM ...)" + write + "RTRIM").c_str()},
+      // The server's forms.
+      {"SELECT POSITION('c' IN S), POSITION('z' IN S), POSITION('' IN S), POSITION('語' IN '日本語'), "
+       "CHAR_LENGTH(S), CHARACTER_LENGTH('日本語'), LTRIM('  a'), RTRIM('a  ') FROM SALES.TY WHERE K = 1",
+       {{"3", "0", "1", "3", "5", "3", "a", "a"}}},
+      {"SELECT K FROM SALES.TY WHERE POSITION('b' IN S) = 2 AND CHAR_LENGTH(SUBSTRING(S FROM 2)) = 4", {{"1"}}},
+      {"SELECT POSITION(NULL IN S), CHAR_LENGTH(NULL) FROM SALES.TY WHERE K = 1", {{"", ""}}},
+      // Named as written, not as the stand-in runs them.
+      {"SELECT POSITION(D1 IN S) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: POSITION(DATE IN S)"},
+      {"SELECT POSITION('a' IN K) FROM SALES.TY WHERE K = 1", {}, "JYP9140E: POSITION('a' IN K)"},
+      {"SELECT TRIM(LEADING 'x' FROM D1) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: TRIM(LEADING 'x' FROM DATE)"},
+      {"SELECT TRIM(T) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: TRIM(TIME)"},
+      {"SELECT POSITION('a' IN S) || 'x' FROM SALES.TY WHERE K = 1", {}, "JYP9140E: POSITION('a' IN S) || 'x'"},
+      {"SELECT SUBSTRING(S FROM 1 FOR 2) + 1 FROM SALES.TY WHERE K = 1", {},
+       "JYP9131E: SUBSTRING(S FROM 1 FOR 2) + 1"},
+      {"SELECT EXTRACT(DAY FROM D1) || 'x' FROM SALES.TY WHERE K = 1", {}, "JYP9140E: EXTRACT(DAY FROM D1) || 'x'"},
+  });
+}
+
+// Every call's value has its type, as the server gives it: a function's
+// by its rule, a CAST's the type cast to, over columns, literals, CASE
+// and subqueries; a form over the wrong type is refused, never left to
+// SQLite's own meaning.
+TEST_F(Typing, EveryCallHasItsType) {
+  Check({
+      {"SELECT CHAR_LENGTH(S) || 'x' FROM SALES.TY WHERE K = 1", {}, "JYP9140E: CHAR_LENGTH(S) || 'x'"},
+      {"SELECT COUNT(*) || 'x' FROM SALES.TY", {}, "JYP9140E: COUNT(*) || 'x'"},
+      {"SELECT UPPER(S) + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9131E: UPPER(S) + 1"},
+      {"SELECT K FROM SALES.TY WHERE LOWER(S) > 5", {}, "JYP9141E: LOWER(S) > 5"},
+      {"SELECT K FROM SALES.TY WHERE ABS(K) = 'a'", {}, "JYP5021E: a"},
+      {"SELECT CAST(K AS CHARACTER(3)) + 1 FROM SALES.TY WHERE K = 1", {}, "JYP9131E: CAST(K AS CHARACTER(3)) + 1"},
+      {"SELECT COALESCE(CAST(K AS VARCHAR(3)), 0) FROM SALES.TY WHERE K = 1", {}, "JYP9141E"},
+      {"SELECT CASE WHEN K = 1 THEN UPPER(S) ELSE 0 END FROM SALES.TY", {}, "JYP9141E"},
+      {"SELECT (SELECT CHAR_LENGTH(S) FROM SALES.TY WHERE K = 1) || 'x' FROM SALES.TY WHERE K = 1", {}, "JYP9140E"},
+      {"SELECT CAST(CHAR_LENGTH(S) AS VARCHAR(2)) || 'x', UPPER(S) || CAST(COUNT(*) AS VARCHAR(1)) "
+       "FROM SALES.TY WHERE K = 1 GROUP BY S",
+       {{"5x", "ABCDE1"}}},
+  });
+}
+
+// A quotient of exact numbers is a decimal of the digits a quotient keeps
+// (31 significant digits, cut toward zero), never a double; of integers
+// an integer; beside a double a double.
+TEST_F(Typing, QuotientsOfDecimalsAreDecimals) {
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.DQ (K INTEGER, N DECIMAL(7, 2), F DOUBLE PRECISION)"), "");
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.DQ VALUES (1, 10.00, 0.5)"), "");
+  Check({
+      {"SELECT 1 / 3.0, 7 / 2, 7 / 2.0, 1.0 / 8 FROM SALES.DQ",
+       {{"0.3333333333333333333333333333333", "3", "3.5", "0.125"}}},
+      {"SELECT N / 3, N / 4, N / F, K / 2 FROM SALES.DQ", {{"3.333333333333333333333333333333", "2.5", "20", "0"}}},
+      {"SELECT K FROM SALES.DQ WHERE N / 3 > 3.3333333333333333 AND 1 / 3.0 < 0.33333333333333334", {{"1"}}},
+      {"SELECT N / 0 FROM SALES.DQ", {}, "JYP5025E"},
   });
 }
 

@@ -727,7 +727,6 @@ class Rewriter {
   }
 
   // The standard forms of the string and date functions: POSITION(a IN b),
-  // CHARACTER_LENGTH and CHAR_LENGTH as the calls SQLite has;
   // SUBSTRING(c FROM s [FOR n]), TRIM([BOTH|LEADING|TRAILING] [chars] FROM
   // c) and EXTRACT(field FROM d) as the stand-in's functions, which answer
   // by the standard (standardforms.h). Their operands are rewritten each
@@ -737,10 +736,6 @@ class Rewriter {
     if (word.kind != TokenKind::Word || AfterDot(i)) return i;
     const size_t open = SkipGaps(i + 1);
     if (!At(open) || !IsOther(*At(open), '(')) return i;
-    if (IsWord(word, "CHARACTER_LENGTH") || IsWord(word, "CHAR_LENGTH")) {
-      out_ += "LENGTH";
-      return i + 1;
-    }
     const bool position = IsWord(word, "POSITION"), substring = IsWord(word, "SUBSTRING"),
                trim = IsWord(word, "TRIM"), extract = IsWord(word, "EXTRACT");
     if (!position && !substring && !trim && !extract) return i;
@@ -756,12 +751,9 @@ class Rewriter {
       if (IsOther(*At(close), ',')) ++commas;
     }
     if (!At(close)) return i;
-    // SUBSTRING(c, s [, n]) answers as its standard form does; TRIM(c, x)
-    // is SQLite's set of characters, which no standard form writes.
-    if (substring && !from && (commas == 1 || commas == 2)) {
-      out_ += std::string(kSubstringFunction) + "(" + Part(open + 1, close) + ")";
-      return close + 1;
-    }
+    // SUBSTRING(c, s [, n]) stays as written: the stand-in's SUBSTRING
+    // answers as its standard form does (standardforms.h). TRIM(c, x) is
+    // SQLite's set of characters, which no standard form writes.
     if (trim && !from && commas > 0)
       throw platform::SqlError(StandinMessage(kTrimCommaForm + WordsOf(i, close + 1)));
     const auto operand = [this](size_t begin, size_t end) {
@@ -772,7 +764,7 @@ class Rewriter {
     };
     if (position) {
       if (!in) return i;
-      out_ += "INSTR(" + operand(in + 1, close) + ", " + operand(open + 1, in) + ")";
+      out_ += std::string(kPositionFunction) + "(" + operand(open + 1, in) + ", " + operand(in + 1, close) + ")";
     } else if (substring) {
       if (!from) return i;
       out_ += std::string(kSubstringFunction) + "(" + operand(open + 1, from) + ", " +

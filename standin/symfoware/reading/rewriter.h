@@ -37,9 +37,9 @@ namespace symfoware {
 //   qualifier, or stands beside an arithmetic operator, raises SqlError,
 //   as does a CAST to an interval type;
 // - POSITION(a IN b), SUBSTRING(c FROM s [FOR n]), TRIM([BOTH|LEADING|
-//   TRAILING] [chars] FROM c), EXTRACT(field FROM d) and CHARACTER_LENGTH
-//   become the calls SQLite and the stand-in have (INSTR, SUBSTR, TRIM,
-//   LTRIM, RTRIM, STANDIN_EXTRACT, LENGTH);
+//   TRAILING] [chars] FROM c) and EXTRACT(field FROM d) become the
+//   stand-in's calls (STANDIN_POSITION, STANDIN_SUBSTRING, STANDIN_TRIM,
+//   STANDIN_EXTRACT);
 // - where the stand-in computes the statement's values, a quantified
 //   comparison over a query (x > ALL (SELECT ...)) becomes the form SQLite
 //   runs (quantified.h).

@@ -27,6 +27,22 @@ const char* const kSqliteFunctions[] = {
     // Its date function over texts, its bytes in hexadecimal, its list of
     // a group's values.
     "datetime", "hex", "group_concat"};
+// SQLite's functions the server has in another form: the form to write,
+// which the refusal names before the function written.
+struct TServerForm {
+  const char* function;
+  const char* form;
+};
+const TServerForm kServerForms[] = {{"ifnull", "COALESCE(...)"},
+                                    {"total", "COALESCE(SUM(...), 0)"},
+                                    {"substr", "SUBSTRING(... FROM s FOR n)"},
+                                    {"instr", "POSITION(... IN ...)"},
+                                    {"length", "CHAR_LENGTH(...)"}};
+// And its trims of a set of characters (a second argument), where the
+// server takes one character off a side.
+const TServerForm kSideTrims[] = {{"ltrim", "TRIM(LEADING 'c' FROM ...)"}, {"rtrim", "TRIM(TRAILING 'c' FROM ...)"}};
+const char kFormHead[] = "(";
+const char kFormTail[] = " を指定してください)";
 // And in a row statement, where no type or storage clause of a definition
 // bears their names: its date of a text and its random numbers.
 const char* const kSqliteRowFunctions[] = {"date", "random"};
@@ -64,6 +80,29 @@ bool IsSqliteFunction(const std::string& name, bool rowStatement) {
 
 bool OpensAt(const std::vector<Token>& t, size_t i, char c) {
   return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
+}
+
+// The arguments of the call whose "(" is at `open`.
+size_t ArgumentsAt(const std::vector<Token>& t, size_t open) {
+  size_t count = 1;
+  int depth = 0;
+  for (size_t i = open; i < t.size(); ++i) {
+    depth += OpensAt(t, i, '(') ? 1 : OpensAt(t, i, ')') ? -1 : 0;
+    if (depth == 0) return i == open + 1 ? 0 : count;
+    if (depth == 1 && OpensAt(t, i, ',')) ++count;
+  }
+  return count;
+}
+
+// The server's form of the SQLite function called at `at`; nullptr where
+// the call is none of those above.
+const char* ServerFormOf(const std::vector<Token>& t, size_t at) {
+  for (const TServerForm& f : kServerForms)
+    if (strcasecmp(t[at].text.c_str(), f.function) == 0) return f.form;
+  constexpr size_t kCharacterSet = 2;
+  for (const TServerForm& f : kSideTrims)
+    if (strcasecmp(t[at].text.c_str(), f.function) == 0 && ArgumentsAt(t, at + 1) >= kCharacterSet) return f.form;
+  return nullptr;
 }
 
 [[noreturn]] void RefuseWord(const Token& word) {
@@ -176,8 +215,11 @@ void RefuseSqliteFunctions(const TStatementReading& reading) {
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t[i].kind == Token::Punct || table[i] || !OpensAt(t, i + 1, '(')) continue;
     if (t[i].kind == Token::Word && t[i].text[0] == '\'') continue;  // a literal
-    if (IsSqliteFunction(t[i].text, rowStatement))
-      throw platform::SqlError(StandinMessage(ServerErrorText(kSqliteNoFunction + t[i].text)));
+    const char* form = ServerFormOf(t, i);
+    if (!form && !IsSqliteFunction(t[i].text, rowStatement)) continue;
+    std::string refusal = ServerErrorText(kSqliteNoFunction + t[i].text);
+    if (form) refusal.insert(refusal.find(": "), kFormHead + std::string(form) + kFormTail);
+    throw platform::SqlError(StandinMessage(refusal));
   }
 }
 

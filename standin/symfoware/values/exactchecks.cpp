@@ -305,7 +305,8 @@ TTyped TExactRewrite::SharedArgumentsType(const Token& name, size_t open, size_t
     const TTyped typed = argument ? argument->typed : TTyped{};
     if (const std::optional<TTyped> next = refused ? shared : SharedType(shared, typed)) shared = next;
     else refused = IsTemporal(shared->kind) || IsTemporal(typed.kind) ? kIntervalArithmetic : kNumberWithText;
-    written += (written.empty() ? "" : ", ") + (argument ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
+    written += (written.empty() ? "" : ", ") +
+               (argument ? KindName(*argument) : FormsWritten(Between(t_[from].begin, t_[at - 1].end)));
   });
   if (refused)
     throw platform::SqlError(StandinMessage(refused + Upper(name.text) + '(' + written + ')'));
@@ -326,18 +327,75 @@ unsigned TExactRewrite::StringsOf(const Token& name) {
 // function's are.
 void TExactRewrite::RefuseArguments(const Token& name, size_t open, size_t close, const char* (*refusal)(const TTyped&),
                      unsigned strings) {
-  std::string written;
+  std::vector<std::string> written;
   const char* refused = nullptr;
-  const std::string quantifier = SetQuantified(open, close) ? Upper(t_[open + 1].text) + ' ' : std::string();
   EachArgument(open, close, [&](unsigned n, size_t from, size_t at, const TExpression* argument) {
     const bool string = n < kArgumentBits && (strings >> n & 1U) != 0;
     if (argument && !refused) refused = string ? StringArgumentRefusal(argument->typed) : refusal(argument->typed);
-    written += (written.empty() ? "" : ", ") + (argument ? KindName(*argument) : Between(t_[from].begin, t_[at - 1].end));
+    written.push_back(argument ? KindName(*argument) : FormsWritten(Between(t_[from].begin, t_[at - 1].end)));
   });
   if (!refused) return;
-  std::string function = Upper(name.text);
-  if (function.starts_with(exprwords::kStandinPrefix)) function.erase(0, std::string_view(exprwords::kStandinPrefix).size());
-  throw platform::SqlError(StandinMessage(refused + function + '(' + quantifier + written + ')'));
+  const std::string quantifier = SetQuantified(open, close) ? Upper(t_[open + 1].text) + ' ' : std::string();
+  throw platform::SqlError(StandinMessage(refused + CallWritten(Upper(name.text), quantifier, written)));
+}
+
+// A call as a refusal names it: a standard form the rewriting wrote as the
+// stand-in's call (POSITION, SUBSTRING, TRIM) as the form is written.
+std::string TExactRewrite::CallWritten(const std::string& function, const std::string& quantifier,
+                                       const std::vector<std::string>& arguments) {
+  constexpr size_t kSide = 0, kTrimmed = 1, kCharacter = 2, kStart = 1, kLength = 2;
+  const auto given = [&](size_t n) { return n < arguments.size(); };
+  if (function == kPositionFunction && arguments.size() == kArithmeticArguments)
+    return "POSITION(" + arguments[0] + " IN " + arguments[1] + ')';
+  if (function == kSubstringFunction && given(kStart))
+    return "SUBSTRING(" + arguments[0] + " FROM " + arguments[kStart] +
+           (given(kLength) ? " FOR " + arguments[kLength] : std::string()) + ')';
+  if (function == kExtractFunction && given(1)) {
+    const std::string& field = arguments[0];
+    return "EXTRACT(" + (field.size() > 2 && field.front() == '\'' ? field.substr(1, field.size() - 2) : field) +
+           " FROM " + arguments[1] + ')';
+  }
+  if (function == kTrimFunction && given(kTrimmed)) {
+    // The side is the rewriting's literal of its word.
+    const std::string& side = arguments[kSide];
+    const std::string word = side.size() > 2 && side.front() == '\'' ? side.substr(1, side.size() - 2) : side;
+    return "TRIM(" + word + (given(kCharacter) ? ' ' + arguments[kCharacter] : std::string()) + " FROM " +
+           arguments[kTrimmed] + ')';
+  }
+  std::string name = function;
+  if (name.starts_with(exprwords::kStandinPrefix)) name.erase(0, std::string_view(exprwords::kStandinPrefix).size());
+  std::string list;
+  for (const std::string& argument : arguments) list += (list.empty() ? "" : ", ") + argument;
+  return name + '(' + quantifier + list + ')';
+}
+
+// A part of the statement as written: the stand-in's calls of the
+// standard forms and of date, time and timestamp literals as the forms.
+std::string TExactRewrite::FormsWritten(const std::string& text) {
+  const std::vector<Token> t = Tokens(text);
+  std::string out;
+  size_t copied = 0;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (!IsExprWord(t[i], {kPositionFunction, kSubstringFunction, kTrimFunction, kExtractFunction}) ||
+        !IsExprMark(t[i + 1], '('))
+      continue;
+    std::vector<std::string> arguments;
+    size_t from = i + 2, at = from;
+    for (int depth = 0; at < t.size(); ++at) {
+      if (IsExprMark(t[at], '(')) ++depth;
+      if (IsExprMark(t[at], ')') && depth-- == 0) break;
+      if (depth == 0 && IsExprMark(t[at], ',')) {
+        arguments.push_back(FormsWritten(text.substr(t[from].begin, t[at - 1].end - t[from].begin)));
+        from = at + 1;
+      }
+    }
+    if (at >= t.size() || from >= at) break;
+    arguments.push_back(FormsWritten(text.substr(t[from].begin, t[at - 1].end - t[from].begin)));
+    out += text.substr(copied, t[i].begin - copied) + CallWritten(Upper(t[i].text), {}, arguments);
+    copied = t[at].end;
+    i = at;
+  }
+  return LiteralsWritten(out + text.substr(copied));
 }
 
 // The word at `at` of a sequence: a SELECT starts a query of `members`,

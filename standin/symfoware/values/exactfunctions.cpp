@@ -54,6 +54,8 @@ constexpr TArithmetic kArithmetic[] = {{'+', "STANDIN_ADD", TOperation::Add},
                                        {'-', "STANDIN_SUBTRACT", TOperation::Subtract},
                                        {'*', "STANDIN_MULTIPLY", TOperation::Multiply},
                                        {'/', "STANDIN_DIVIDE", TOperation::Divide}};
+// Its quotient no statement is made to call any more: the views made
+// with it still do.
 constexpr TArithmetic kDecimalArithmetic[] = {{'+', "STANDIN_DECIMAL_ADD", TOperation::Add},
                                               {'-', "STANDIN_DECIMAL_SUBTRACT", TOperation::Subtract},
                                               {'*', "STANDIN_DECIMAL_MULTIPLY", TOperation::Multiply},

@@ -57,7 +57,7 @@ inline constexpr TIntegerCast kIntegerCasts[] = {{"SMALLINT", kLargestSmallint},
 // Functions that answer a double, whatever their arguments: over an exact
 // number they are refused rather than answer from its rounding.
 inline constexpr const char* kRoundingFunctions[] = {
-    "SQRT", "EXP", "LN",   "LOG",  "LOG10", "LOG2",  "POWER", "POW",   "TOTAL",   "SIN",    "COS",    "TAN",
+    "SQRT", "EXP", "LN",   "LOG",  "LOG10", "LOG2",  "POWER", "POW",   "SIN",    "COS",    "TAN",
     "ASIN", "ACOS", "ATAN", "ATAN2", "SINH", "COSH", "TANH",  "ASINH", "ACOSH", "ATANH", "DEGREES", "RADIANS"};
 // Followed by the function.
 inline constexpr char kRoundingFunction[] = "JYP5023E 桁数の多い10進数の値が丸められるため、この関数は使えません: ";

@@ -255,10 +255,12 @@ TExpression TExactRewrite::Binary(char sign, const TExpression& left, const TExp
   }
   if (!NumbersTaken(left.typed, right.typed))
     throw platform::SqlError(StandinMessage(kTextArithmetic + KindName(left) + ' ' + sign + ' ' + KindName(right)));
-  const bool exact = left.exact || right.exact;
   const bool approximate = left.approximate || right.approximate;
   // Narrow decimals by their digits; beside a double, as doubles.
   const bool decimal = (left.decimal || right.decimal) && !approximate;
+  // A quotient of decimals is a decimal of the digits a quotient keeps
+  // (decimal.h), as over wider ones: never a double.
+  const bool exact = left.exact || right.exact || (decimal && sign == '/');
   // Two integers give an INTEGER, within its range.
   const bool integer = left.typed.integer && right.typed.integer && !exact && !decimal && !approximate &&
                        !IntegerArithmeticFunction(sign).empty();
@@ -378,13 +380,16 @@ std::optional<TExpression> TExactRewrite::Operand(size_t& i, size_t last, TPlace
   // A call, with its window when it has one.
   const size_t close = Closing(i, last);
   if (close == last) return e;
+  // A CAST's value has the type it casts to.
+  std::optional<TTyped> cast;
   if (IsExprWord(token, {"CAST"})) {
-    std::optional<TExpression> cast = RoundingCast(i, close);
-    if (!cast) cast = DatetimeCast(i, close);
-    if (cast) {
+    std::optional<TExpression> rounding = RoundingCast(i, close);
+    if (!rounding) rounding = DatetimeCast(i, close);
+    if (rounding) {
       i = close + 1;
-      return cast;
+      return rounding;
     }
+    cast = CastType(i, close);
   }
   const TExpression arguments = Parenthesised(i, close, TPlace::Values);
   // The server's MAX and MIN are aggregates of one value; SQLite's of
@@ -393,10 +398,11 @@ std::optional<TExpression> TExactRewrite::Operand(size_t& i, size_t last, TPlace
     throw platform::SqlError(StandinMessage(kWrongArgumentCount + Upper(token.text) + "(" +
                                             Between(t_[i + 1].begin, t_[close - 1].end) + ")"));
   if (IsExprWord(token, kStringFunctions)) RefuseArguments(token, i, close, NumberArgumentRefusal, StringsOf(token));
-  const bool adding = IsExprWord(token, {"SUM", "AVG", "TOTAL"});
+  const bool adding = IsExprWord(token, {"SUM", "AVG"});
   if (adding || ExactFunctionOf(token.text) || IsExprWord(token, kRoundingFunctions))
     RefuseArguments(token, i, close, adding ? AddedArgumentRefusal : NumberArgumentRefusal);
-  if (const std::optional<TTyped> interval = TypeOfCall(token.text)) e.typed = *interval;
+  if (cast) e.typed = *cast;
+  else if (const std::optional<TTyped> typed = TypeOfCall(token.text)) e.typed = *typed;
   else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = SharedArgumentsType(token, i, close);
   else if (IsExprWord(token, {"COUNT"})) e.typed = kIntegerTyped;
   // SUM of integers is an INTEGER, within its range.
@@ -418,8 +424,7 @@ std::optional<TExpression> TExactRewrite::Operand(size_t& i, size_t last, TPlace
   e.decimal = valued && arguments.decimal;
   e.approximate = valued ? arguments.approximate : IsExprWord(token, kRoundingFunctions);
   // SUM and AVG of narrow decimals add their digits, not their doubles.
-  if (adding && e.decimal && !e.approximate && !arguments.exact && e.typed.kind != TKind::Interval &&
-      !IsExprWord(token, {"TOTAL"}))
+  if (adding && e.decimal && !e.approximate && !arguments.exact && e.typed.kind != TKind::Interval)
     e.text = IsExprWord(token, {"SUM"}) ? kDecimalSumFunction : kDecimalAverageFunction;
   const char* const exactFunction = arguments.exact ? ExactFunctionOf(token.text) : nullptr;
   const bool exactCall = exactFunction != nullptr;
@@ -512,7 +517,7 @@ const char* TExactRewrite::DifferenceFields(TKind kind) {
 
 std::string TExactRewrite::KindName(const TExpression& e) const {
   const std::string name = TypeName(e.typed);
-  return name.empty() ? Between(e.begin, e.end) : name;
+  return name.empty() ? FormsWritten(Between(e.begin, e.end)) : name;
 }
 
 TExpression TExactRewrite::TemporalBinary(char sign, const TExpression& left, const TExpression& right) const {
@@ -526,7 +531,7 @@ TExpression TExactRewrite::TemporalBinary(char sign, const TExpression& left, co
     // own calls stand for what was written.
     if (const char* fields = sign == '-' && left.typed.kind == right.typed.kind ? DifferenceFields(left.typed.kind)
                                                                                : nullptr) {
-      std::string operands = LiteralsWritten(Between(left.begin, right.end));
+      std::string operands = FormsWritten(Between(left.begin, right.end));
       if (operands.find(exprwords::kStandinPrefix) != std::string::npos)
         operands = KindName(left) + " - " + KindName(right);
       refusal.insert(refusal.rfind(kFormSeparator), kDifferenceHead + ("(" + operands + ") ") + fields + kDifferenceTail);
@@ -544,6 +549,18 @@ TExpression TExactRewrite::TemporalBinary(char sign, const TExpression& left, co
 
 void TExactRewrite::NameTyped(const std::string& name, const TTyped& typed) {
   if (IsTemporal(typed.kind) && !kinds_.contains(name)) named_.emplace(name, typed);
+}
+
+// The type CAST's parentheses at [open, close] cast to; nothing for a
+// type of none of typing.h's kinds.
+std::optional<TTyped> TExactRewrite::CastType(size_t open, size_t close) const {
+  int depth = 0;
+  for (size_t at = open + 1; at + 1 < close; ++at) {
+    if (IsExprMark(t_[at], '(')) ++depth;
+    if (IsExprMark(t_[at], ')')) --depth;
+    if (depth == 0 && IsExprWord(t_[at], {"AS"})) return TypeOfDeclared(Between(t_[at + 1].begin, t_[close - 1].end));
+  }
+  return std::nullopt;
 }
 
 }  // namespace symfoware::exactrewrite

@@ -267,6 +267,10 @@ class TExactRewrite {
   // their place, exact where the DECIMAL is wider than a double.
   std::optional<TExpression> RoundingCast(size_t open, size_t close);
 
+  // The type CAST's parentheses at [open, close] cast to; nothing for a
+  // type of none of typing.h's kinds.
+  std::optional<TTyped> CastType(size_t open, size_t close) const;
+
   // The one date, time, timestamp or interval type every argument in the
   // parentheses at [open, close] has, a NULL taking any; unknown where they
   // differ or one is of another type, its arithmetic then left as written.
@@ -317,6 +321,15 @@ class TExactRewrite {
   // function's are.
   void RefuseArguments(const Token& name, size_t open, size_t close, const char* (*refusal)(const TTyped&),
                        unsigned strings = 0);
+
+  // A call of `function` (upper case) as a refusal names it, with its
+  // DISTINCT or ALL and its arguments as named.
+  static std::string CallWritten(const std::string& function, const std::string& quantifier,
+                                 const std::vector<std::string>& arguments);
+
+  // A part of the statement as written: the stand-in's calls of the
+  // standard forms and of date, time and timestamp literals as the forms.
+  static std::string FormsWritten(const std::string& text);
 
   // How a refusal names an operand: by its type, or as written.
   std::string KindName(const TExpression& e) const;

@@ -32,19 +32,19 @@ inline constexpr const char* const kSourceClauses[] = {"FROM",  "JOIN",  "INTO",
 inline constexpr const char* const kQueryTakers[] = {"IN", "EXISTS", "ANY", "SOME", "ALL"};
 // Functions whose value is one of their arguments' or made of them: their
 // result is an exact number where an argument is.
-inline constexpr const char* const kValueFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX",
-                                       "MIN",      "SUM", "AVG",    "ABS",    "ROUND"};
+inline constexpr const char* const kValueFunctions[] = {"COALESCE", "NVL", "NULLIF", "MAX", "MIN",
+                                                        "SUM",      "AVG", "ABS",    "ROUND"};
 // Functions whose value is one of their arguments': of their arguments'
 // type where all share one.
-inline constexpr const char* const kKindKeepingFunctions[] = {"COALESCE", "NVL", "IFNULL", "NULLIF", "MAX", "MIN"};
+inline constexpr const char* const kKindKeepingFunctions[] = {"COALESCE", "NVL", "NULLIF", "MAX", "MIN"};
 // Words a condition's comparison follows (or a parenthesis).
 inline constexpr const char* const kConditionStarts[] = {"WHERE", "HAVING", "ON", "WHEN", "AND", "OR", "NOT"};
-// Functions over character strings (SUBSTRING and TRIM as the rewriting
-// writes them): a number, date, time, timestamp or interval is cast
-// first.
-inline constexpr const char* const kStringFunctions[] = {"UPPER", "LOWER", "SUBSTR", "STANDIN_SUBSTRING", "STANDIN_TRIM", "TRIM",
-                                        "LTRIM", "RTRIM", "INSTR", "REPLACE", "LENGTH", "CHAR_LENGTH",
-                                        "CHARACTER_LENGTH", "OCTET_LENGTH", "RPAD", "LPAD"};
+// Functions over character strings (SUBSTRING, TRIM and POSITION as the
+// rewriting writes them): a number, date, time, timestamp or interval is
+// cast first.
+inline constexpr const char* const kStringFunctions[] = {
+    "UPPER",   "LOWER",       "STANDIN_SUBSTRING", "SUBSTRING",    "STANDIN_TRIM", "STANDIN_POSITION", "TRIM",
+    "LTRIM",   "RTRIM",       "REPLACE",           "CHAR_LENGTH",  "CHARACTER_LENGTH", "OCTET_LENGTH", "RPAD", "LPAD"};
 // Of those, the ones some of whose arguments are numbers (a start, a
 // length), by the arguments that are strings: bit n for the n-th.
 struct TStringArguments {
@@ -54,7 +54,7 @@ struct TStringArguments {
 inline constexpr unsigned kFirstOnly = 1U, kFirstAndThird = 5U, kEvery = ~0U;
 inline constexpr unsigned kArgumentBits = 32;
 inline constexpr TStringArguments kNumberArguments[] = {
-    {"SUBSTR", kFirstOnly}, {"STANDIN_SUBSTRING", kFirstOnly}, {"RPAD", kFirstAndThird}, {"LPAD", kFirstAndThird}};
+    {"STANDIN_SUBSTRING", kFirstOnly}, {"SUBSTRING", kFirstOnly}, {"RPAD", kFirstAndThird}, {"LPAD", kFirstAndThird}};
 // The prefix of the stand-in's own names for a standard form, which a
 // refusal names without it.
 inline constexpr const char kStandinPrefix[] = "STANDIN_";

@@ -35,6 +35,7 @@ constexpr int kLiteralArguments = 1;
 constexpr int kExtractArguments = 2;
 constexpr int kFewestSubstring = 2, kMostSubstring = 3;
 constexpr int kFewestTrim = 2, kMostTrim = 3;
+constexpr int kPositionArguments = 2, kLengthArguments = 1;
 
 std::string ValueText(sqlite3_value* value) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -281,6 +282,23 @@ void Substring(sqlite3_context* context, int argc, sqlite3_value** argv) {
   AnswerText(context, out);
 }
 
+// STANDIN_POSITION(a, b): where a first starts in b, counted in
+// characters from 1; 0 where it does not, 1 for an empty a.
+void Position(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+    return sqlite3_result_null(context);
+  const std::string sought = ValueText(argv[0]), text = ValueText(argv[1]);
+  const size_t at = text.find(sought);
+  if (at == std::string::npos) return sqlite3_result_int64(context, 0);
+  sqlite3_result_int64(context, static_cast<sqlite3_int64>(CharactersOf(std::string_view(text).substr(0, at)).size()) + 1);
+}
+
+// CHAR_LENGTH(c) and CHARACTER_LENGTH(c): the characters of c.
+void CharLength(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  sqlite3_result_int64(context, static_cast<sqlite3_int64>(CharactersOf(ValueText(argv[0])).size()));
+}
+
 // STANDIN_TRIM('<side>', c [, x]): c without the x (a blank when none is
 // given) at its start, its end or both; x of other than one character is
 // refused.
@@ -367,9 +385,14 @@ void RegisterTypedFunctions(sqlite3* db) {
   sqlite3_create_function_v2(db, kExtractIntervalFunction, kExtractArguments, flags, nullptr, ExtractInterval, nullptr,
                              nullptr, nullptr);
   for (int count = kFewestSubstring; count <= kMostSubstring; ++count)
-    sqlite3_create_function_v2(db, kSubstringFunction, count, flags, nullptr, Substring, nullptr, nullptr, nullptr);
+    for (const char* name : {kSubstringFunction, kSubstringCommaFunction})
+      sqlite3_create_function_v2(db, name, count, flags, nullptr, Substring, nullptr, nullptr, nullptr);
   for (int count = kFewestTrim; count <= kMostTrim; ++count)
     sqlite3_create_function_v2(db, kTrimFunction, count, flags, nullptr, Trim, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, kPositionFunction, kPositionArguments, flags, nullptr, Position, nullptr, nullptr,
+                             nullptr);
+  for (const char* name : kCharLengthFunctions)
+    sqlite3_create_function_v2(db, name, kLengthArguments, flags, nullptr, CharLength, nullptr, nullptr, nullptr);
 }
 
 }  // namespace symfoware

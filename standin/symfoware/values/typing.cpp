@@ -273,6 +273,12 @@ std::optional<TTyped> TypeOfCall(std::string_view name) {
                                            std::string_view(kDatetimeTextFunction)})
     if (const std::optional<std::string_view> suffix = Suffix(name, function))
       if (const std::optional<TKind> kind = DatetimeNamed(*suffix)) return TTyped{*kind};
+  for (const char* function : kTextFunctions)
+    if (platform::SameSqlWord(name, function)) return TTyped{TKind::Text};
+  for (const char* function : kNumberFunctions)
+    if (platform::SameSqlWord(name, function)) return TTyped{TKind::Number};
+  for (const char* function : kRoundingFunctions)
+    if (platform::SameSqlWord(name, function)) return TTyped{TKind::Number};
   return std::nullopt;
 }
 

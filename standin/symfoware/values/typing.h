@@ -154,9 +154,19 @@ inline constexpr char kIntervalTextUnknown[] =
 // how a select list's item holding one is named; `changed` tells whether
 // it held one.
 std::string LiteralsWritten(std::string_view text, bool* changed = nullptr);
-// The type a call of the stand-in's typed functions gives (an interval's
-// literal, CAST or difference, a date, time or timestamp literal or
-// CAST), by the function's name; nothing for another name.
+// The functions whose value is a character string, and those whose value
+// is a number, whatever their arguments (SUM and AVG a number unless they
+// add intervals or integers; the rounding functions of exactfunctions.h
+// numbers too; COUNT an INTEGER).
+inline constexpr const char* kTextFunctions[] = {"UPPER", "LOWER", "TRIM", "LTRIM", "RTRIM",
+                                                 "REPLACE", "RPAD", "LPAD", "SUBSTRING", "STANDIN_SUBSTRING", "STANDIN_TRIM"};
+inline constexpr const char* kNumberFunctions[] = {
+    "SUM",  "AVG",   "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH", "STANDIN_POSITION", "STANDIN_EXTRACT",
+    "STANDIN_EXTRACT_INTERVAL", "ABS", "MOD", "ROUND", "FLOOR", "CEIL", "CEILING", "TRUNC", "SIGN", "NEXTVAL"};
+// The type a call gives by the function's name: the stand-in's typed
+// functions' (an interval's literal, CAST or difference, a date, time or
+// timestamp literal or CAST), and the functions above; nothing for
+// another name.
 std::optional<TTyped> TypeOfCall(std::string_view name);
 
 }  // namespace symfoware
