@@ -319,7 +319,7 @@ TEST_F(TableRecoveryTextTest, ATypeChangeKilledAfterItsSecondCommitIsNeverUndone
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0].rfind(std::string(kRebuildDone) + kFinishedQuestion, 0), 0u) << boxes[0];
     EXPECT_NE(env.Dialogs().messages[0].flags & MB_DEFBUTTON2, 0u);
-    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || IFNULL(C3, '-') FROM S1.T ORDER BY 1"), c.rows);
+    EXPECT_EQ(Column(*window, "SELECT C1 || '|' || COALESCE(C3, '-') FROM S1.T ORDER BY 1"), c.rows);
     EXPECT_NE(Column(*window, kC3Type), typeBefore);
     EXPECT_EQ(CopyOf(*window).empty(), !c.copyLeft);
     EXPECT_EQ(Records().size(), c.recordLeft ? 1u : 0u);

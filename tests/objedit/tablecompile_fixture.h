@@ -24,8 +24,9 @@
 namespace testing_objedit {
 
 // A copy of S1.T, and the definitions a rebuild keeps beside it.
-inline constexpr const char* kCopyPattern = "SUBSTR(TABLE_NAME, 1, 2) = 'T_' AND TABLE_NAME NOT LIKE '%_DEF'";
-inline constexpr const char* kDefinitionsPattern = "SUBSTR(TABLE_NAME, 1, 2) = 'T_' AND TABLE_NAME LIKE '%_DEF'";
+inline constexpr const char* kCopyPattern = "SUBSTRING(TABLE_NAME FROM 1 FOR 2) = 'T_' AND TABLE_NAME NOT LIKE '%_DEF'";
+inline constexpr const char* kDefinitionsPattern =
+    "SUBSTRING(TABLE_NAME FROM 1 FOR 2) = 'T_' AND TABLE_NAME LIKE '%_DEF'";
 
 // What a compile must keep of S1.T: its columns in order, rows, storage,
 // indexes, unique constraints (their columns in key order), grants of users

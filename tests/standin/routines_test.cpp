@@ -208,6 +208,11 @@ TEST_F(RoutineUpkeepTest, RunsAnswerFromWhatTheTestSupplies) {
     }
     return std::string();
   };
+  // Its value has the type it returns, named as written where refused.
+  const std::string concatenated = queryError("SELECT S1.F(1, 'abc') || 'x' FROM RDBII_SYSTEM.RDBII_ASSISTTABLE");
+  EXPECT_NE(concatenated.find("JYP9140E"), std::string::npos) << concatenated;
+  EXPECT_TRUE(concatenated.ends_with(": S1.F(1, 'abc') || 'x'")) << concatenated;
+  EXPECT_NE(queryError("SELECT S1.QUOTE(N) FROM S1.Q WHERE S1.QUOTE(N) = 'x'").find("JYP5021E"), std::string::npos);
   EXPECT_NE(queryError("SELECT S1.F(1) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9057E"), std::string::npos);
   EXPECT_NE(queryError("SELECT S1.P(1, 2) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9040E"), std::string::npos);
   symfoware::SetRoutineAnswer("S1", "F", {{}, "JYP3001E 関数で例外が発生しました。"});

@@ -400,7 +400,8 @@ TEST_F(Typing, StringsAndNumbersKeepToTheirOperators) {
       {"SELECT 'on ' || DATE '2024-01-01' FROM SALES.TY WHERE K = 1", {}, "JYP9132E: 'on ' || DATE"},
       {"SELECT UPPER(D1) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: UPPER(DATE)"},
       {"SELECT CHAR_LENGTH(YM) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: CHAR_LENGTH(INTERVAL YEAR TO MONTH)"},
-      {"SELECT SUBSTRING(TS FROM 1 FOR 4) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: SUBSTRING(TIMESTAMP FROM 1 FOR 4)"},
+      {"SELECT SUBSTRING(TS FROM 1 FOR 4) FROM SALES.TY WHERE K = 1", {},
+       "JYP9132E: SUBSTRING(TIMESTAMP FROM 1 FOR 4)"},
       {"SELECT LOWER(CASE WHEN K = 1 THEN T END) FROM SALES.TY WHERE K = 1", {}, "JYP9132E: LOWER(TIME)"},
       {"SELECT CAST(D1 AS CHARACTER(10)) || 'x', UPPER(S) || 'x', LOWER('AB') FROM SALES.TY WHERE K = 1",
        {{"2024-01-01x", "ABCDEx", "ab"}}},
@@ -430,7 +431,8 @@ TEST_F(Typing, SqliteFunctionsAreRefusedNamingTheServersForm) {
        (unknown + "COALESCE(SUM(...), 0)" + write + "TOTAL").c_str()},
       {"SELECT SUBSTR(S, 2, 1) FROM SALES.TY WHERE K = 1", {},
        (unknown + "SUBSTRING(... FROM s FOR n)" + write + "SUBSTR").c_str()},
-      {"SELECT K FROM SALES.TY WHERE INSTR(S, 'c') > 0", {}, (unknown + "POSITION(... IN ...)" + write + "INSTR").c_str()},
+      {"SELECT K FROM SALES.TY WHERE INSTR(S, 'c') > 0", {},
+       (unknown + "POSITION(... IN ...)" + write + "INSTR").c_str()},
       {"SELECT (SELECT MAX(Length(S)) FROM SALES.TY) FROM SALES.TY WHERE K = 1", {},
        (unknown + "CHAR_LENGTH(...)" + write + "LENGTH").c_str()},
       {"SELECT LTRIM(S, 'a') FROM SALES.TY WHERE K = 1", {},
@@ -675,6 +677,17 @@ TEST_F(Typing, AnItemIsNamedByItsLiteralsAsWritten) {
                                "TIMESTAMP '2024-01-01 10:00:00' IS NULL", "D"};
   for (size_t i = 0; i < answer.fields.size(); ++i)
     EXPECT_EQ(answer.fields[i].substr(0, answer.fields[i].find(' ', std::strlen(names[i]))), names[i]);
+  // And by the standard forms as written, not as the stand-in runs them.
+  const testing_odbc::TAnswer forms = testing_odbc::AnswerOf(
+      *session_,
+      "SELECT POSITION('b' IN S), SUBSTRING(S FROM 2 FOR 2), TRIM(LEADING 'a' FROM S), EXTRACT(DAY FROM D1) "
+      "FROM SALES.TY WHERE K = 1",
+      testing_odbc::TRunBy::Opened);
+  const char* const written[] = {"POSITION('b' IN S)", "SUBSTRING(S FROM 2 FOR 2)", "TRIM(LEADING 'a' FROM S)",
+                                 "EXTRACT(DAY FROM D1)"};
+  ASSERT_EQ(forms.fields.size(), std::size(written)) << forms.error;
+  for (size_t i = 0; i < forms.fields.size(); ++i)
+    EXPECT_EQ(forms.fields[i].substr(0, forms.fields[i].find(' ', std::strlen(written[i]))), written[i]);
 }
 
 // A statement with its values bound by position, as the program's query

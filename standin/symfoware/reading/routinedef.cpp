@@ -11,25 +11,6 @@ namespace symfoware {
 
 namespace {
 
-// Data type codes of RDBII_PROC_COL.
-enum TDataType {
-  kChar = 1,
-  kCharVarying,
-  kBlob,
-  kNChar,
-  kNCharVarying,
-  kInt,
-  kSmallint,
-  kNumeric,
-  kDecimal,
-  kFloat,
-  kDouble,
-  kReal,
-  kTimestamp,
-  kDate,
-  kTime,
-  kInterval,
-};
 constexpr int kDefaultParameterLength = 1;
 
 // Words that close a block of their own ("END IF"), not a BEGIN.

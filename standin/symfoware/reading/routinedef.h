@@ -22,6 +22,24 @@ inline constexpr int kModeIn = 1;
 inline constexpr int kModeInOut = 2;
 inline constexpr int kModeOut = 4;
 inline constexpr int kModeReturn = 5;
+enum TDataType {
+  kChar = 1,
+  kCharVarying,
+  kBlob,
+  kNChar,
+  kNCharVarying,
+  kInt,
+  kSmallint,
+  kNumeric,
+  kDecimal,
+  kFloat,
+  kDouble,
+  kReal,
+  kTimestamp,
+  kDate,
+  kTime,
+  kInterval,
+};
 
 struct TRoutineParam {
   int mode = kModeIn;

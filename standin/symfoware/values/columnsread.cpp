@@ -7,10 +7,14 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/routinedef.h"
 #include "standin/symfoware/values/decimal.h"
 
 namespace symfoware {
@@ -37,6 +41,37 @@ void ViewColumnKinds(sqlite3* db, const std::set<std::string>& views, TColumnKin
             kinds.emplace(sqlite3_column_name(held, c), *kind);
       sqlite3_finalize(held);
     }
+}
+
+// The result types of the users' functions the statement calls, as the
+// rewriting wrote each call: STANDIN_FUNCTION('<schema>', '<name>', ...).
+void RoutineResults(sqlite3* db, const std::string& sql, TColumnsRead& columns) {
+  if (sql.find(kRoutineFunction) == std::string::npos) return;
+  const std::vector<Token> t = Tokens(sql);
+  constexpr size_t kSchemaAt = 2, kNameAt = 4;
+  for (size_t i = 0; i + kNameAt < t.size(); ++i) {
+    if (t[i].kind != Token::Word || !platform::SameSqlWord(t[i].text, kRoutineFunction) ||
+        !IsLiteralToken(t[i + kSchemaAt]) || !IsLiteralToken(t[i + kNameAt]))
+      continue;
+    const std::pair<std::string, std::string> routine{LiteralValue(t[i + kSchemaAt]), LiteralValue(t[i + kNameAt])};
+    if (columns.routines.contains(routine)) continue;
+    const TOwnStatements own(db);
+    const std::string query = "SELECT C.DATA_TYPE FROM " + Qualified("RDBII_PROC") + " P JOIN " +
+                              Qualified("RDBII_PROC_COL") +
+                              " C ON C.PROCEDURE_CODE = P.PROCEDURE_CODE WHERE P.SCHEMA_NAME = ? AND "
+                              "P.PROCEDURE_NAME = ? AND P.PROCEDURE_TYPE = ? AND C.COLUMN_TYPE = ?";
+    sqlite3_stmt* stmt = nullptr;
+    TTyped result;
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(stmt, 1, routine.first.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt, 2, routine.second.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(stmt, 3, kFunctionType);
+      sqlite3_bind_int(stmt, 4, kModeReturn);
+      if (sqlite3_step(stmt) == SQLITE_ROW) result = TypeOfRoutineCode(sqlite3_column_int(stmt, 0)).value_or(TTyped{});
+    }
+    sqlite3_finalize(stmt);
+    columns.routines.emplace(routine, result);
+  }
 }
 
 }  // namespace
@@ -67,6 +102,7 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
                                       nullptr, nullptr) == SQLITE_OK)
       columns.assigned[column] = TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
   }
+  RoutineResults(db, sql, columns);
   TColumnKinds kinds;
   TTableKinds byTable;
   std::set<std::string> conflicting;

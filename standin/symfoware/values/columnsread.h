@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "standin/symfoware/values/typing.h"
 
@@ -28,6 +29,9 @@ struct TColumnsRead {
   std::set<std::string> decimals, approximate;
   TColumnKinds kinds;   // a name of columns of different types is not here,
   TTableKinds shared;   // but under each table holding it
+  // The result types of the functions of users' schemas the statement
+  // calls, by schema and name; one of no type of typing.h's as Unknown.
+  std::map<std::pair<std::string, std::string>, TTyped> routines;
 };
 
 // Nothing when the statement does not compile.

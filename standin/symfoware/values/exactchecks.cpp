@@ -350,6 +350,16 @@ std::string TExactRewrite::CallWritten(const std::string& function, const std::s
   if (function == kSubstringFunction && given(kStart))
     return "SUBSTRING(" + arguments[0] + " FROM " + arguments[kStart] +
            (given(kLength) ? " FOR " + arguments[kLength] : std::string()) + ')';
+  // A user's function: its schema's and its own names, the rewriting's
+  // literals.
+  const auto unquoted = [](const std::string& literal) {
+    return literal.size() >= 2 && literal.front() == '\'' ? LiteralValue(Tokens(literal).front()) : literal;
+  };
+  if (function == kRoutineFunction && given(1)) {
+    std::string list;
+    for (size_t n = 2; n < arguments.size(); ++n) list += (list.empty() ? "" : ", ") + arguments[n];
+    return unquoted(arguments[0]) + '.' + unquoted(arguments[1]) + '(' + list + ')';
+  }
   if (function == kExtractFunction && given(1)) {
     const std::string& field = arguments[0];
     return "EXTRACT(" + (field.size() > 2 && field.front() == '\'' ? field.substr(1, field.size() - 2) : field) +
@@ -376,7 +386,7 @@ std::string TExactRewrite::FormsWritten(const std::string& text) {
   std::string out;
   size_t copied = 0;
   for (size_t i = 0; i + 1 < t.size(); ++i) {
-    if (!IsExprWord(t[i], {kPositionFunction, kSubstringFunction, kTrimFunction, kExtractFunction}) ||
+    if (!IsExprWord(t[i], {kPositionFunction, kSubstringFunction, kTrimFunction, kExtractFunction, kRoutineFunction}) ||
         !IsExprMark(t[i + 1], '('))
       continue;
     std::vector<std::string> arguments;

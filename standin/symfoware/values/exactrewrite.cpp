@@ -8,11 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/routinedef.h"
+
 namespace symfoware::exactrewrite {
 
 TExactRewrite::TExactRewrite(const std::string& sql, std::vector<Token> tokens, const TColumnsRead& columns)
     : sql_(sql), t_(std::move(tokens)), columns_(columns.exact), decimals_(columns.decimals),
-      approximate_(columns.approximate), kinds_(columns.kinds), shared_(columns.shared), assigned_(columns.assigned) {}
+      approximate_(columns.approximate), kinds_(columns.kinds), shared_(columns.shared), assigned_(columns.assigned),
+      routines_(columns.routines) {}
 
 std::string TExactRewrite::Run() {
   if (t_.empty()) return sql_;
@@ -136,15 +140,15 @@ std::string TExactRewrite::Sequence(size_t first, size_t last, TPlace place, TTy
       members.items.back().push_back(
           {whole ? std::optional(itemTyped->first) : std::nullopt, *item, Between(t_[*item].begin, t_[end - 1].end)});
     itemTyped.reset();
-    // An item holding a date, time or timestamp literal or a quantified
-    // comparison is named by it as written, not by the form that keeps
-    // its type or that SQLite runs.
-    bool literals = false, quantified = false;
-    const std::string name =
-        item && end > *item
-            ? LiteralsWritten(QuantifiedWritten(Between(t_[*item].begin, t_[end - 1].end), &quantified), &literals)
-            : std::string();
-    if (item && (itemChanged || literals || quantified) && !Named(*item, end)) {
+    // An item holding a date, time or timestamp literal, a standard form
+    // or a quantified comparison is named by it as written, not by the
+    // form that keeps its type or that SQLite runs.
+    bool quantified = false;
+    const std::string run =
+        item && end > *item ? QuantifiedWritten(Between(t_[*item].begin, t_[end - 1].end), &quantified) : std::string();
+    const std::string name = FormsWritten(run);
+    const bool forms = name != run;
+    if (item && (itemChanged || forms || quantified) && !Named(*item, end)) {
       out += Between(copied, t_[end - 1].end) + " AS " + QuotedName(name);
       copied = t_[end - 1].end;
     }
@@ -403,6 +407,7 @@ std::optional<TExpression> TExactRewrite::Operand(size_t& i, size_t last, TPlace
     RefuseArguments(token, i, close, adding ? AddedArgumentRefusal : NumberArgumentRefusal);
   if (cast) e.typed = *cast;
   else if (const std::optional<TTyped> typed = TypeOfCall(token.text)) e.typed = *typed;
+  else if (const std::optional<TTyped> result = RoutineResult(first)) e.typed = *result;
   else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = SharedArgumentsType(token, i, close);
   else if (IsExprWord(token, {"COUNT"})) e.typed = kIntegerTyped;
   // SUM of integers is an INTEGER, within its range.
@@ -561,6 +566,15 @@ std::optional<TTyped> TExactRewrite::CastType(size_t open, size_t close) const {
     if (depth == 0 && IsExprWord(t_[at], {"AS"})) return TypeOfDeclared(Between(t_[at + 1].begin, t_[close - 1].end));
   }
   return std::nullopt;
+}
+
+std::optional<TTyped> TExactRewrite::RoutineResult(size_t name) const {
+  constexpr size_t kSchemaAt = 2, kNameAt = 4;
+  if (!IsExprWord(t_[name], {kRoutineFunction}) || name + kNameAt >= t_.size() ||
+      !IsExprLiteral(t_[name + kSchemaAt]) || !IsExprLiteral(t_[name + kNameAt]))
+    return std::nullopt;
+  const auto result = routines_.find({LiteralValue(t_[name + kSchemaAt]), LiteralValue(t_[name + kNameAt])});
+  return result == routines_.end() ? std::nullopt : std::optional<TTyped>(result->second);
 }
 
 }  // namespace symfoware::exactrewrite

@@ -267,6 +267,10 @@ class TExactRewrite {
   // their place, exact where the DECIMAL is wider than a double.
   std::optional<TExpression> RoundingCast(size_t open, size_t close);
 
+  // The declared result type of the user's function the stand-in's call
+  // at `name` stands for; nothing for another call.
+  std::optional<TTyped> RoutineResult(size_t name) const;
+
   // The type CAST's parentheses at [open, close] cast to; nothing for a
   // type of none of typing.h's kinds.
   std::optional<TTyped> CastType(size_t open, size_t close) const;
@@ -362,6 +366,7 @@ class TExactRewrite {
   const TColumnKinds kinds_;
   const TTableKinds shared_;
   const TColumnKinds assigned_;
+  const std::map<std::pair<std::string, std::string>, TTyped> routines_;
   TColumnKinds named_;
   std::set<size_t> toOrder_, itemsToOrder_;
   // The string literals compared with a date, time, timestamp or interval,

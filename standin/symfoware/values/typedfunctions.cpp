@@ -290,7 +290,8 @@ void Position(sqlite3_context* context, int, sqlite3_value** argv) {
   const std::string sought = ValueText(argv[0]), text = ValueText(argv[1]);
   const size_t at = text.find(sought);
   if (at == std::string::npos) return sqlite3_result_int64(context, 0);
-  sqlite3_result_int64(context, static_cast<sqlite3_int64>(CharactersOf(std::string_view(text).substr(0, at)).size()) + 1);
+  const size_t before = CharactersOf(std::string_view(text).substr(0, at)).size();
+  sqlite3_result_int64(context, static_cast<sqlite3_int64>(before) + 1);
 }
 
 // CHAR_LENGTH(c) and CHARACTER_LENGTH(c): the characters of c.

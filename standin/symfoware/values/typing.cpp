@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/reading/routinedef.h"
 #include "standin/symfoware/values/datetimes.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/exactfunctions.h"
@@ -280,6 +281,19 @@ std::optional<TTyped> TypeOfCall(std::string_view name) {
   for (const char* function : kRoundingFunctions)
     if (platform::SameSqlWord(name, function)) return TTyped{TKind::Number};
   return std::nullopt;
+}
+
+std::optional<TTyped> TypeOfRoutineCode(int code) {
+  switch (code) {
+    case kChar: case kCharVarying: case kNChar: case kNCharVarying: return TTyped{TKind::Text};
+    case kInt: case kSmallint: case kNumeric: case kDecimal: case kFloat: case kDouble: case kReal:
+      return TTyped{TKind::Number};
+    case kTimestamp: return TTyped{TKind::Timestamp};
+    case kDate: return TTyped{TKind::Date};
+    case kTime: return TTyped{TKind::Time};
+    case kInterval: return TTyped{TKind::Interval};
+    default: return std::nullopt;
+  }
 }
 
 std::string LiteralsWritten(std::string_view text, bool* changed) {

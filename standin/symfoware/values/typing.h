@@ -158,8 +158,9 @@ std::string LiteralsWritten(std::string_view text, bool* changed = nullptr);
 // is a number, whatever their arguments (SUM and AVG a number unless they
 // add intervals or integers; the rounding functions of exactfunctions.h
 // numbers too; COUNT an INTEGER).
-inline constexpr const char* kTextFunctions[] = {"UPPER", "LOWER", "TRIM", "LTRIM", "RTRIM",
-                                                 "REPLACE", "RPAD", "LPAD", "SUBSTRING", "STANDIN_SUBSTRING", "STANDIN_TRIM"};
+inline constexpr const char* kTextFunctions[] = {"UPPER", "LOWER", "TRIM",      "LTRIM",             "RTRIM",
+                                                 "REPLACE", "RPAD", "LPAD",     "SUBSTRING",         "STANDIN_SUBSTRING",
+                                                 "STANDIN_TRIM"};
 inline constexpr const char* kNumberFunctions[] = {
     "SUM",  "AVG",   "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH", "STANDIN_POSITION", "STANDIN_EXTRACT",
     "STANDIN_EXTRACT_INTERVAL", "ABS", "MOD", "ROUND", "FLOOR", "CEIL", "CEILING", "TRUNC", "SIGN", "NEXTVAL"};
@@ -168,5 +169,9 @@ inline constexpr const char* kNumberFunctions[] = {
 // timestamp literal or CAST), and the functions above; nothing for
 // another name.
 std::optional<TTyped> TypeOfCall(std::string_view name);
+// The type of a routine's parameter or result by its catalogue's data
+// type code (routinedef.h): an interval's of fields the code does not
+// show; nothing for a BLOB or an unknown code.
+std::optional<TTyped> TypeOfRoutineCode(int code);
 
 }  // namespace symfoware

@@ -574,7 +574,7 @@ TEST_F(ClientDataSetTest, AResultOfManyHugePagesReadsBackWhole) {
   for (int n = 0; n < 10; ++n) Exec("INSERT INTO S.D VALUES (" + std::to_string(n) + ")");
   Exec("CREATE TABLE S.M (ID INTEGER, NAME VARCHAR(20))");
   Exec("INSERT INTO S.M SELECT F.N * 100000 + A.N * 10000 + B.N * 1000 + C.N * 100 + D.N * 10 + E.N, "
-       "SUBSTR('abcdefghij', 1, E.N + 1) FROM S.D A, S.D B, S.D C, S.D D, S.D E, S.D F WHERE F.N < 2");
+       "SUBSTRING('abcdefghij' FROM 1 FOR E.N + 1) FROM S.D A, S.D B, S.D C, S.D D, S.D E, S.D F WHERE F.N < 2");
   constexpr int kRows = 200000;
   constexpr int kHalfway = 150000;
   const std::string letters = "abcdefghij";
