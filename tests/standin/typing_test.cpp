@@ -22,6 +22,7 @@
 
 #include "odbc_fixture.h"
 #include "statements_fixture.h"
+#include "standin/symfoware/catalogue/assignedliterals.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/keptruns.h"
@@ -888,7 +889,11 @@ TEST_F(Typing, ALiteralItsColumnCannotHoldIsRefusedAsReadWhetherARowIsWrittenOrN
   const auto refused = [](const char* refusal, const char* column) {
     return std::string("[Symfoware Stand-in] ") + refusal + "LR." + column;
   };
-  const std::pair<const char*, std::string> cases[] = {
+  // Rows of more literals than one step reads, the one too long last.
+  std::string manyRows = "INSERT INTO SALES.LR (K, V) VALUES ";
+  for (size_t row = 0; row <= symfoware::TAssignedChecks::kMostRead; ++row) manyRows += "(NULL, 'abcd'), ";
+  manyRows += "(NULL, 'abcde')";
+  const std::pair<std::string, std::string> cases[] = {
       {"UPDATE SALES.LR SET D = 'tomorrow' WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "D")},
       {"UPDATE SALES.LR SET K = 2, T = '25:00:00' WHERE K = -1", refused(symfoware::kNotOfColumnType, "T")},
       {"UPDATE SALES.LR SET TS = ('2024-01-31') WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "TS")},
@@ -909,6 +914,7 @@ TEST_F(Typing, ALiteralItsColumnCannotHoldIsRefusedAsReadWhetherARowIsWrittenOrN
        refused(symfoware::kNotOfColumnType, "T")},
       // The first column in the table's order, before a NULL a row holds.
       {"INSERT INTO SALES.LR (V, C, K) VALUES ('abcde', 'abcd', NULL)", refused(symfoware::kTooLongValue, "C")},
+      {manyRows, refused(symfoware::kTooLongValue, "V")},
   };
   const Rows kept = {{"1", "", "", "", "", "", "", "", ""}};
   const std::string all = "SELECT K, D, T, TS, I, Q, C, V, N FROM SALES.LR ORDER BY K";

@@ -41,6 +41,11 @@ constexpr size_t kKeptShapes = 64;
 constexpr size_t kOrderedTexts = 1024;
 // A statement with more values than this is one of a kind: not kept.
 constexpr size_t kMostShapedValues = 1000;
+// The words and marks before an INSERT shape's VALUES, and the items of
+// its column list or row, it usually has at most: room made at once
+// instead of growing by doubling.
+constexpr size_t kUsualCodeTokens = 64;
+constexpr size_t kUsualRowItems = 16;
 
 // The marks after which a minus is a sign, not a subtraction.
 constexpr std::string_view kBeforeSign = "(,=<>+-*/|";
@@ -536,6 +541,7 @@ std::optional<std::vector<std::string_view>> RowHoles(const std::string& text, s
   if (open == std::string_view::npos || rest[open] != '(' || rest[close] != ')') return std::nullopt;
   rest = rest.substr(open + 1, close - open - 1);
   std::vector<std::string_view> holes;
+  holes.reserve(kUsualRowItems);
   int depth = 0;
   size_t itemStart = 0;
   for (size_t i = 0; i <= rest.size(); ++i) {
@@ -590,6 +596,8 @@ std::optional<TInsertColumns> InsertColumns(const std::string& text) {
 
 std::optional<std::string> OrderedInsert(const std::string& text, std::vector<size_t>& order) {
   std::vector<std::string_view> tokens, written;
+  tokens.reserve(kUsualCodeTokens);
+  written.reserve(kUsualRowItems);
   const size_t values = CodeBeforeValues(text, tokens);
   if (values == std::string::npos) return std::nullopt;
   const std::optional<std::vector<std::string_view>> holes = RowHoles(text, values);
@@ -613,7 +621,8 @@ std::optional<std::string> OrderedInsert(const std::string& text, std::vector<si
   for (size_t i = 0; i < order.size(); ++i) ordered.append(i == 0 ? "(" : ", ").append(written[order[i]]);
   ordered += ") VALUES ";
   for (size_t i = 0; i < order.size(); ++i) ordered.append(i == 0 ? "(" : ", ").append((*holes)[order[i]]);
-  return ordered + ')';
+  ordered += ')';
+  return ordered;
 }
 
 TPassed PassedBy(std::string_view declared) {

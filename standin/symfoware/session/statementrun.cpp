@@ -185,15 +185,27 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   AddRowKeyFits(passes.db, passes.names, reading, written, splices);
   splices.insert(splices.end(), views.begin(), views.end());
   splices.insert(splices.end(), draws.begin(), draws.end());
-  const TAssignedLiterals assigned = AssignedLiterals(passes.names, reading, written);
-  const std::vector<TSplice> made = assigned.empty() ? std::vector<TSplice>() : splices;
-  TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
-  TStatementRun run{{}, reading.kind, reading.start, std::move(spliced.tokens), true, nullptr};
-  if (!assigned.empty())
-    run.assigned = std::make_shared<const TAssignedLiterals>(SplicedLiterals(assigned, reading.tokens, made, run.tokens));
+  TAssignedLiterals assigned = AssignedLiterals(passes.names, reading, written);
+  TStatementRun run{{}, reading.kind, reading.start, {}, true, nullptr};
+  std::string text;
+  if (splices.empty()) {
+    // Nothing goes in: the reading's own text and tokens, each literal
+    // where it was read.
+    text = std::move(rewritten);
+    run.tokens = std::move(reading.tokens);
+    if (!assigned.empty()) run.assigned = std::make_shared<const TAssignedLiterals>(std::move(assigned));
+  } else {
+    const std::vector<TSplice> made = assigned.empty() ? std::vector<TSplice>() : splices;
+    TSplicedText spliced = Spliced(rewritten, reading.tokens, std::move(splices));
+    text = std::move(spliced.text);
+    run.tokens = std::move(spliced.tokens);
+    if (!assigned.empty())
+      run.assigned =
+          std::make_shared<const TAssignedLiterals>(SplicedLiterals(assigned, reading.tokens, made, run.tokens));
+  }
   // SQLite tells which columns are exact only of the text it runs.
-  run.text = WithExactExpressions(passes.db, spliced.text, run.tokens);
-  run.tokensOfText = run.text == spliced.text;
+  run.text = WithExactExpressions(passes.db, text, run.tokens);
+  run.tokensOfText = run.text == text;
   return run;
 }
 
