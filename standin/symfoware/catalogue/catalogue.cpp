@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -813,23 +814,38 @@ class ObjectDescriber {
     ProbeCompile(db, ("SELECT * FROM " + Quoted(SqliteSchema()) + '.' + Quoted(SqliteName(view))).toStdString(),
                  collect, &probe);
     if (unfolded) sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kAllOptimizations);
+    // Each name looked up once; the view's own is its reader's, not a read.
+    std::map<std::pair<QString, QString>, std::vector<long long>> codes;
+    const auto codesOf = [&](const std::pair<QString, QString>& object) -> const std::vector<long long>& {
+      auto it = codes.find(object);
+      if (it == codes.end()) it = codes.emplace(object, ReadCodes(object.first, object.second)).first;
+      return it->second;
+    };
     std::set<long long> usedCodes{viewCode};
-    for (const auto& [schema, table] : probe.used)
-      for (const long long usedCode : ReadCodes(schema, table)) {
+    for (const auto& object : probe.used)
+      for (const long long usedCode : codesOf(object)) {
         Exec("INSERT INTO " + Qualified("RDBII_TABLE_USAGE") + " VALUES (?, ?)", {viewCode, usedCode});
         usedCodes.insert(usedCode);
       }
+    // A view outside TEMP reads its own schema alone, through other views too.
+    const bool temp = SqliteSchema() == QLatin1String(kTempSchema);
     std::set<long long> readCodes;
-    for (const auto& [schema, table] : probe.read)
-      for (const long long readCode : ReadCodes(schema, table))
+    for (auto [schema, table] : probe.read) {
+      if (schema.isEmpty() && !temp) schema = SqliteSchema();
+      if (schema.compare(SqliteSchema(), Qt::CaseInsensitive) == 0 &&
+          table.compare(SqliteName(view), Qt::CaseInsensitive) == 0)
+        continue;
+      for (const long long readCode : codesOf({schema, table}))
         if (!usedCodes.count(readCode)) readCodes.insert(readCode);
+    }
     const std::string record = "INSERT INTO " + Qualified(kViewReadTable) + " VALUES (?, ?)";
     for (const long long readCode : readCodes) Exec(record, {viewCode, readCode});
     if (!unfolded) Exec(record, {viewCode, QVariant()});
   }
 
   // The codes of what a view reads as SQLite names it: a view of another
-  // schema through its TEMP view; a name without a schema in every schema.
+  // schema through its TEMP view; a name without a schema in every schema
+  // (a TEMP view's, which reads any schema's views).
   std::vector<long long> ReadCodes(QString schema, QString table) {
     if (schema == QLatin1String(kTempSchema)) {
       TKeptStatement& cross = Exec("SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable) +

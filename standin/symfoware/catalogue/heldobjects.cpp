@@ -19,8 +19,10 @@ bool HoldsTable(sqlite3* db, const std::string& schema, const std::string& name)
 
 bool HoldsView(sqlite3* db, const std::string& schema, const std::string& name) {
   if (HoldsTable(db, schema, name)) return false;
-  const std::string dotted = QuotedName(schema) + '.' + QuotedName(name);
-  if (SqliteStatement(db, "SELECT 1 FROM " + dotted).Ok()) return true;
+  // Its columns, which SQLite keeps once worked out, rather than a compile
+  // of its whole query.
+  SqliteStatement columns(db, SchemaPragma(schema, "table_info", name));
+  if (columns.Ok() && columns.Next()) return true;
   // A view whose tables are gone cannot be read: its schema's list still
   // names it.
   SqliteStatement listed(db,
