@@ -191,15 +191,12 @@ TEST_F(SourceEditorTest, AFunctionCompiledUnchangedKeepsItsReturnTypeSizes) {
   window->ExecSQL("CREATE FUNCTION S1.FD(IN A DECIMAL(7,2)) RETURNS DECIMAL(5,3) LANGUAGE C NAME 'fd' LIBRARY "
                   "'/lib/fd.so'");
   const auto columns = [&] {
-    Lines rows;
-    for (TovSQLQuery& q = window->OpenSQL(
-             "SELECT CAST(C.COLUMN_TYPE AS VARCHAR(20)) || ':' || CAST(C.DATA_TYPE AS VARCHAR(20)) || ':' || "
-             "CAST(C.NUMERIC_PRECISION AS VARCHAR(20)) || ':' || CAST(C.NUMERIC_SCALE AS VARCHAR(20)) FROM "
-             "RDBII_SYSTEM.RDBII_PROC_COL C, RDBII_SYSTEM.RDBII_PROC P WHERE P.PROCEDURE_CODE = C.PROCEDURE_CODE AND "
-             "P.PROCEDURE_NAME = 'FD' ORDER BY C.COLUMN_TYPE");
-         !q.Eof(); q.Next())
-      rows.push_back(q.AsString(size_t{0}));
-    return rows;
+    return FirstColumn(
+        *window,
+        "SELECT CAST(C.COLUMN_TYPE AS VARCHAR(20)) || ':' || CAST(C.DATA_TYPE AS VARCHAR(20)) || ':' || "
+        "CAST(C.NUMERIC_PRECISION AS VARCHAR(20)) || ':' || CAST(C.NUMERIC_SCALE AS VARCHAR(20)) FROM "
+        "RDBII_SYSTEM.RDBII_PROC_COL C, RDBII_SYSTEM.RDBII_PROC P WHERE P.PROCEDURE_CODE = C.PROCEDURE_CODE AND "
+        "P.PROCEDURE_NAME = 'FD' ORDER BY C.COLUMN_TYPE");
   };
   const Lines before = columns();
   ASSERT_EQ(before, (Lines{"1:9:7:2", "5:9:5:3"}));

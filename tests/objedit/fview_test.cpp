@@ -71,15 +71,12 @@ TEST_F(ViewScriptTest, TheCreateViewWithItsOwnColumnsUnderItsOwnOrATargetName) {
 
   // Run back in place of the view, the names and comments are as they were.
   const auto columns = [&] {
-    Lines rows;
-    for (TovSQLQuery& q = window->OpenSQL(
-             "SELECT C.COLUMN_NAME || ':' || COALESCE(M.COMMENT_VALUE, '-') FROM RDBII_SYSTEM.RDBII_TABLE T JOIN "
-             "RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = T.TABLE_CODE LEFT JOIN RDBII_SYSTEM.RDBII_COMMENT M ON "
-             "M.TABLE_CODE = T.TABLE_CODE AND M.COLUMN_CODE = C.COLUMN_CODE AND M.COMMENT_TYPE = 'CL' WHERE "
-             "T.TABLE_NAME = 'W' ORDER BY C.COLUMN_CODE");
-         !q.Eof(); q.Next())
-      rows.push_back(q.AsString(size_t{0}));
-    return rows;
+    return FirstColumn(
+        *window,
+        "SELECT C.COLUMN_NAME || ':' || COALESCE(M.COMMENT_VALUE, '-') FROM RDBII_SYSTEM.RDBII_TABLE T JOIN "
+        "RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = T.TABLE_CODE LEFT JOIN RDBII_SYSTEM.RDBII_COMMENT M ON "
+        "M.TABLE_CODE = T.TABLE_CODE AND M.COLUMN_CODE = C.COLUMN_CODE AND M.COMMENT_TYPE = 'CL' WHERE "
+        "T.TABLE_NAME = 'W' ORDER BY C.COLUMN_CODE");
   };
   const Lines before = columns();
   EXPECT_EQ(before, (Lines{"CODE:コード", "n:-"}));

@@ -43,6 +43,13 @@ inline std::string Joined(const Lines& lines, const std::string& separator) {
   return joined;
 }
 
+// The first column of each row a query of the window's data source reads.
+inline Lines FirstColumn(TfrmObject& window, const std::string& sql) {
+  Lines rows;
+  for (TovSQLQuery& q = window.OpenSQL(sql); !q.Eof(); q.Next()) rows.push_back(q.AsString(size_t{0}));
+  return rows;
+}
+
 // The hold of a table: it changes nothing.
 inline bool TableHold(const std::string& statement) {
   const std::string text = TrimBlanks(statement);
