@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sqlmarkers.h"
@@ -70,6 +71,28 @@ std::optional<std::string_view> Suffix(std::string_view name, std::string_view f
       !platform::SameSqlWord(name.substr(0, function.size()), function))
     return std::nullopt;
   return name.substr(function.size() + 1);
+}
+
+// The type of a call of kTextFunctions, kNumberFunctions or
+// kRoundingFunctions (the first list naming it): one look-up, as every
+// word of a statement's values is asked.
+std::optional<TTyped> NamedFunctionType(std::string_view name) {
+  static const std::unordered_map<std::string_view, TKind> functions = [] {
+    std::unordered_map<std::string_view, TKind> all;
+    for (const char* function : kTextFunctions) all.emplace(function, TKind::Text);
+    for (const char* function : kNumberFunctions) all.emplace(function, TKind::Number);
+    for (const char* function : kRoundingFunctions) all.emplace(function, TKind::Number);
+    return all;
+  }();
+  static const size_t longest = std::max_element(functions.begin(), functions.end(), [](const auto& a, const auto& b) {
+                                  return a.first.size() < b.first.size();
+                                })->first.size();
+  if (name.size() > longest) return std::nullopt;
+  std::string upper(name);
+  std::transform(upper.begin(), upper.end(), upper.begin(), platform::SqlWordUpper);
+  const auto found = functions.find(upper);
+  if (found == functions.end()) return std::nullopt;
+  return TTyped{found->second};
 }
 
 }  // namespace
@@ -274,13 +297,7 @@ std::optional<TTyped> TypeOfCall(std::string_view name) {
                                            std::string_view(kDatetimeTextFunction)})
     if (const std::optional<std::string_view> suffix = Suffix(name, function))
       if (const std::optional<TKind> kind = DatetimeNamed(*suffix)) return TTyped{*kind};
-  for (const char* function : kTextFunctions)
-    if (platform::SameSqlWord(name, function)) return TTyped{TKind::Text};
-  for (const char* function : kNumberFunctions)
-    if (platform::SameSqlWord(name, function)) return TTyped{TKind::Number};
-  for (const char* function : kRoundingFunctions)
-    if (platform::SameSqlWord(name, function)) return TTyped{TKind::Number};
-  return std::nullopt;
+  return NamedFunctionType(name);
 }
 
 std::optional<TTyped> TypeOfRoutineCode(int code) {
