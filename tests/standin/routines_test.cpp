@@ -219,4 +219,76 @@ TEST_F(RoutineUpkeepTest, RunsAnswerFromWhatTheTestSupplies) {
   EXPECT_NE(queryError("SELECT S1.F(1, 'a') FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP3001E"), std::string::npos);
 }
 
+// Each function answers a value of the type it returns: compared, ordered
+// and computed with as a column of that type is.
+TEST_F(RoutineUpkeepTest, AFunctionsValueHasTheTypeItReturns) {
+  Run("CREATE TABLE S1.Q (N INTEGER)");
+  for (const char* n : {"1", "2", "3", "7"}) Run(std::string("INSERT INTO S1.Q VALUES (") + n + ")");
+  struct Function {
+    const char* name;
+    const char* returns;
+    std::optional<std::string> answer;
+  };
+  const Function functions[] = {{"FI", "INTEGER", "5"},
+                                {"FS", "SMALLINT", " 12 "},
+                                {"FD", "DECIMAL(7, 2)", "3.456"},
+                                {"FW", "DECIMAL(20, 3)", "12345678901234567.5"},
+                                {"FF", "DOUBLE PRECISION", "2.5"},
+                                {"FDT", "DATE", "2024-01-31"},
+                                {"FT", "TIME", "09:05"},
+                                {"FTS", "TIMESTAMP", "2024-01-31T10:00:00"},
+                                {"FN", "INTEGER", std::nullopt}};
+  for (const Function& f : functions) {
+    Run(std::string("CREATE FUNCTION S1.") + f.name + "(IN INT) RETURNS " + f.returns +
+        " LANGUAGE C NAME 'f' LIBRARY '/l.so'");
+    symfoware::SetRoutineAnswer("S1", f.name, {{f.answer}, {}});
+  }
+  struct Case {
+    const char* sql;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"SELECT N FROM S1.Q WHERE S1.FI(N) = 5 AND N = 1", {{"1"}}},
+      {"SELECT N FROM S1.Q WHERE S1.FI(N) > N ORDER BY N", {{"1"}, {"2"}, {"3"}}},
+      {"SELECT N FROM S1.Q ORDER BY CASE WHEN N = 2 THEN S1.FI(N) ELSE N END", {{"1"}, {"3"}, {"2"}, {"7"}}},
+      {"SELECT S1.FI(N) * 2 + N FROM S1.Q WHERE N = 1", {{"11"}}},
+      {"SELECT S1.FS(N) / 5 FROM S1.Q WHERE N = 1", {{"2"}}},
+      {"SELECT N FROM S1.Q WHERE S1.FD(N) = 3.46 AND N = 1", {{"1"}}},
+      {"SELECT S1.FD(N) * 2 FROM S1.Q WHERE N = 1", {{"6.92"}}},
+      {"SELECT N FROM S1.Q ORDER BY CASE WHEN N = 2 THEN S1.FD(N) ELSE N END", {{"1"}, {"3"}, {"2"}, {"7"}}},
+      {"SELECT S1.FW(N) + 1 FROM S1.Q WHERE N = 1", {{"12345678901234568.5"}}},
+      {"SELECT N FROM S1.Q WHERE S1.FW(N) > 12345678901234567.4 AND N = 1", {{"1"}}},
+      {"SELECT N FROM S1.Q WHERE S1.FW(N) < 12345678901234567.49 AND N = 1", {}},
+      {"SELECT N FROM S1.Q WHERE S1.FF(N) < N ORDER BY N", {{"3"}, {"7"}}},
+      {"SELECT N FROM S1.Q WHERE S1.FDT(N) = DATE '2024-01-31' AND N = 1", {{"1"}}},
+      {"SELECT EXTRACT(DAY FROM S1.FDT(N)) FROM S1.Q WHERE N = 1", {{"31"}}},
+      {"SELECT N FROM S1.Q WHERE S1.FT(N) = TIME '09:05:00' AND N = 1", {{"1"}}},
+      {"SELECT N FROM S1.Q WHERE S1.FTS(N) > TIMESTAMP '2024-01-31 09:59:59' AND N = 1", {{"1"}}},
+      {"SELECT N FROM S1.Q WHERE S1.FN(N) IS NULL ORDER BY N", {{"1"}, {"2"}, {"3"}, {"7"}}},
+      {"SELECT COALESCE(S1.FN(N), 0) + 1 FROM S1.Q WHERE N = 1", {{"1"}}},
+  };
+  for (const Case& c : cases) {
+    try {
+      EXPECT_EQ(Query(c.sql), c.rows) << c.sql;
+    } catch (const platform::SqlError& e) {
+      ADD_FAILURE() << c.sql << ": " << e.what();
+    }
+  }
+  // An answer that is no value of the type is refused, as is one past it.
+  const auto queryError = [&](const std::string& sql) {
+    try {
+      Query(sql);
+    } catch (const platform::SqlError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  symfoware::SetRoutineAnswer("S1", "FI", {{std::string("five")}, {}});
+  symfoware::SetRoutineAnswer("S1", "FS", {{std::string("40000")}, {}});
+  symfoware::SetRoutineAnswer("S1", "FDT", {{std::string("2024-02-30")}, {}});
+  EXPECT_NE(queryError("SELECT S1.FI(N) FROM S1.Q").find("JYP9059E"), std::string::npos);
+  EXPECT_NE(queryError("SELECT S1.FS(N) FROM S1.Q").find("JYP5016E"), std::string::npos);
+  EXPECT_NE(queryError("SELECT S1.FDT(N) FROM S1.Q").find("JYP9059E"), std::string::npos);
+}
+
 }  // namespace

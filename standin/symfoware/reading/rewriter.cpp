@@ -158,7 +158,7 @@ class Rewriter {
   std::string Run() {
     out_.reserve(sourceSize_);
     int depth = 0;
-    const bool query = StartsWithSelect();
+    const bool query = inQuery_ || StartsWithSelect();
     for (size_t i = 0; i < tokens_.size();) {
       // No rule starts at a blank, a comment or a literal: each starts at a
       // word, a quoted name or a mark.
@@ -472,6 +472,7 @@ class Rewriter {
     Rewriter part(text);
     part.computes_ = computes;
     part.rowStatement_ = rowStatement_;
+    part.inQuery_ = inQuery_ || StartsWithSelect();
     return part.Run();
   }
 
@@ -868,6 +869,9 @@ class Rewriter {
   // A row statement, where "<sequence>.NEXTVAL" names a sequence of the
   // user's schema; a definition keeps it, to be refused as a default.
   bool rowStatement_ = false;
+  // A part of a query (a standard form's operand): its calls of a
+  // schema's functions are the query's.
+  bool inQuery_ = false;
 };
 
 }  // namespace

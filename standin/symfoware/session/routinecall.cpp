@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,6 +15,9 @@
 #include "standin/symfoware/reading/routinedef.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
+#include "standin/symfoware/values/datetimes.h"
+#include "standin/symfoware/values/decimal.h"
+#include "standin/symfoware/values/exactfunctions.h"
 
 namespace symfoware {
 
@@ -26,6 +29,9 @@ const char kNoSuchRoutine[] = "JYP9040E ルーチンが存在しません: ";
 const char kArgumentCount[] = "JYP9057E 引数の数がルーチンの定義と一致しません: ";
 const char kOutputNeedsMarker[] = "JYP9058E 出力パラメタには変数を指定してください: ";
 const char kNoAnswer[] = "JYP9059E スタンドインはルーチンの本体を実行しません。応答が用意されていません: ";
+// An answer that is no value of the type the function returns; the
+// function and the answer follow.
+const char kAnswerNotOfType[] = "JYP9059E スタンドインに用意された応答が関数の戻り値の型の値ではありません: ";
 constexpr int kFixedArgs = 2;  // schema and name before the function's own
 
 struct TAnswers {
@@ -75,24 +81,76 @@ std::optional<std::vector<int>> ParameterModes(QSqlDatabase& db, const std::stri
   return modes;
 }
 
-// Runs one statement on the connection of a function call.
-std::optional<std::vector<int>> FunctionModes(sqlite3* db, const std::string& schema, const std::string& name) {
-  const std::string sql = "SELECT C.COLUMN_TYPE FROM " + Qualified("RDBII_PROC") + " P LEFT OUTER JOIN " +
-                          Qualified("RDBII_PROC_COL") +
+// A function as a call of it needs it: how many values it takes, and the
+// type of the one it returns.
+struct TFunctionShape {
+  long long inputs = 0;
+  TRoutineParam result;
+};
+
+// Read on the connection of the function's call; nothing when the
+// catalogue holds no function of that name.
+std::optional<TFunctionShape> FunctionShape(sqlite3* db, const std::string& schema, const std::string& name) {
+  const std::string sql = "SELECT C.COLUMN_TYPE, C.DATA_TYPE, C.NUMERIC_PRECISION, C.NUMERIC_SCALE FROM " +
+                          Qualified("RDBII_PROC") + " P LEFT OUTER JOIN " + Qualified("RDBII_PROC_COL") +
                           " C ON C.PROCEDURE_CODE = P.PROCEDURE_CODE WHERE P.SCHEMA_NAME = ? AND "
                           "P.PROCEDURE_NAME = ? AND P.PROCEDURE_TYPE = ? ORDER BY C.ORDINAL_POSITION";
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) throw SqlError(sqlite3_errmsg(db));
-  sqlite3_bind_text(stmt, 1, schema.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(stmt, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(stmt, 3, kFunctionType);
-  std::optional<std::vector<int>> modes;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    if (!modes) modes.emplace();
-    if (sqlite3_column_type(stmt, 0) != SQLITE_NULL) modes->push_back(sqlite3_column_int(stmt, 0));
+  SqliteStatement q(db, sql);
+  if (!q.Ok()) throw SqlError(q.Error());
+  q.Bind(1, schema);
+  q.Bind(2, name);
+  q.Bind(3, kFunctionType);
+  std::optional<TFunctionShape> shape;
+  while (q.Step() == SQLITE_ROW) {
+    if (!shape) shape.emplace();
+    if (q.IsNull(0)) continue;
+    if (q.Int(0) != kModeReturn) {
+      ++shape->inputs;
+      continue;
+    }
+    shape->result.mode = kModeReturn;
+    shape->result.dataType = static_cast<int>(q.Int(1));
+    if (!q.IsNull(2)) shape->result.precision = static_cast<int>(q.Int(2));
+    if (!q.IsNull(3)) shape->result.scale = static_cast<int>(q.Int(3));
   }
-  sqlite3_finalize(stmt);
-  return modes;
+  return shape;
+}
+
+[[noreturn]] void RefuseAnswer(const std::string& schema, const std::string& name, const std::string& value) {
+  throw SqlError(kAnswerNotOfType + schema + "." + name + ": " + value);
+}
+
+// The answer's text as the value of the type the function returns: an
+// integer, a decimal as its column keeps one of that precision, a double,
+// a date, time or timestamp in its one text; a character string (and an
+// interval, whose fields the catalogue does not keep) as given.
+void ResultOfType(sqlite3_context* ctx, const std::string& schema, const std::string& name, const std::string& value,
+                  const TRoutineParam& result) {
+  const auto number = [&] {
+    const std::optional<TDecimal> n = ParseDecimal(value);
+    if (!n) RefuseAnswer(schema, name, value);
+    return *n;
+  };
+  const auto datetime = [&](TDatetimeKind kind) {
+    const std::optional<std::string> text = ColumnDatetimeText(value, kind);
+    if (!text) RefuseAnswer(schema, name, value);
+    sqlite3_result_text(ctx, text->c_str(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+  };
+  switch (result.dataType) {
+    case kInt: return ResultAsInteger(ctx, number(), kLargestInteger);
+    case kSmallint: return ResultAsInteger(ctx, number(), kLargestSmallint);
+    case kDecimal:
+    case kNumeric:
+      return ResultAsDecimal(ctx, number(), result.precision.value_or(kDefaultDecimalPrecision),
+                             result.scale.value_or(0));
+    case kFloat:
+    case kDouble:
+    case kReal: return sqlite3_result_double(ctx, std::strtod(DecimalText(number()).c_str(), nullptr));
+    case kDate: return datetime(TDatetimeKind::Date);
+    case kTime: return datetime(TDatetimeKind::Time);
+    case kTimestamp: return datetime(TDatetimeKind::Timestamp);
+    default: sqlite3_result_text(ctx, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  }
 }
 
 void RoutineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -102,17 +160,12 @@ void RoutineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       return std::string(value ? reinterpret_cast<const char*>(value) : "");
     };
     const std::string schema = text(0), name = text(1);
-    const std::optional<std::vector<int>> modes = FunctionModes(sqlite3_context_db_handle(ctx), schema, name);
-    if (!modes) throw SqlError(kNoSuchRoutine + schema + "." + name);
-    const auto inputs = std::count_if(modes->begin(), modes->end(), [](int m) { return m != kModeReturn; });
-    if (inputs != argc - kFixedArgs) throw SqlError(kArgumentCount + schema + "." + name);
+    const std::optional<TFunctionShape> shape = FunctionShape(sqlite3_context_db_handle(ctx), schema, name);
+    if (!shape) throw SqlError(kNoSuchRoutine + schema + "." + name);
+    if (shape->inputs != argc - kFixedArgs) throw SqlError(kArgumentCount + schema + "." + name);
     const TRoutineAnswer answer = RequiredAnswer(schema, name);
-    if (answer.Values.empty() || !answer.Values.front()) {
-      sqlite3_result_null(ctx);
-      return;
-    }
-    const std::string& value = *answer.Values.front();
-    sqlite3_result_text(ctx, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    if (answer.Values.empty() || !answer.Values.front()) return sqlite3_result_null(ctx);
+    AnswerGuarded(ctx, [&] { ResultOfType(ctx, schema, name, *answer.Values.front(), shape->result); });
   } catch (const std::exception& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }

@@ -12,6 +12,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/routinedef.h"
@@ -56,20 +57,26 @@ void RoutineResults(sqlite3* db, const std::string& sql, TColumnsRead& columns) 
     const std::pair<std::string, std::string> routine{LiteralValue(t[i + kSchemaAt]), LiteralValue(t[i + kNameAt])};
     if (columns.routines.contains(routine)) continue;
     const TOwnStatements own(db);
-    const std::string query = "SELECT C.DATA_TYPE FROM " + Qualified("RDBII_PROC") + " P JOIN " +
+    const std::string query = "SELECT C.DATA_TYPE, C.NUMERIC_PRECISION FROM " + Qualified("RDBII_PROC") + " P JOIN " +
                               Qualified("RDBII_PROC_COL") +
                               " C ON C.PROCEDURE_CODE = P.PROCEDURE_CODE WHERE P.SCHEMA_NAME = ? AND "
                               "P.PROCEDURE_NAME = ? AND P.PROCEDURE_TYPE = ? AND C.COLUMN_TYPE = ?";
-    sqlite3_stmt* stmt = nullptr;
-    TTyped result;
-    if (sqlite3_prepare_v2(db, query.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(stmt, 1, routine.first.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(stmt, 2, routine.second.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(stmt, 3, kFunctionType);
-      sqlite3_bind_int(stmt, 4, kModeReturn);
-      if (sqlite3_step(stmt) == SQLITE_ROW) result = TypeOfRoutineCode(sqlite3_column_int(stmt, 0)).value_or(TTyped{});
+    SqliteStatement q(db, query);
+    TRoutineResult result;
+    if (q.Ok()) {
+      q.Bind(1, routine.first);
+      q.Bind(2, routine.second);
+      q.Bind(3, kFunctionType);
+      q.Bind(4, kModeReturn);
+      if (q.Step() == SQLITE_ROW) {
+        const int code = static_cast<int>(q.Int(0));
+        result.typed = TypeOfRoutineCode(code).value_or(TTyped{});
+        const bool decimal = code == kDecimal || code == kNumeric;
+        result.exact = decimal && (q.IsNull(1) ? kDefaultDecimalPrecision : q.Int(1)) > kDoubleDigits;
+        result.decimal = decimal && !result.exact;
+        result.approximate = code == kFloat || code == kDouble || code == kReal;
+      }
     }
-    sqlite3_finalize(stmt);
     columns.routines.emplace(routine, result);
   }
 }

@@ -20,6 +20,15 @@ namespace symfoware {
 using TColumnKinds = std::map<std::string, TTyped>;
 using TTableKinds = std::map<std::string, TColumnKinds>;
 
+// The value a user's function returns: its type, and as a column of its
+// type reads, whether it is a DECIMAL or NUMERIC wider than a double (kept
+// as text, exact), one a double holds, or a REAL, FLOAT or DOUBLE
+// PRECISION.
+struct TRoutineResult {
+  TTyped typed;
+  bool exact = false, decimal = false, approximate = false;
+};
+
 struct TColumnsRead {
   std::set<std::string> exact;
   // The columns an UPDATE sets, by name.
@@ -31,7 +40,7 @@ struct TColumnsRead {
   TTableKinds shared;   // but under each table holding it
   // The result types of the functions of users' schemas the statement
   // calls, by schema and name; one of no type of typing.h's as Unknown.
-  std::map<std::pair<std::string, std::string>, TTyped> routines;
+  std::map<std::pair<std::string, std::string>, TRoutineResult> routines;
 };
 
 // Nothing when the statement does not compile.

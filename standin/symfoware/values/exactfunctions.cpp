@@ -239,6 +239,25 @@ void ResultNumber(sqlite3_context* context, const TDecimal& number) {
   sqlite3_result_double(context, std::strtod(written.c_str(), nullptr));
 }
 
+}  // namespace
+
+void ResultAsDecimal(sqlite3_context* context, const TDecimal& x, long long precision, long long scale) {
+  const TDecimal rounded = RoundedDecimal(x, scale);
+  if (static_cast<long long>(rounded.Whole.size()) > precision - scale) return RefuseCast(context, kCastOutOfRange, x);
+  if (precision > kDoubleDigits) return ResultDecimal(context, rounded);
+  ResultNumber(context, rounded);
+}
+
+void ResultAsInteger(sqlite3_context* context, const TDecimal& x, long long largest) {
+  const TDecimal rounded = RoundedDecimal(x, 0);
+  if (CompareDecimals(rounded, DecimalOfInteger(largest)) > 0 ||
+      CompareDecimals(rounded, DecimalOfInteger(-largest - 1)) < 0)
+    return RefuseCast(context, kOutOfRangeValue, x);
+  ResultNumber(context, rounded);
+}
+
+namespace {
+
 // STANDIN_CAST_DECIMAL(x, precision, scale): a CAST to a DECIMAL or
 // NUMERIC, rounded to its scale as the server rounds and as its column
 // keeps a stored value; digit for digit where it is wider than a double.
@@ -247,12 +266,7 @@ void ExactCast(sqlite3_context* context, int, sqlite3_value** argv) {
   AnswerGuarded(context, [&] {
     const std::optional<TDecimal> x = ExactOperand(argv[0]);
     if (!x) return RefuseNotANumber(context, argv[0]);
-    const sqlite3_int64 precision = sqlite3_value_int64(argv[1]), scale = sqlite3_value_int64(argv[2]);
-    const TDecimal rounded = RoundedDecimal(*x, scale);
-    if (static_cast<sqlite3_int64>(rounded.Whole.size()) > precision - scale)
-      return RefuseCast(context, kCastOutOfRange, *x);
-    if (precision > kDoubleDigits) return ResultDecimal(context, rounded);
-    ResultNumber(context, rounded);
+    ResultAsDecimal(context, *x, sqlite3_value_int64(argv[1]), sqlite3_value_int64(argv[2]));
   });
 }
 
@@ -264,12 +278,7 @@ void IntegerCast(sqlite3_context* context, int, sqlite3_value** argv) {
   AnswerGuarded(context, [&] {
     const std::optional<TDecimal> x = ExactOperand(argv[0]);
     if (!x) return RefuseNotANumber(context, argv[0]);
-    const sqlite3_int64 largest = sqlite3_value_int64(argv[1]);
-    const TDecimal rounded = RoundedDecimal(*x, 0);
-    if (CompareDecimals(rounded, DecimalOfInteger(largest)) > 0 ||
-        CompareDecimals(rounded, DecimalOfInteger(-largest - 1)) < 0)
-      return RefuseCast(context, kOutOfRangeValue, *x);
-    ResultNumber(context, rounded);
+    ResultAsInteger(context, *x, sqlite3_value_int64(argv[1]));
   });
 }
 

@@ -36,6 +36,12 @@ std::string ArithmeticFunction(char sign);
 std::string DecimalArithmeticFunction(char sign);
 // A number answered so.
 void ResultNarrowDecimal(sqlite3_context* context, const TDecimal& number);
+// A number answered as a CAST to a DECIMAL or NUMERIC of `precision` and
+// `scale` answers it (rounded to the scale, as text where wider than a
+// double), and as one to an integer type of `largest` (rounded to a
+// whole); refused as those casts refuse a number past the type.
+void ResultAsDecimal(sqlite3_context* context, const TDecimal& x, long long precision, long long scale);
+void ResultAsInteger(sqlite3_context* context, const TDecimal& x, long long largest);
 // The exact function called in place of the function `name` (any case)
 // over exact numbers; nullptr for a function that has none.
 const char* ExactFunctionOf(std::string_view name);

@@ -405,9 +405,10 @@ std::optional<TExpression> TExactRewrite::Operand(size_t& i, size_t last, TPlace
   const bool adding = IsExprWord(token, {"SUM", "AVG"});
   if (adding || ExactFunctionOf(token.text) || IsExprWord(token, kRoundingFunctions))
     RefuseArguments(token, i, close, adding ? AddedArgumentRefusal : NumberArgumentRefusal);
+  const std::optional<TRoutineResult> routine = cast ? std::nullopt : RoutineResult(first);
   if (cast) e.typed = *cast;
   else if (const std::optional<TTyped> typed = TypeOfCall(token.text)) e.typed = *typed;
-  else if (const std::optional<TTyped> result = RoutineResult(first)) e.typed = *result;
+  else if (routine) e.typed = routine->typed;
   else if (IsExprWord(token, kKindKeepingFunctions)) e.typed = SharedArgumentsType(token, i, close);
   else if (IsExprWord(token, {"COUNT"})) e.typed = kIntegerTyped;
   // SUM of integers is an INTEGER, within its range.
@@ -428,6 +429,11 @@ std::optional<TExpression> TExactRewrite::Operand(size_t& i, size_t last, TPlace
   const bool valued = IsExprWord(token, kValueFunctions);
   e.decimal = valued && arguments.decimal;
   e.approximate = valued ? arguments.approximate : IsExprWord(token, kRoundingFunctions);
+  // A user's function's value reads as a column of its type.
+  if (routine) {
+    e.decimal = routine->decimal;
+    e.approximate = routine->approximate;
+  }
   // SUM and AVG of narrow decimals add their digits, not their doubles.
   if (adding && e.decimal && !e.approximate && !arguments.exact && e.typed.kind != TKind::Interval)
     e.text = IsExprWord(token, {"SUM"}) ? kDecimalSumFunction : kDecimalAverageFunction;
@@ -442,6 +448,7 @@ std::optional<TExpression> TExactRewrite::Operand(size_t& i, size_t last, TPlace
   e.end = arguments.end;
   e.exact = e.exact || arguments.exact;
   e.ordered = (exactCall || IsExprWord(token, kValueFunctions)) && arguments.exact;
+  if (routine) e.exact = e.ordered = routine->exact;
   i = close + 1;
   for (const char* clause : {"FILTER", "OVER"}) {
     if (i >= last || !IsExprWord(t_[i], {clause})) continue;
@@ -568,13 +575,13 @@ std::optional<TTyped> TExactRewrite::CastType(size_t open, size_t close) const {
   return std::nullopt;
 }
 
-std::optional<TTyped> TExactRewrite::RoutineResult(size_t name) const {
+std::optional<TRoutineResult> TExactRewrite::RoutineResult(size_t name) const {
   constexpr size_t kSchemaAt = 2, kNameAt = 4;
   if (!IsExprWord(t_[name], {kRoutineFunction}) || name + kNameAt >= t_.size() ||
       !IsExprLiteral(t_[name + kSchemaAt]) || !IsExprLiteral(t_[name + kNameAt]))
     return std::nullopt;
   const auto result = routines_.find({LiteralValue(t_[name + kSchemaAt]), LiteralValue(t_[name + kNameAt])});
-  return result == routines_.end() ? std::nullopt : std::optional<TTyped>(result->second);
+  return result == routines_.end() ? std::nullopt : std::optional<TRoutineResult>(result->second);
 }
 
 }  // namespace symfoware::exactrewrite

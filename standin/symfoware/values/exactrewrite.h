@@ -269,7 +269,7 @@ class TExactRewrite {
 
   // The declared result type of the user's function the stand-in's call
   // at `name` stands for; nothing for another call.
-  std::optional<TTyped> RoutineResult(size_t name) const;
+  std::optional<TRoutineResult> RoutineResult(size_t name) const;
 
   // The type CAST's parentheses at [open, close] cast to; nothing for a
   // type of none of typing.h's kinds.
@@ -366,7 +366,7 @@ class TExactRewrite {
   const TColumnKinds kinds_;
   const TTableKinds shared_;
   const TColumnKinds assigned_;
-  const std::map<std::pair<std::string, std::string>, TTyped> routines_;
+  const std::map<std::pair<std::string, std::string>, TRoutineResult> routines_;
   TColumnKinds named_;
   std::set<size_t> toOrder_, itemsToOrder_;
   // The string literals compared with a date, time, timestamp or interval,

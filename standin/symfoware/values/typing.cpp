@@ -303,8 +303,8 @@ std::optional<TTyped> TypeOfCall(std::string_view name) {
 std::optional<TTyped> TypeOfRoutineCode(int code) {
   switch (code) {
     case kChar: case kCharVarying: case kNChar: case kNCharVarying: return TTyped{TKind::Text};
-    case kInt: case kSmallint: case kNumeric: case kDecimal: case kFloat: case kDouble: case kReal:
-      return TTyped{TKind::Number};
+    case kInt: case kSmallint: return kIntegerTyped;
+    case kNumeric: case kDecimal: case kFloat: case kDouble: case kReal: return TTyped{TKind::Number};
     case kTimestamp: return TTyped{TKind::Timestamp};
     case kDate: return TTyped{TKind::Date};
     case kTime: return TTyped{TKind::Time};
