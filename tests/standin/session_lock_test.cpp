@@ -612,16 +612,17 @@ TEST_F(SessionLocks, ARowRefusedForItsValueWaitsForAnothersHoldOfItsTable) {
   constexpr char kHolderMark[] = " / 占有しているセッション: ";
   auto writer = Open();
   auto other = Open();
-  testing_odbc::RunDdl(*writer, "ALTER TABLE S1.L ADD (B SMALLINT)");
+  testing_odbc::RunDdl(*writer, "ALTER TABLE S1.L ADD (B SMALLINT DEFAULT 0 NOT NULL)");
   int key = 0;
-  // A number is its row's to check (a string literal is refused as read).
-  const auto tooLong = [&key] { return "INSERT INTO S1.L (A, B) VALUES (" + std::to_string(++key) + ", 99999)"; };
+  // A NULL its column refuses is its row's to check (a literal its column
+  // cannot hold is refused as read).
+  const auto nullRow = [&key] { return "INSERT INTO S1.L (A, B) VALUES (" + std::to_string(++key) + ", NULL)"; };
   ASSERT_TRUE(writer->Database().transaction());
   // The first refusal makes the shape check its rows before its table is taken.
-  const std::string refusal = testing_odbc::RunUnboundFailure(*writer, tooLong());
-  ASSERT_NE(refusal.find("JYP5016E"), std::string::npos) << refusal;
+  const std::string refusal = testing_odbc::RunUnboundFailure(*writer, nullRow());
+  ASSERT_NE(refusal.find("JYP5012E"), std::string::npos) << refusal;
   const symfoware::TKeptRunCounts first = symfoware::KeptRunCounts();
-  EXPECT_EQ(testing_odbc::RunUnboundFailure(*writer, tooLong()), refusal);
+  EXPECT_EQ(testing_odbc::RunUnboundFailure(*writer, nullRow()), refusal);
   EXPECT_EQ(symfoware::KeptRunCounts().refusedBeforeWrite, first.refusedBeforeWrite + 1);
   struct Case {
     const char* held;
@@ -635,7 +636,7 @@ TEST_F(SessionLocks, ARowRefusedForItsValueWaitsForAnothersHoldOfItsTable) {
     SCOPED_TRACE(c.held);
     ASSERT_TRUE(other->Database().transaction());
     ASSERT_EQ(Run(*other, c.held), "");
-    const std::string refused = testing_odbc::RunUnboundFailure(*writer, tooLong());
+    const std::string refused = testing_odbc::RunUnboundFailure(*writer, nullRow());
     if (c.keepsWritersOut) {
       // Told the lock's holder as a row it would take is.
       const std::string fine = testing_odbc::RunUnboundFailure(*writer, "INSERT INTO S1.L (A, B) VALUES (5, 1)");
@@ -651,7 +652,7 @@ TEST_F(SessionLocks, ARowRefusedForItsValueWaitsForAnothersHoldOfItsTable) {
     EXPECT_EQ(Run(*other, "LOCK TABLE S1.L IN EXCLUSIVE MODE"), "") << c.keepsWritersOut;
     EXPECT_TRUE(other->Database().rollback());
   }
-  EXPECT_EQ(testing_odbc::RunUnboundFailure(*writer, tooLong()), refusal);
+  EXPECT_EQ(testing_odbc::RunUnboundFailure(*writer, nullRow()), refusal);
   EXPECT_TRUE(writer->Database().rollback());
   EXPECT_EQ(testing_odbc::DirectQuery(*writer, "SELECT A FROM S1.L"), (std::vector<std::vector<std::string>>{{"1"}}));
 }

@@ -554,8 +554,8 @@ TEST_F(StandinTest, RefusesTooLongAndNullValuesAndEmptiesTemporaryTablesAtCommit
 // Numbers hold to their column's type for every way of writing rows: an
 // integer type to its range, a DECIMAL or NUMERIC to the digits its
 // precision leaves before the point; digits past the scale are rounded.
-// A string literal is refused so as the statement is read, a parameter
-// holding the same text as its row is written.
+// A literal is refused so as the statement is read, a parameter holding
+// the same value or a value computed as its row is written.
 TEST_F(StandinTest, RefusesNumbersOutsideTheirColumnsType) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   Exec(*session, "CREATE SCHEMA S1");
@@ -569,15 +569,17 @@ TEST_F(StandinTest, RefusesNumbersOutsideTheirColumnsType) {
   } cases[] = {
       {"INSERT INTO S1.N (K, S, D, U) VALUES (2147483647, 32767, 99.999, 9999)", ""},
       {"INSERT INTO S1.N (K, S, D, U) VALUES (-2147483648, -32768, -99.999, -9999)", ""},
-      {"INSERT INTO S1.N (K) VALUES (2147483648)", "N.K"},
-      {"INSERT INTO S1.N (K) VALUES (-2147483649)", "N.K"},
-      {"INSERT INTO S1.N (S) VALUES (32768)", "N.S"},
+      {"INSERT INTO S1.N (K) VALUES (2147483648)", "N.K", {}, true},
+      {"INSERT INTO S1.N (K) VALUES (-2147483649)", "N.K", {}, true},
+      {"INSERT INTO S1.N (S) VALUES (32768)", "N.S", {}, true},
+      {"INSERT INTO S1.N (S) VALUES (?)", "N.S", {32768}},
       {"INSERT INTO S1.N (S) VALUES ('-32769')", "N.S", {}, true},
       {"INSERT INTO S1.N (S) VALUES (?)", "N.S", {QString("-32769")}},
-      {"INSERT INTO S1.N (D) VALUES (100)", "N.D"},
-      {"INSERT INTO S1.N (D) VALUES (-100.5)", "N.D"},
+      {"INSERT INTO S1.N (D) VALUES (100)", "N.D", {}, true},
+      {"INSERT INTO S1.N (D) VALUES (-100.5)", "N.D", {}, true},
+      {"INSERT INTO S1.N (D) VALUES (?)", "N.D", {-100.5}},
       {"INSERT INTO S1.N (D) VALUES (1.23456)", ""},
-      {"INSERT INTO S1.N (U) VALUES (10000)", "N.U"},
+      {"INSERT INTO S1.N (U) VALUES (10000)", "N.U", {}, true},
       {"INSERT INTO S1.N (K, V) VALUES (NULL, '12')", ""},
       {"UPDATE S1.N SET S = S + 1 WHERE S = 32767", "N.S"},
       {"UPDATE S1.N SET D = D * 10 WHERE K = 2147483647", "N.D"},
@@ -715,7 +717,7 @@ TEST_F(StandinTest, KeepsTheLengthChecksOfTheTablesWrittenLastAndMakesTheOthersA
     std::vector<QVariant> values = {};
   } cases[] = {
       {"INSERT INTO S1.T0 VALUES (?, 1)", tooLong + "T0.K", {QString("ABC")}},
-      {"INSERT INTO S1.T1 VALUES ('B', 100)", outOfRange + "T1.D"},
+      {"INSERT INTO S1.T1 VALUES ('B', ?)", outOfRange + "T1.D", {100}},
       {"UPDATE S1.T2 SET K = ?", tooLong + "T2.K", {QString("XYZ")}},
       {"INSERT INTO S1.T3 SELECT K || 'QQ', D FROM S1.T4", tooLong + "T3.K"},
       {"UPDATE S1.T5 SET D = 2.25", ""},
@@ -790,10 +792,10 @@ TEST_F(StandinTest, KeepsTheChecksOfFewTablesWrittenOnceAndThoseOfTablesWrittenB
     std::string error;
     std::vector<QVariant> values = {};
   } cases[] = {
-      {"INSERT INTO S1.HOT VALUES ('B', 100)", outOfRange + "HOT.D"},
+      {"INSERT INTO S1.HOT VALUES ('B', ?)", outOfRange + "HOT.D", {100}},
       {"INSERT INTO S1.T0 SELECT K || 'QQ', D FROM S1.HOT", tooLong + "T0.K"},
       {"UPDATE S1.T1 SET K = ?", tooLong + "T1.K", {QString("XYZ")}},
-      {"UPDATE " + table(kTables - 1) + " SET D = 99.96", outOfRange + table(kTables - 1).substr(3) + ".D"},
+      {"UPDATE " + table(kTables - 1) + " SET D = ?", outOfRange + table(kTables - 1).substr(3) + ".D", {99.96}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);

@@ -883,8 +883,10 @@ TEST_F(Typing, DatetimeColumnsKeepValuesOfTheirOwnTypeOnEveryWrite) {
 // stays its row's to check.
 TEST_F(Typing, ALiteralItsColumnCannotHoldIsRefusedAsReadWhetherARowIsWrittenOrNot) {
   for (const char* ddl : {"CREATE TABLE SALES.LR (K INTEGER, D DATE, T TIME, TS TIMESTAMP, I INTEGER, Q SMALLINT, "
-                          "C CHAR(3), V VARCHAR(4), N DECIMAL(5, 2))",
-                          "INSERT INTO SALES.LR (K) VALUES (1)", "CREATE SEQUENCE SALES.LQ"})
+                          "C CHAR(3), V VARCHAR(4), N DECIMAL(5, 2), DY INTERVAL DAY(2), "
+                          "HS INTERVAL HOUR TO SECOND(2))",
+                          "INSERT INTO SALES.LR (K) VALUES (1)", "CREATE SEQUENCE SALES.LQ",
+                          "CREATE TABLE SALES.LW (K INTEGER)"})
     ASSERT_EQ(RunFailure(*session_, ddl), "") << ddl;
   const auto refused = [](const char* refusal, const char* column) {
     return std::string("[Symfoware Stand-in] ") + refusal + "LR." + column;
@@ -915,14 +917,40 @@ TEST_F(Typing, ALiteralItsColumnCannotHoldIsRefusedAsReadWhetherARowIsWrittenOrN
       // The first column in the table's order, before a NULL a row holds.
       {"INSERT INTO SALES.LR (V, C, K) VALUES ('abcde', 'abcd', NULL)", refused(symfoware::kTooLongValue, "C")},
       {manyRows, refused(symfoware::kTooLongValue, "V")},
+      // A number, with its sign, in parentheses or not, as SQLite reads it.
+      {"INSERT INTO SALES.LR (K, Q) VALUES (2, 99999)", refused(symfoware::kOutOfRangeValue, "Q")},
+      {"INSERT INTO SALES.LR (K, Q) VALUES (2, 1), (3, -32769)", refused(symfoware::kOutOfRangeValue, "Q")},
+      {"UPDATE SALES.LR SET Q = -(32768.5) WHERE 1 = 0", refused(symfoware::kOutOfRangeValue, "Q")},
+      {"UPDATE SALES.LR SET K = 2, I = 2147483648 WHERE K = -1", refused(symfoware::kOutOfRangeValue, "I")},
+      {"INSERT INTO SALES.LR (K, N) VALUES (2, 1000.5)", refused(symfoware::kOutOfRangeValue, "N")},
+      {"UPDATE SALES.LR SET N = 1E3 WHERE 1 = 0", refused(symfoware::kOutOfRangeValue, "N")},
+      // Rounded to the column's scale, past its precision.
+      {"UPDATE SALES.LR SET N = -999.995 WHERE 1 = 0", refused(symfoware::kOutOfRangeValue, "N")},
+      {"INSERT INTO SALES.LR (K, Q) SELECT K, 40000 FROM SALES.LR WHERE 1 = 0",
+       refused(symfoware::kOutOfRangeValue, "Q")},
+      {"UPDATE SALES.LR SET C = 1234 WHERE 1 = 0", refused(symfoware::kTooLongValue, "C")},
+      {"UPDATE SALES.LR SET C = 1.5E1 WHERE 1 = 0", refused(symfoware::kTooLongValue, "C")},
+      {"UPDATE SALES.LR SET D = 20240131 WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "D")},
+      // A string of no interval of the column's fields, or past its leading precision.
+      {"UPDATE SALES.LR SET DY = '1-2' WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "DY")},
+      {"INSERT INTO SALES.LR (K, DY) VALUES (2, '100')", refused(symfoware::kOutOfRangeValue, "DY")},
+      {"INSERT INTO SALES.LR (K, DY) VALUES (2, 100)", refused(symfoware::kOutOfRangeValue, "DY")},
+      // As the column's affinity reads it: '1e2' is 100.
+      {"INSERT INTO SALES.LR (K, DY) VALUES (2, '1e2')", refused(symfoware::kOutOfRangeValue, "DY")},
+      {"UPDATE SALES.LR SET HS = '1.50' WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "HS")},
+      {"UPDATE SALES.LR SET HS = '10:20' WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "HS")},
+      {"UPDATE SALES.LR SET HS = '100:00:00' WHERE 1 = 0", refused(symfoware::kOutOfRangeValue, "HS")},
   };
-  const Rows kept = {{"1", "", "", "", "", "", "", "", ""}};
-  const std::string all = "SELECT K, D, T, TS, I, Q, C, V, N FROM SALES.LR ORDER BY K";
+  const Rows kept = {{"1", "", "", "", "", "", "", "", "", "", ""}};
+  const std::string all = "SELECT K, D, T, TS, I, Q, C, V, N, DY, HS FROM SALES.LR ORDER BY K";
+  // Work of the transaction before a refusal stays in it.
+  int earlier = 0;
   for (const bool transaction : {false, true}) {
     for (const auto& [sql, refusal] : cases) {
       SCOPED_TRACE(std::string(transaction ? "in a transaction: " : "AutoCommit: ") + sql);
       if (transaction) {
         ASSERT_TRUE(session_->Database().transaction());
+        ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.LW VALUES (" + std::to_string(++earlier) + ")"), "");
       }
       // Decided in full, learnt, then served by the kept decision.
       for (int run = 0; run < 3; ++run) {
@@ -938,20 +966,26 @@ TEST_F(Typing, ALiteralItsColumnCannotHoldIsRefusedAsReadWhetherARowIsWrittenOrN
       EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, all), kept);
     }
   }
+  EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT COUNT(*), MAX(K) FROM SALES.LW"),
+            (Rows{{std::to_string(earlier), std::to_string(std::size(cases))}}));
   EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT SALES.LQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE"),
             Rows{{"1"}});
   // Values of the columns' types are kept in their one text; a parameter
   // no row takes is not looked at.
   for (const char* sql : {"UPDATE SALES.LR SET D = '2024-02-29', TS = '2024-01-31T10:20', I = '12', Q = ('-7'), "
-                          "C = 'abc', V = 'abcd', N = '1.5' WHERE K = 1",
-                          "INSERT INTO SALES.LR (K, T) SELECT 2, '10:20' FROM RDBII_SYSTEM.RDBII_ASSISTTABLE",
-                          "INSERT INTO SALES.LR (K, TS) VALUES (3, '2024-01-31 10:20:30.250')"})
+                          "C = 'abc', V = 'abcd', N = '1.5', DY = '-99', HS = '99:59:59.994' WHERE K = 1",
+                          "INSERT INTO SALES.LR (K, T, Q, N, C) SELECT 2, '10:20', -32768, 999.994, 123 "
+                          "FROM RDBII_SYSTEM.RDBII_ASSISTTABLE",
+                          "INSERT INTO SALES.LR (K, TS, I, N, DY) VALUES (3, '2024-01-31 10:20:30.250', -(2147483648), "
+                          "-9.99E2, '99.0')"})
     EXPECT_EQ(testing_odbc::RunUnboundFailure(*session_, sql), "") << sql;
   EXPECT_EQ(BoundFailure(*session_, "UPDATE SALES.LR SET D = ? WHERE 1 = 0", {QString("tomorrow")}), "");
+  EXPECT_EQ(BoundFailure(*session_, "UPDATE SALES.LR SET Q = ? WHERE 1 = 0", {99999}), "");
   EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, all),
-            (Rows{{"1", "2024-02-29", "", "2024-01-31 10:20:00", "12", "-7", "abc", "abcd", "1.5"},
-                  {"2", "", "10:20:00", "", "", "", "", "", ""},
-                  {"3", "", "", "2024-01-31 10:20:30.25", "", "", "", "", ""}}));
+            (Rows{{"1", "2024-02-29", "", "2024-01-31 10:20:00", "12", "-7", "abc", "abcd", "1.5", "-99 00:00:00",
+                   "4 03:59:59.99"},
+                  {"2", "", "10:20:00", "", "", "-32768", "123", "", "999.99", "", ""},
+                  {"3", "", "", "2024-01-31 10:20:30.25", "-2147483648", "", "", "", "-999", "99 00:00:00", ""}}));
 }
 
 // A DEFAULT of a date, time or timestamp column is a value of its type,

@@ -35,18 +35,32 @@ TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatemen
   TAssignedLiterals assigned;
   if (!written.table) return assigned;
   const std::vector<Token>& t = reading.tokens;
-  // Only a statement with a string literal looks further.
-  if (std::none_of(t.begin(), t.end(), [](const Token& token) { return IsLiteralToken(token); })) return assigned;
+  // Only a statement with a literal looks further.
+  if (reading.numbers.empty() &&
+      std::none_of(t.begin(), t.end(), [](const Token& token) { return IsLiteralToken(token); }))
+    return assigned;
   // Each lone literal with its column's name, or its place where none is named.
   struct TFound {
-    size_t token;
+    size_t token, last;
+    const TNumberLiteral* number;
     std::string column;
     long long place;
   };
   std::vector<TFound> found;
   const auto add = [&](const TValueTokens& value, const std::string& column, size_t place) {
-    if (const std::optional<size_t> literal = LoneLiteral(t, value))
-      found.push_back({*literal, column, static_cast<long long>(place)});
+    if (const std::optional<size_t> literal = LoneLiteral(t, value)) {
+      found.push_back({*literal, *literal, nullptr, column, static_cast<long long>(place)});
+      return;
+    }
+    const TNumberLiteral* number = NumberLiteralOf(reading, value);
+    if (!number) return;
+    // Its pieces: the digits (or point) first, an exponent's last.
+    size_t first = value.first;
+    while (first < value.second && t[first].begin != number->digits) ++first;
+    size_t last = first;
+    while (last < value.second && t[last].end != number->end) ++last;
+    if (t[first].begin == number->digits && t[last].end == number->end)
+      found.push_back({first, last, number, column, static_cast<long long>(place)});
   };
   for (const auto& [column, value] : written.named) add(value, column, 0);
   for (const std::vector<TValueTokens>& row : written.rows)
@@ -66,7 +80,8 @@ TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatemen
   for (const TTypedColumn& c : names.TypedColumns(name.schema.empty() ? names.Home(reading) : name.schema, name.name))
     for (const TFound& f : found) {
       if (f.column.empty() ? f.place != c.place : f.column != c.column) continue;
-      assigned.push_back({f.token, c.code, AssignedSize(c.length), AssignedSize(c.precision), AssignedSize(c.scale),
+      assigned.push_back({f.token, f.last, f.number != nullptr, f.number && f.number->negative, c.code,
+                          AssignedSize(c.length), AssignedSize(c.precision), AssignedSize(c.scale),
                           AssignedSize(c.qualifier), c.table + '.' + c.column});
     }
   return assigned;
@@ -74,23 +89,32 @@ TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatemen
 
 TAssignedLiterals SplicedLiterals(const TAssignedLiterals& assigned, const std::vector<Token>& read,
                                   const std::vector<TSplice>& splices, const std::vector<Token>& spliced) {
-  TAssignedLiterals moved;
-  for (const TAssignedLiteral& literal : assigned) {
-    const Token& token = read[literal.token];
+  // Where a token of the reading is in the spliced text; none where a
+  // splice took it.
+  const auto place = [&](size_t at_read) -> std::optional<size_t> {
+    const Token& token = read[at_read];
     long long at = static_cast<long long>(token.begin);
-    bool taken = false;
     for (const TSplice& splice : splices) {
       if (splice.end <= token.begin)
         at += static_cast<long long>(splice.text.size()) - static_cast<long long>(splice.end - splice.begin);
       else if (splice.begin <= token.begin)
-        taken = true;
+        return std::nullopt;
     }
-    if (taken) continue;
     const auto there = std::lower_bound(spliced.begin(), spliced.end(), static_cast<size_t>(at),
                                         [](const Token& t, size_t begin) { return t.begin < begin; });
-    if (there == spliced.end() || there->begin != static_cast<size_t>(at) || there->text != token.text) continue;
+    if (there == spliced.end() || there->begin != static_cast<size_t>(at) || there->text != token.text)
+      return std::nullopt;
+    return static_cast<size_t>(there - spliced.begin());
+  };
+  TAssignedLiterals moved;
+  for (const TAssignedLiteral& literal : assigned) {
+    const std::optional<size_t> first = place(literal.token);
+    const std::optional<size_t> last = literal.last == literal.token ? first : place(literal.last);
+    // A number's pieces stay together, or it is left to its row.
+    if (!first || !last || *last - *first != literal.last - literal.token) continue;
     TAssignedLiteral placed = literal;
-    placed.token = static_cast<size_t>(there - spliced.begin());
+    placed.token = *first;
+    placed.last = *last;
     moved.push_back(std::move(placed));
   }
   return moved;
@@ -137,8 +161,11 @@ void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLi
     size_t refused = 0;
     for (size_t i = 0; stepped == SQLITE_ROW && i < count && !refusal; ++i) {
       const TAssignedLiteral& literal = *batch[i];
-      refusal = ColumnValueRefusal(sqlite3_column_value(stmt, static_cast<int>(i)), literal.code, literal.length,
-                                   literal.precision, literal.scale, literal.qualifier);
+      sqlite3_value* value = sqlite3_column_value(stmt, static_cast<int>(i));
+      // SQLite reads a number literal's text as its INTEGER, or a REAL.
+      if (literal.number) sqlite3_value_numeric_type(value);
+      refusal = ColumnValueRefusal(value, literal.code, literal.length, literal.precision, literal.scale,
+                                   literal.qualifier);
       refused = i;
     }
     const std::string failure = stepped == SQLITE_ROW ? std::string() : sqlite3_errmsg(db_);
@@ -149,8 +176,18 @@ void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLi
     count = 0;
   };
   for (const TAssignedLiteral& literal : assigned) {
-    if (literal.token >= tokens.size() || !IsLiteralToken(tokens[literal.token])) continue;
-    values_[count] = LiteralValue(tokens[literal.token]);
+    if (literal.last >= tokens.size()) continue;
+    if (!literal.number) {
+      if (!IsLiteralToken(tokens[literal.token])) continue;
+      values_[count] = LiteralValue(tokens[literal.token]);
+    } else {
+      const Token& first = tokens[literal.token];
+      if (first.kind != Token::Word || (!IsDigitByte(first.text[0]) && first.text[0] != '.')) continue;
+      std::string& value = values_[count];
+      value.clear();
+      if (literal.negative) value += '-';
+      for (size_t i = literal.token; i <= literal.last; ++i) value += tokens[i].text;
+    }
     batch[count++] = &literal;
     if (count == kMostRead) check();
   }

@@ -1,9 +1,10 @@
-// A string literal a statement writes whole into a column is decided as
-// the statement is read, as a server decides an assignment it can see:
-// one its column cannot hold (a text that is no date of a DATE column, no
-// number of an INTEGER one, longer than a CHAR's length) is refused with
-// the very refusal its row would get (lengthcheck.h), whether a row is
-// ever written or not. The reading finds the literals and their columns
+// A string or number literal a statement writes whole into a column is
+// decided as the statement is read, as a server decides an assignment it
+// can see: one its column cannot hold (a text that is no date of a DATE
+// column, no number of an INTEGER one, no interval of an INTERVAL one's
+// fields, longer than a CHAR's length; a number past a SMALLINT's range
+// or a DECIMAL's precision) is refused with the very refusal its row
+// would get (lengthcheck.h), whether a row is ever written or not. The reading finds the literals and their columns
 // once per statement shape; each statement's own values are checked.
 // Parameters and values a row computes stay its row's to check.
 #pragma once
@@ -23,18 +24,21 @@
 
 namespace symfoware {
 
-// A string literal written into a column: its token, the column's
-// catalogue type with its declared sizes, and "<table>.<column>" as its
-// row's refusal names it.
+// A literal written into a column: its token (a number's first and last
+// pieces, its sign apart), the column's catalogue type with its declared
+// sizes, and "<table>.<column>" as its row's refusal names it.
 struct TAssignedLiteral {
   size_t token = 0;
+  size_t last = 0;
+  bool number = false;
+  bool negative = false;
   std::string code;
   QVariant length, precision, scale, qualifier;
   std::string named;
 };
 using TAssignedLiterals = std::vector<TAssignedLiteral>;
 
-// The string literals (alone, in parentheses or not) that an INSERT ...
+// The literals (alone, in parentheses or not, a number with its sign) that an INSERT ...
 // VALUES, the select lists of an INSERT ... SELECT or an UPDATE's SET of
 // `reading` write into a column of a table of the catalogue, by their
 // tokens in `reading`; `written` is WrittenValues(reading).
@@ -60,7 +64,8 @@ class TAssignedChecks {
   TAssignedChecks& operator=(const TAssignedChecks&) = delete;
 
   // Throws the refusal of the first literal of `tokens` (the statement's,
-  // with its own values) that its column does not take.
+  // with its own values) that its column does not take; a number is read
+  // as SQLite reads its literal.
   void Refuse(const std::vector<Token>& tokens, const TAssignedLiterals& assigned);
 
   // The most literals read in one step; a statement of more reads them in

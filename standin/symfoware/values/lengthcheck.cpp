@@ -317,6 +317,11 @@ void RefitRow(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 
+// Whether a number has more digits before its point than `digits`.
+bool PastWholeDigits(double value, sqlite3_int64 digits) {
+  return std::fabs(value) >= std::pow(kRadix, static_cast<double>(digits));
+}
+
 // Whether a number lies outside its column's type; text that is no number
 // is not a number's to refuse.
 bool OutOfRange(sqlite3_value* value, int kind, sqlite3_int64 limit) {
@@ -331,7 +336,7 @@ bool OutOfRange(sqlite3_value* value, int kind, sqlite3_int64 limit) {
     const double d = RoundedTo(sqlite3_value_double(value), 0);
     return d > static_cast<double>(limit) || d < -static_cast<double>(limit) - 1;
   }
-  return std::fabs(sqlite3_value_double(value)) >= std::pow(kRadix, static_cast<double>(limit));
+  return PastWholeDigits(sqlite3_value_double(value), limit);
 }
 
 // The kind of the values of a date, time or timestamp column's check.
@@ -355,6 +360,23 @@ bool OfDateType(sqlite3_value* value, int kind) {
   return DatetimeOfColumn(value, static_cast<sqlite3_int64>(DatetimeKindOf(kind))).has_value();
 }
 
+// The refusal of an interval column's value of `fault`, or nullptr.
+const char* IntervalRefusal(TIntervalFault fault) {
+  if (fault == TIntervalFault::None) return nullptr;
+  return fault == TIntervalFault::Overflow ? kOutOfRangeValue : kNotOfColumnType;
+}
+
+// The text an interval column keeps of a value written into it: its type
+// names INT, so SQLite's affinity makes a number of a text that reads as
+// one, an integer of a number that is one ('1e2' is 100).
+std::string IntervalColumnText(sqlite3_value* value) {
+  if (sqlite3_value_numeric_type(value) == SQLITE_FLOAT) {
+    const double d = sqlite3_value_double(value);
+    if (HeldAsInteger(d) && d == std::trunc(d)) return std::to_string(static_cast<sqlite3_int64>(d));
+  }
+  return std::string(TextOf(value));
+}
+
 // The refusal of a value (not NULL) its column's check does not pass, or
 // nullptr.
 const char* ValueRefusal(sqlite3_value* value, int kind, sqlite3_int64 limit) {
@@ -371,11 +393,7 @@ const char* ValueRefusal(sqlite3_value* value, int kind, sqlite3_int64 limit) {
   if (kind == kCheckInteger || kind == kCheckDecimal) return OutOfRange(value, kind, limit) ? kOutOfRangeValue : nullptr;
   if (kind == kCheckDate || kind == kCheckTime || kind == kCheckTimestamp)
     return OfDateType(value, kind) ? nullptr : kNotOfColumnType;
-  if (kind == kCheckInterval) {
-    const TIntervalFault fault = IntervalOfColumn(value, limit).fault;
-    if (fault == TIntervalFault::None) return nullptr;
-    return fault == TIntervalFault::Overflow ? kOutOfRangeValue : kNotOfColumnType;
-  }
+  if (kind == kCheckInterval) return IntervalRefusal(IntervalOfColumn(value, limit).fault);
   if (kind == kCheckNumber) return nullptr;
   const std::string_view text = TextOf(value);
   const size_t width = kind == kCheckCharacters ? Characters(text) : static_cast<size_t>(TextColumns(text));
@@ -558,10 +576,17 @@ std::optional<std::pair<long long, int>> FittedScale(const std::string& code, co
 const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, const QVariant& length,
                                const QVariant& precision, const QVariant& scale, const QVariant& qualifier) {
   const std::optional<std::pair<TCheckKind, long long>> check = CheckOf(code, length, precision, scale, qualifier);
-  if (!check || check->first == kCheckInterval) return nullptr;
+  if (!check) return nullptr;
   const TCheckKind kind = check->first;
+  if (kind == kCheckInterval)
+    return IntervalRefusal(ColumnInterval(IntervalColumnText(value), IntervalQualifierOf(check->second)).fault);
   if (kind == kCheckInteger || kind == kCheckDecimal || kind == kCheckNumber) sqlite3_value_numeric_type(value);
-  return ValueRefusal(value, kind, check->second);
+  if (const char* refusal = ValueRefusal(value, kind, check->second)) return refusal;
+  // The column keeps a number rounded to its scale, which its check sees
+  // again: 999.999 rounds past a DECIMAL(5,2).
+  if (kind != kCheckDecimal || sqlite3_value_type(value) != SQLITE_FLOAT) return nullptr;
+  return PastWholeDigits(RoundedTo(sqlite3_value_double(value), scale.toLongLong()), check->second) ? kOutOfRangeValue
+                                                                                                   : nullptr;
 }
 
 std::optional<std::string> KeptDatetimeText(const std::string& code, std::string_view text) {

@@ -80,9 +80,9 @@ inline constexpr const char* kValueRefusals[] = {kNullValue, kTooLongValue, kOut
 
 // The refusal (one of kValueRefusals) a column of the catalogue's type
 // `code` with its declared sizes gives `value`, not NULL, as its row's
-// check gives it; nullptr where the column takes it. A text that reads as a
-// number is that number to a number column, as the column's affinity makes
-// it. An interval is left to the column.
+// check gives it, the check of the number the column rounds it to among
+// them; nullptr where the column takes it. A text that reads as a number
+// is that number to a number column, as the column's affinity makes it.
 const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, const QVariant& length,
                                const QVariant& precision, const QVariant& scale, const QVariant& qualifier);
 

@@ -172,9 +172,9 @@ const char kRoundedColumnsSql[] =
     "WHERE T.SCHEMA_NAME = ?1 AND T.TABLE_NAME = ?2 AND (C.DATA_TYPE IN ('SI', 'IN') OR (C.DATA_TYPE IN ('DE', 'NU') "
     "AND C.NUMERIC_PRECISION <= ?3))";
 
-// The number literal that is the whole of a value, sign and parentheses
-// included, also parentheses around it all; none for any other value.
-const TNumberLiteral* LiteralValue(const TStatementReading& reading, TKeyValue value) {
+}  // namespace
+
+const TNumberLiteral* NumberLiteralOf(const TStatementReading& reading, TValueTokens value) {
   const std::vector<Token>& t = reading.tokens;
   while (value.first < value.second && KeyMarkAt(t, value.first, '(') && KeyMarkAt(t, value.second, ')')) {
     size_t after = 0;
@@ -187,6 +187,8 @@ const TNumberLiteral* LiteralValue(const TStatementReading& reading, TKeyValue v
     if (number.begin == t[value.first].begin && number.wholeEnd == t[value.second].end) return &number;
   return nullptr;
 }
+
+namespace {
 
 // A name that may follow a value as its column's name.
 bool IsAliasToken(const Token& t) {
@@ -271,7 +273,7 @@ void AddWideLiteralFits(sqlite3* db, const TStatementNames& names, const TStatem
   std::vector<TWide> wide;
   const std::vector<Token>& t = reading.tokens;
   const auto add = [&](const TKeyValue& value, std::string column, size_t place) {
-    if (const TNumberLiteral* number = LiteralValue(reading, value)) {
+    if (const TNumberLiteral* number = NumberLiteralOf(reading, value)) {
       if (LosesDigits(digitsOf(*number))) wide.push_back({number, std::move(column), place, value});
       return;
     }

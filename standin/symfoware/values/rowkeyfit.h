@@ -45,6 +45,10 @@ TWrittenValues WrittenValues(const TStatementReading& reading);
 // query that begins with WITH.
 std::vector<std::vector<TValueTokens>> SelectedValues(const std::vector<Token>& tokens, const TValueTokens& query);
 
+// The number literal that is the whole of a value, sign and parentheses
+// included, also parentheses around it all; none for any other value.
+const TNumberLiteral* NumberLiteralOf(const TStatementReading& reading, TValueTokens value);
+
 // Adds the fit around each value the statement writes into the row-number
 // key of its table, as `names` finds the table and its key; `written` is
 // WrittenValues(reading), read once for every pass that needs it.
