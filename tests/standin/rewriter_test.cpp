@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/reading/parser.h"
 
 namespace {
 
@@ -10,6 +14,15 @@ struct RewriteCase {
   const char* sql;
   const char* expected;
 };
+
+// The statement rewritten, alike whether the rewriter cuts it into tokens
+// or is given them cut already, as a statement's first run gives them.
+std::string Rewritten(const std::string& sql) {
+  const std::string cut = symfoware::RewriteStatement(sql);
+  const std::vector<symfoware::TTokenPlace> places = symfoware::TokenPlaces(sql);
+  EXPECT_EQ(symfoware::RewriteStatement(sql, &places), cut) << sql;
+  return cut;
+}
 
 TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
   const RewriteCase cases[] = {
@@ -93,13 +106,16 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
        "SELECT D + STANDIN_INTERVAL_OF_3('1 00:00:00'), STANDIN_INTERVAL_CAST_11(X , 2, 6), "
        "STANDIN_DATETIME_DIFFERENCE_7(D ,  STANDIN_DATETIME_OF_DATE('2024-01-01'), 4, 6)"},
   };
-  for (const RewriteCase& c : cases) EXPECT_EQ(symfoware::RewriteStatement(c.sql), c.expected) << c.sql;
+  for (const RewriteCase& c : cases) EXPECT_EQ(Rewritten(c.sql), c.expected) << c.sql;
 }
 
 TEST(RewriteStatement, RefusesAnOptionClauseInsideParentheses) {
   for (const char* sql : {"SELECT COUNT(A) FROM (SELECT A FROM T WITH OPTION LOCK_MODE(NO LOCK)) AS D",
-                          "SELECT * FROM T WHERE A IN (SELECT B FROM U with option limit(1))"})
+                          "SELECT * FROM T WHERE A IN (SELECT B FROM U with option limit(1))"}) {
     EXPECT_THROW(symfoware::RewriteStatement(sql), platform::SqlError) << sql;
+    const std::vector<symfoware::TTokenPlace> places = symfoware::TokenPlaces(sql);
+    EXPECT_THROW(symfoware::RewriteStatement(sql, &places), platform::SqlError) << sql;
+  }
   EXPECT_EQ(symfoware::RewriteStatement("SELECT COUNT(A) FROM (SELECT A FROM T) AS D WITH OPTION LOCK_MODE(NO LOCK)"),
             "SELECT COUNT(A) FROM (SELECT A FROM T) AS D ");
 }
@@ -123,7 +139,26 @@ TEST(RewriteStatement, NeverReachesIntoOrJoinsLiteralsAndQuotedNames) {
       // bytes that are not UTF-8 pass unchanged
       {"SELECT '\x82\xa0', S.Q.NEXTVAL", "SELECT '\x82\xa0', NEXTVAL('S', 'Q')"},
   };
-  for (const RewriteCase& c : cases) EXPECT_EQ(symfoware::RewriteStatement(c.sql), c.expected) << c.sql;
+  for (const RewriteCase& c : cases) EXPECT_EQ(Rewritten(c.sql), c.expected) << c.sql;
+}
+
+// Blanks and comments between tokens cut already are cut as the rewriter
+// cuts them: at the ends, between the words a rule reads, unclosed at the
+// end, around markers and literals of every kind.
+TEST(RewriteStatement, AStatementCutAlreadyIsRewrittenAsWhenCutByTheRewriter) {
+  for (const char* sql : {
+           "  SELECT A FROM T /* open",
+           "-- first\r\nSELECT A\t\r\n--c\r\n,B FROM T -- last",
+           "/* a */SELECT/**/A/* b *//* c */FROM T--",
+           "SELECT 'it''s', \"a\"\"b\", N'x', X'00' FROM T",
+           "INSERT INTO T (A, \"b c\") VALUES (DATE/**/'2024-01-01', TIMESTAMP -- t\n '2024-01-01 10:00:00')",
+           "SELECT -1, - -2, 1.5E-3, .5e+2, 1e FROM T WHERE A-- -1\n- 2 > 0",
+           "SELECT 名前, \"列\" FROM 表 WHERE 名前 = '値'",
+           "SELECT S . Q /* x */ . NEXTVAL, INTERVAL '1' DAY FROM T WITH OPTION LOCK_MODE(NO LOCK)",
+           "SELECT :A, ':B' FROM T WHERE C = :A -- :D",
+           "UPDATE T SET A = TRIM(BOTH 'x' FROM B), C = SUBSTRING(D FROM 2 FOR 3) WHERE POSITION('a' IN E) > 0",
+       })
+    Rewritten(sql);
 }
 
 // A column's default taking a sequence's value: bare, it is put in the
@@ -135,7 +170,7 @@ TEST(RewriteStatement, ASequenceDefaultRunsAndReadsBackAsWritten) {
       // a default names its sequence's schema
       {"CREATE TABLE T (A INTEGER DEFAULT Q.NEXTVAL)", "CREATE TABLE T (A INTEGER DEFAULT Q.NEXTVAL)"},
   };
-  for (const RewriteCase& c : cases) EXPECT_EQ(symfoware::RewriteStatement(c.sql), c.expected) << c.sql;
+  for (const RewriteCase& c : cases) EXPECT_EQ(Rewritten(c.sql), c.expected) << c.sql;
   const RewriteCase stored[] = {
       {"NEXTVAL('S', 'Q')", "S.Q.NEXTVAL"},
       {"NEXTVAL('', 'Q')", "Q.NEXTVAL"},

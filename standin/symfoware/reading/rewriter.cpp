@@ -86,6 +86,43 @@ std::vector<RewriteToken> Tokenize(std::string_view sql) {
   return tokens;
 }
 
+// The same from the statement's tokens cut already (TokenPlaces): a gap
+// between two is blanks and comments alone, cut as Tokenize cuts them.
+std::vector<RewriteToken> Tokenize(std::string_view sql, const std::vector<TTokenPlace>& places) {
+  std::vector<RewriteToken> tokens;
+  tokens.reserve(places.size() * 2 + 1);
+  const auto gap = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to;) {
+      size_t end = k + 1;
+      TokenKind kind = TokenKind::Comment;
+      if (sql.compare(k, 2, "--") == 0) {
+        end = std::min(sql.find('\n', k), to);
+      } else if (sql.compare(k, 2, "/*") == 0) {
+        const size_t close = sql.find("*/", k + 2);
+        end = close == std::string_view::npos ? sql.size() : close + 2;
+      } else {
+        kind = TokenKind::Blank;
+        while (end < to && IsBlank(sql[end])) ++end;
+      }
+      tokens.push_back({kind, sql.substr(k, end - k)});
+      k = end;
+    }
+  };
+  size_t at = 0;
+  for (const TTokenPlace& place : places) {
+    gap(at, place.begin);
+    TokenKind kind = TokenKind::Other;
+    if (place.kind == Token::Quoted)
+      kind = TokenKind::QuotedName;
+    else if (place.kind == Token::Word)
+      kind = sql[place.begin] == '\'' ? TokenKind::Literal : TokenKind::Word;
+    tokens.push_back({kind, sql.substr(place.begin, place.end - place.begin)});
+    at = place.end;
+  }
+  gap(at, sql.size());
+  return tokens;
+}
+
 bool IsWord(const RewriteToken& token, const char* word) {
   // Asked of most words by every rule: most differ at their first letter.
   return token.kind == TokenKind::Word &&
@@ -146,7 +183,8 @@ std::string ReferenceName(const std::string& name) {
 // token writes its replacement and moves past what it replaced.
 class Rewriter {
  public:
-  explicit Rewriter(std::string_view sql) : tokens_(Tokenize(sql)), sourceSize_(sql.size()) {
+  Rewriter(std::string_view sql, const std::vector<TTokenPlace>* places)
+      : tokens_(places ? Tokenize(sql, *places) : Tokenize(sql)), sourceSize_(sql.size()) {
     computes_ = ComputesRows();
     rowStatement_ = FirstWordIs({"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"});
   }
@@ -469,7 +507,7 @@ class Rewriter {
   std::string PartComputed(size_t begin, size_t end, bool computes) const {
     // The tokens point into the text, which lives as long as the part.
     const std::string text = Joined(begin, end);
-    Rewriter part(text);
+    Rewriter part(text, nullptr);
     part.computes_ = computes;
     part.rowStatement_ = rowStatement_;
     part.inQuery_ = inQuery_ || StartsWithSelect();
@@ -910,9 +948,10 @@ std::string WrittenSequenceValues(const std::string& stored) {
   return written;
 }
 
-std::string RewriteStatement(const std::string& sql) {
+std::string RewriteStatement(const std::string& sql, const std::vector<TTokenPlace>* places) {
   const std::string marked = platform::ConvertMarkers(sql).text;
-  Rewriter rewriter(marked);
+  // The places are those of the text as given: of no use once a marker changed it.
+  Rewriter rewriter(marked, places && marked == sql ? places : nullptr);
   std::string text = rewriter.Run();
   // Where SQLite alone computes, the stand-in types no comparison: SQLite
   // refuses the quantifier there.

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "standin/symfoware/reading/parser.h"
 
 namespace symfoware {
 
@@ -43,7 +46,8 @@ namespace symfoware {
 // - where the stand-in computes the statement's values, a quantified
 //   comparison over a query (x > ALL (SELECT ...)) becomes the form SQLite
 //   runs (quantified.h).
-std::string RewriteStatement(const std::string& sql);
+// `places`, when given, are the statement's tokens cut already (TokenPlaces).
+std::string RewriteStatement(const std::string& sql, const std::vector<TTokenPlace>* places = nullptr);
 
 // A text SQLite keeps from a rewritten statement (a column's default) with
 // each NEXTVAL('<schema>', '<sequence>') the rewriter wrote read back as the

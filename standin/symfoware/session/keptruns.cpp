@@ -372,11 +372,11 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   try {
     tokens = TokenPlaces(sql);
   } catch (const platform::SqlError&) {
-    run = decide(sql);  // an open quote: refused there
+    run = decide(sql, nullptr);  // an open quote: refused there
     return;
   }
   if (tokens.empty()) {
-    run = decide(sql);
+    run = decide(sql, &tokens);
     return;
   }
   TShape& shape = shape_;
@@ -408,7 +408,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     i += hole->tokens - 1;
   }
   if (shape.holes.size() > kMostKeptHoles) {
-    run = decide(sql);
+    run = decide(sql, &tokens);
     return;
   }
   AppendKeyText(shape.key, sql, at, sql.size());
@@ -419,7 +419,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   if (found == kept_.end()) {
     // Seen once: decided as it is. A row statement's shape is learnt when
     // it comes again, from this statement's run and the stand-ins'.
-    run = decide(sql);
+    run = decide(sql, &tokens);
     if (kept_.size() >= kKeptRunShapes) kept_.clear();
     TKept& kept = kept_[shape.key];
     if (IsRowKind(run.kind)) kept.first = TKept::TFirst{sql, shape.prefix.size(), shape.holes};
@@ -447,7 +447,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
         from = shape.holes[k].second;
       }
       probeSql.append(sql, from, std::string::npos);
-      return decide(probeSql);
+      return decide(probeSql, nullptr);
     };
     try {
       kept.reusable = Learn(kept, probe(shape.holes.size(), {}), shape.prefix, shape.kinds, probe);
@@ -464,10 +464,10 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
         if (SameOutsideHoles(first->sql, firstShape.holes, sql, shape.holes) &&
             WideTexts(kept, first->sql, firstShape.holes, wideTexts_)) {
           Rebuild(kept, first->sql, firstShape, wideTexts_, rebuilt, holesAt);
-          kept.reusable = SameRun(rebuilt, decide(first->sql));
+          kept.reusable = SameRun(rebuilt, decide(first->sql, nullptr));
         } else if (WideTexts(kept, sql, shape.holes, wideTexts_)) {
           Rebuild(kept, sql, shape, wideTexts_, rebuilt, holesAt);
-          kept.reusable = SameRun(rebuilt, decide(sql));
+          kept.reusable = SameRun(rebuilt, decide(sql, &tokens));
         } else {
           kept.reusable = false;
         }
@@ -477,7 +477,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     }
   }
   if (!kept.reusable || !WideTexts(kept, sql, shape.holes, wideTexts_)) {
-    run = decide(sql);
+    run = decide(sql, &tokens);
     return;
   }
   Rebuild(kept, sql, shape, wideTexts_, run, lastHoles_);

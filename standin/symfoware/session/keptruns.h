@@ -37,7 +37,9 @@ void CountPreparedRun();
 
 class TKeptRuns {
  public:
-  using TDecide = std::function<TStatementRun(const std::string&)>;
+  // The decision of a text, given its tokens (TokenPlaces) where they
+  // were cut already.
+  using TDecide = std::function<TStatementRun(const std::string&, const std::vector<TTokenPlace>*)>;
 
   // The run of `sql` into `run`: the kept decision of its shape with the
   // statement's values, else what `decide` makes of it (a refusal is thrown

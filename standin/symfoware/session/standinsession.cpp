@@ -235,8 +235,8 @@ void StandinSession::Decide(const std::string& sql) const {
     // Decided once per shape of statement until the catalogue may have changed.
     runs_.Run(
         sql,
-        [&](const std::string& text) {
-          return StatementRun(text, {db, *names_, crossViews_, refusedViews_});
+        [&](const std::string& text, const std::vector<TTokenPlace>* places) {
+          return StatementRun(text, {db, *names_, crossViews_, refusedViews_}, places);
         },
         run_);
     // The shape's decision holds this statement's literals: they are read

@@ -146,9 +146,10 @@ void RefuseLongNames(const std::vector<Token>& t, const std::vector<TDeclaredCol
 
 }  // namespace
 
-TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes) {
+TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes,
+                           const std::vector<TTokenPlace>* places) {
   RefuseSeveralStatements(sql);
-  std::string rewritten = WithoutTrailingComments(RewriteStatement(sql));
+  std::string rewritten = WithoutTrailingComments(RewriteStatement(sql, places));
   TStatementReading reading = ReadStatement(rewritten);
   if (std::optional<std::string> defaulted = WithSequenceDefaults(passes.db, passes.names, rewritten, reading)) {
     rewritten = *std::move(defaulted);

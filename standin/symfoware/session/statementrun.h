@@ -45,7 +45,9 @@ struct TStatementPasses {
 };
 
 // Throws the stand-in's refusal of a name, a definition or a view.
-TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes);
+// `places`, when given, are the statement's tokens cut already (TokenPlaces).
+TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes,
+                           const std::vector<TTokenPlace>* places = nullptr);
 // A text run without the rewrite (a statement prepared before), read.
 TStatementRun ReadRun(const std::string& text);
 
