@@ -147,4 +147,29 @@ TEST(InsertShape, ColumnsInOneOrderCarryTheirHolesWithThem) {
   }
 }
 
+// A shape ordered from the code its making kept is ordered as from its
+// text cut again: blanks, comments before it, quoted names, a literal or a
+// name past the list, words glued to marks.
+TEST(InsertShape, AShapeOrderedFromItsKeptCodeIsOrderedAsFromItsText) {
+  for (const char* sql : {
+           "INSERT INTO B.T (QTY, ID, NAME) VALUES (1, 2.5, 'a')",
+           "-- c\n  INSERT\tINTO B.T(ID,NAME ,QTY)VALUES(1.5,'x',3)  ",
+           "INSERT INTO \"S\".\"T\" (z, \"Y\"\"y\") VALUES (NULL, -1.5)",
+           "INSERT INTO 'T' (B, A) VALUES (1, 2)",
+           "INSERT INTO T (B, A) VALUES (1, 2), (3, 4)",
+           "INSERT INTO T (A, \"a\") VALUES (1, 2)",
+           "INSERT INTO T VALUES (1, 2)",
+           "INSERT INTO T (B, A) VALUES (1, X'41')",
+           "INSERT INTO T (B, A, C) VALUES (1, 2)",
+       }) {
+    SCOPED_TRACE(sql);
+    const std::optional<symfoware::TInsertShape> shape = symfoware::InsertShape(sql);
+    ASSERT_TRUE(shape.has_value());
+    std::vector<size_t> kept, cut;
+    const std::optional<std::string> fromKept = symfoware::OrderedInsert(shape->Text, kept, &*shape);
+    EXPECT_EQ(fromKept, symfoware::OrderedInsert(shape->Text, cut));
+    EXPECT_EQ(kept, cut);
+  }
+}
+
 }  // namespace

@@ -62,6 +62,7 @@ class TShaper {
     shape_.Text.reserve(sql_.size());
     // A row's values are fewer than its tokens by half.
     shape_.Values.reserve(tokens_.size() / 2);
+    shape_.Code.reserve(kUsualCodeTokens);
     size_t at = 0;  // where what is shaped ends
     for (size_t i = 0; i < tokens_.size(); ++i) {
       const Token& token = tokens_[i];
@@ -115,7 +116,7 @@ class TShaper {
     const std::string_view text(sql_.data() + token.begin, token.end - token.begin);
     if (token.kind == Token::Quoted) {
       if (inRows_ && depth_ == 0) return std::string::npos;  // a name between rows ends them
-      shape_.Text += text;
+      AppendCode(text);
       return token.end;
     }
     if (IsLiteral(token)) return Literal(token.begin, text) ? token.end : std::string::npos;
@@ -128,8 +129,14 @@ class TShaper {
     }
     const char c = text.front();
     if (c == '?' || c == ';' || !Punctuation(c)) return std::string::npos;
-    shape_.Text += c;
+    AppendCode(text.substr(0, 1));
     return token.end;
+  }
+
+  // A token of the code: before VALUES, its place is kept for OrderedInsert.
+  void AppendCode(std::string_view text) {
+    if (!inRows_) shape_.Code.emplace_back(shape_.Text.size(), shape_.Text.size() + text.size());
+    shape_.Text += text;
   }
 
   // Where the code that holds the token at `i` ends: at the literal, the
@@ -148,6 +155,7 @@ class TShaper {
   // stays, as does any before VALUES.
   bool Literal(size_t begin, std::string_view text) {
     if (inRows_ && depth_ == 0) return false;
+    if (!inRows_) literalInCode_ = true;
     if (!inRows_ || platform::IsSqlNameChar(Before(begin)) || platform::IsSqlNameChar(After(begin + text.size()))) {
       shape_.Text += text;
       return true;
@@ -175,9 +183,10 @@ class TShaper {
     if (!inRows_) {
       if (platform::SameSqlWord(word, "VALUES")) {
         if (depth_ != 0) return false;
+        if (!literalInCode_) shape_.ValuesAt = shape_.Text.size();
         inRows_ = true;
       }
-      shape_.Text += word;  // names and keywords pass as written
+      AppendCode(word);  // names and keywords pass as written
       return true;
     }
     if (depth_ == 0) return false;  // ON CONFLICT, RETURNING and the like
@@ -252,6 +261,7 @@ class TShaper {
   const std::string& sql_;
   const std::vector<Token>& tokens_;
   TInsertShape shape_;
+  bool literalInCode_ = false;
   bool inRows_ = false;
   bool rowSeen_ = false;
   int depth_ = 0;
@@ -594,11 +604,17 @@ std::optional<TInsertColumns> InsertColumns(const std::string& text) {
   return row;
 }
 
-std::optional<std::string> OrderedInsert(const std::string& text, std::vector<size_t>& order) {
+std::optional<std::string> OrderedInsert(const std::string& text, std::vector<size_t>& order,
+                                         const TInsertShape* shape) {
   std::vector<std::string_view> tokens, written;
   tokens.reserve(kUsualCodeTokens);
   written.reserve(kUsualRowItems);
-  const size_t values = CodeBeforeValues(text, tokens);
+  size_t values = std::string::npos;
+  if (!shape) {
+    values = CodeBeforeValues(text, tokens);
+  } else if ((values = shape->ValuesAt) != std::string::npos) {
+    for (const auto& [begin, end] : shape->Code) tokens.emplace_back(text.data() + begin, end - begin);
+  }
   if (values == std::string::npos) return std::nullopt;
   const std::optional<std::vector<std::string_view>> holes = RowHoles(text, values);
   if (!holes || !TakeColumnList(tokens, written) || written.size() != holes->size()) return std::nullopt;
@@ -772,7 +788,7 @@ TShapedStatements::TKept* TShapedStatements::FindWritten(const std::string& text
 }
 
 TShapedStatements::TKept* TShapedStatements::Find(const std::string& text, const std::vector<TShapedValue>*& values,
-                                                  const std::string*& key, bool prepare) {
+                                                  const std::string*& key, bool prepare, const TInsertShape* shape) {
   key = &text;
   const auto ordered = [&](const TOrdered& alias, TKept& shaped) {
     if (alias.order.size() != values->size()) return static_cast<TKept*>(nullptr);
@@ -792,7 +808,7 @@ TShapedStatements::TKept* TShapedStatements::Find(const std::string& text, const
   // One that SQLite refuses in that order is prepared as written: its
   // refusal names what the statement wrote first.
   TOrdered alias;
-  if (std::optional<std::string> columns = OrderedInsert(text, alias.order)) {
+  if (std::optional<std::string> columns = OrderedInsert(text, alias.order, shape)) {
     alias.key = *std::move(columns);
     if (TKept* shaped = FindWritten(alias.key, prepare); shaped && shaped->result) {
       if (ordered_.size() >= kOrderedTexts) ordered_.clear();
@@ -804,10 +820,10 @@ TShapedStatements::TKept* TShapedStatements::Find(const std::string& text, const
 
 std::optional<bool> TShapedStatements::Exec(QSqlQuery*& query, const std::string& text,
                                             const std::vector<TShapedValue>& values, const TMakeRowCheck* check,
-                                            unsigned long long checkAt) {
+                                            unsigned long long checkAt, const TInsertShape* shape) {
   const std::vector<TShapedValue>* bound = &values;
   const std::string* key = nullptr;
-  TKept* found = Find(text, bound, key, true);
+  TKept* found = Find(text, bound, key, true, shape);
   if (!found || !found->result) return std::nullopt;
   TKept& shaped = *found;
   query = shaped.query.get();

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -73,6 +74,10 @@ struct TInsertShape {
   // The decimals among them that a minus before them negates (Negated):
   // a zero there is no value of the shape.
   std::vector<size_t> Negated;
+  // The places in Text of its words, marks and quoted names before its
+  // VALUES, and where VALUES stands: npos when a literal comes first.
+  std::vector<std::pair<size_t, size_t>> Code;
+  size_t ValuesAt = std::string::npos;
 };
 
 // The shape of `sql` (SQLite's text) when it is one INSERT whose VALUES
@@ -102,8 +107,10 @@ std::optional<TInsertColumns> InsertColumns(const std::string& text);
 // columns in other orders or layouts share one prepared statement. `order`
 // gets, for each hole of the result, the hole of `text` it is. None when
 // `text` is no INSERT of one row of holes alone under a column list of
-// names each other than the rest.
-std::optional<std::string> OrderedInsert(const std::string& text, std::vector<size_t>& order);
+// names each other than the rest. `shape`, when given, is the shape whose
+// Text `text` is: its code is not cut again.
+std::optional<std::string> OrderedInsert(const std::string& text, std::vector<size_t>& order,
+                                         const TInsertShape* shape = nullptr);
 
 // What a column's affinity (SQLite's rule on its declared type) hands
 // its row's triggers unchanged of a value bound into it: a text, an
@@ -157,8 +164,10 @@ class TShapedStatements {
   // refuses is refused at once, with the run's own failure, before SQLite
   // takes a lock; the check is left out for values their columns would not
   // pass on as bound.
+  // `shape`, when given, is the INSERT shape whose Text `text` is.
   std::optional<bool> Exec(QSqlQuery*& query, const std::string& text, const std::vector<TShapedValue>& values,
-                           const TMakeRowCheck* check = nullptr, unsigned long long checkAt = 0);
+                           const TMakeRowCheck* check = nullptr, unsigned long long checkAt = 0,
+                           const TInsertShape* shape = nullptr);
   // The failure Exec would give of the row `values` of the kept shape
   // `text` by the shape's row check, when it checks its rows (a row of it
   // was refused for a value) and refuses this one; none otherwise, and
@@ -185,7 +194,8 @@ class TShapedStatements {
   // order (OrderedInsert) where that prepares: `key` gets the text it is
   // kept under and `values` the statement's values in its order (in room
   // kept).
-  TKept* Find(const std::string& text, const std::vector<TShapedValue>*& values, const std::string*& key, bool prepare);
+  TKept* Find(const std::string& text, const std::vector<TShapedValue>*& values, const std::string*& key, bool prepare,
+              const TInsertShape* shape = nullptr);
   // The same of one text, as it is written.
   TKept* FindWritten(const std::string& text, bool prepare);
   struct TKept {

@@ -314,7 +314,7 @@ std::optional<bool> StandinSession::ExecKept(QSqlQuery*& query, const std::strin
   } else if (const std::optional<TInsertShape> insert = rewritten == run_.text && run_.tokensOfText
                                                             ? InsertShape(rewritten, run_.tokens)
                                                             : InsertShape(rewritten)) {
-    ran = shapes_->Exec(query, insert->Text, insert->Values, check, lengths_->Syncs());
+    ran = shapes_->Exec(query, insert->Text, insert->Values, check, lengths_->Syncs(), &*insert);
   }
   if (ran) CountPreparedRun();
   return ran;
