@@ -808,16 +808,20 @@ TEST_F(StandinTest, KeepsTheChecksOfFewTablesWrittenOnceAndThoseOfTablesWrittenB
 
 // A folder made before the catalogue had its keys gets them when opened.
 TEST_F(StandinTest, AnOlderCatalogueGetsItsKeysWhenOpened) {
-  const Rows key{{"STANDIN_TABLE_TRIMMED"}};
-  const std::string find = "SELECT name FROM RDBII_SYSTEM.sqlite_master WHERE name = 'STANDIN_TABLE_TRIMMED'";
+  const std::string find = "SELECT name FROM RDBII_SYSTEM.sqlite_master WHERE name IN "
+                           "('STANDIN_TABLE_TRIMMED', 'STANDIN_REFERENTIAL_REF') ORDER BY name";
+  const Rows keys{{"STANDIN_REFERENTIAL_REF"}, {"STANDIN_TABLE_TRIMMED"}};
   {
     auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-    EXPECT_EQ(testing_odbc::DirectQuery(*session, find), key);
-    testing_odbc::WriteCatalogue(*session, "DROP INDEX RDBII_SYSTEM.STANDIN_TABLE_TRIMMED");
+    EXPECT_EQ(testing_odbc::DirectQuery(*session, find), keys);
+    for (const std::vector<std::string>& key : keys) testing_odbc::WriteCatalogue(*session, "DROP INDEX RDBII_SYSTEM." + key[0]);
     EXPECT_EQ(testing_odbc::DirectQuery(*session, find), Rows{});
   }
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
-  EXPECT_EQ(testing_odbc::DirectQuery(*session, find), key);
+  EXPECT_EQ(testing_odbc::DirectQuery(*session, find), keys);
+  // Opened again, nothing is missing and nothing is made twice.
+  auto again = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  EXPECT_EQ(testing_odbc::DirectQuery(*again, find), keys);
 }
 
 TEST_F(StandinTest, RefusesToOverwriteAnExistingDataSource) {

@@ -241,6 +241,7 @@ const TCatalogueKey kCatalogueKeys[] = {
     {"STANDIN_CHECK_CONSTRAINT_TABLE", "RDBII_CHECK_CONSTRAINT", "TABLE_CODE"},
     {"STANDIN_REFERENTIAL_TABLE", "RDBII_REFERENTIAL_CONSTRAINT", "TABLE_CODE"},
     {"STANDIN_REFERENTIAL_CODE", "RDBII_REFERENTIAL_CONSTRAINT", "CONSTRAINT_CODE"},
+    {"STANDIN_REFERENTIAL_REF", "RDBII_REFERENTIAL_CONSTRAINT", "REF_SCHEMA_NAME, REF_TABLE_NAME"},
     {"STANDIN_CHECK_CONSTRAINT_CODE", "RDBII_CHECK_CONSTRAINT", "CONSTRAINT_CODE"},
     {"STANDIN_CHECK_CONSTRAINT_NAME", "RDBII_CHECK_CONSTRAINT", "CONSTRAINT_NAME"},
     {"STANDIN_REFERENTIAL_NAME", "RDBII_REFERENTIAL_CONSTRAINT", "CONSTRAINT_NAME"},
@@ -377,16 +378,37 @@ void AddViewReads(QSqlDatabase& db, const std::string& prefix) {
   }
 }
 
-// Creates the keys that `prefix`'s catalogue ("" for the main database)
-// does not have yet.
-void CreateCatalogueKeys(QSqlDatabase& db, const std::string& prefix) {
+// The keys that `prefix`'s catalogue ("" for the main database) does not
+// have yet.
+std::vector<const TCatalogueKey*> MissingCatalogueKeys(QSqlDatabase& db, const std::string& prefix) {
   std::set<QString> existing;
   QSqlQuery q = Run(db, "SELECT name FROM " + prefix + "sqlite_master WHERE type = 'index'");
   while (q.next()) existing.insert(q.value(0).toString());
   q.finish();
+  std::vector<const TCatalogueKey*> missing;
   for (const TCatalogueKey& key : kCatalogueKeys)
-    if (!existing.count(QString::fromLatin1(key.Name)))
-      Run(db, std::string("CREATE INDEX ") + prefix + key.Name + " ON " + key.Table + " (" + key.Columns + ")");
+    if (!existing.count(QString::fromLatin1(key.Name))) missing.push_back(&key);
+  return missing;
+}
+
+void CreateCatalogueKeys(QSqlDatabase& db, const std::string& prefix) {
+  for (const TCatalogueKey* key : MissingCatalogueKeys(db, prefix))
+    Run(db, std::string("CREATE INDEX ") + prefix + key->Name + " ON " + key->Table + " (" + key->Columns + ")");
+}
+
+// A folder made before some of the keys gets them in one transaction that
+// holds the catalogue's write lock: another program opening the folder at
+// once finds every key there, or waits and finds none missing.
+void AddCatalogueKeys(QSqlDatabase& db, const std::string& prefix) {
+  if (MissingCatalogueKeys(db, prefix).empty()) return;
+  Run(db, "BEGIN IMMEDIATE");
+  try {
+    CreateCatalogueKeys(db, prefix);
+    Run(db, "COMMIT");
+  } catch (const platform::SqlError&) {
+    Run(db, "ROLLBACK");
+    throw;
+  }
 }
 
 // Tables the level probes look for that the stand-in never fills.
@@ -1096,7 +1118,7 @@ void KeepCatalogueKeys(QSqlDatabase& db) {
   AddViewReads(db, prefix);
   CreateMissingCatalogueTables(db, prefix);
   AddLateColumns(db, prefix);
-  CreateCatalogueKeys(db, prefix);
+  AddCatalogueKeys(db, prefix);
 }
 
 void AddUser(QSqlDatabase& db, const std::string& user, const std::string& password) {

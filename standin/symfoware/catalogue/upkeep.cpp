@@ -226,16 +226,20 @@ QString SqliteView(const QString& schema, const QString& view, const std::set<st
 
 // The first other table whose foreign key references `schema`.`table`
 // (code `code`), as schema and name; a table referencing itself is none.
-std::optional<std::pair<QString, QString>> ReferencingTable(QSqlDatabase& db, const QString& schema,
+// Looked up by the referenced name's key, on a statement kept for the
+// session's drops.
+std::optional<std::pair<QString, QString>> ReferencingTable(TDescribeStatements& statements, const QString& schema,
                                                             const QString& table, long long code) {
-  QSqlQuery child = Run(db,
-                        "SELECT T.SCHEMA_NAME, T.TABLE_NAME FROM " + Qualified("RDBII_REFERENTIAL_CONSTRAINT") +
-                            " R JOIN " + Qualified("RDBII_TABLE") +
-                            " T ON T.TABLE_CODE = R.TABLE_CODE WHERE R.REF_SCHEMA_NAME = ? AND R.REF_TABLE_NAME = ? "
-                            "AND R.TABLE_CODE <> ? ORDER BY T.SCHEMA_NAME, T.TABLE_NAME LIMIT 1",
-                        {schema, table, code});
-  if (!child.next()) return std::nullopt;
-  return std::pair{child.value(0).toString(), child.value(1).toString()};
+  TKeptStatement& child =
+      statements.Exec("SELECT T.SCHEMA_NAME, T.TABLE_NAME FROM " + Qualified("RDBII_REFERENTIAL_CONSTRAINT") +
+                          " R JOIN " + Qualified("RDBII_TABLE") +
+                          " T ON T.TABLE_CODE = R.TABLE_CODE WHERE R.REF_SCHEMA_NAME = ? AND R.REF_TABLE_NAME = ? "
+                          "AND R.TABLE_CODE <> ? ORDER BY T.SCHEMA_NAME, T.TABLE_NAME LIMIT 1",
+                      {schema, table, code});
+  std::optional<std::pair<QString, QString>> found;
+  if (child.Next()) found = std::pair{child.Text(0), child.Text(1)};
+  statements.Finish();
+  return found;
 }
 
 }  // namespace
@@ -408,7 +412,7 @@ void CatalogueUpkeep::DropInSqlite(const Kind& kind, const Found& object, bool c
   // references it; CASCADE takes those keys (RemoveReferencingKeys).
   if (&kind == &kTable && !cascade)
     if (const std::optional<std::pair<QString, QString>> child =
-            ReferencingTable(db_, object.schema, object.name, object.code))
+            ReferencingTable(dropping_, object.schema, object.name, object.code))
       throw SqlError(StandinMessage(kReferencedByConstraint + (child->first + '.' + child->second).toStdString()));
   // The TEMP views, read once and only when a view is dropped: their list
   // is read whole, and TEMP holds each written table's checks besides (a
