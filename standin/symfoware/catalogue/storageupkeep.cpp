@@ -63,11 +63,17 @@ bool CatalogueUpkeep::Storage(const std::string& sql, const std::vector<Token>& 
   return kept;
 }
 
+bool CatalogueUpkeep::Finds(const std::string& sql, const std::vector<QVariant>& values) {
+  const bool found = dropping_.Exec(sql, values).Next();
+  dropping_.Finish();
+  return found;
+}
+
 bool CatalogueUpkeep::StructureNamed(const QString& name) {
-  return Exists(db_, "SELECT 1 FROM " + Qualified("STANDIN_DSO") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
-                         Qualified("RDBII_DSI_STATUS") + " WHERE DSO_NAME = ? OR NAME = ? UNION ALL SELECT 1 FROM " +
-                         Qualified("RDBII_INDEX") + " WHERE INDEX_DSO_NAME = ?",
-                {name, name, name, name});
+  return Finds("SELECT 1 FROM " + Qualified("STANDIN_DSO") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
+                   Qualified("RDBII_DSI_STATUS") + " WHERE DSO_NAME = ? OR NAME = ? UNION ALL SELECT 1 FROM " +
+                   Qualified("RDBII_INDEX") + " WHERE INDEX_DSO_NAME = ?",
+               {name, name, name, name});
 }
 
 QString CatalogueUpkeep::BaseStorageName(const Found& table) {
@@ -89,15 +95,14 @@ CatalogueUpkeep::Found CatalogueUpkeep::DsoTable(const TCreateDso& dso) {
 
 CatalogueUpkeep::Found CatalogueUpkeep::AllowedDso(const TCreateDso& dso, sqlite3* tables) {
   const Found table = DsoTable(dso);
-  if (Exists(db_, "SELECT 1 FROM " + Qualified("STANDIN_DSO") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
-                      Qualified("RDBII_DSI_STATUS") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
-                      Qualified("RDBII_INDEX") + " WHERE INDEX_DSO_NAME = ?",
-             {V(dso.dso), V(dso.dso), V(dso.dso)}))
+  if (Finds("SELECT 1 FROM " + Qualified("STANDIN_DSO") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
+                Qualified("RDBII_DSI_STATUS") + " WHERE DSO_NAME = ? UNION ALL SELECT 1 FROM " +
+                Qualified("RDBII_INDEX") + " WHERE INDEX_DSO_NAME = ?",
+            {V(dso.dso), V(dso.dso), V(dso.dso)}))
     throw SqlError(StandinMessage(kDsoExists + dso.dso));
-  if (!dso.index && Exists(db_,
-                           "SELECT 1 FROM " + Qualified("RDBII_DSI_STATUS") +
-                               " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND TYPE = ?",
-                           {table.schema, table.name, kTableDsoType}))
+  if (!dso.index && Finds("SELECT 1 FROM " + Qualified("RDBII_DSI_STATUS") +
+                              " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND TYPE = ?",
+                          {table.schema, table.name, kTableDsoType}))
     throw SqlError(StandinMessage(kTableHasDso + (table.schema + '.' + table.name).toStdString()));
   if (dso.index) RefuseIndexKeys(tables, table.schema.toStdString(), table.name.toStdString(), dso.keys);
   return table;

@@ -299,6 +299,9 @@ class CatalogueUpkeep {
   void CreateDso(const TCreateDso& dso);
   // Whether a structure (DSO or DSI of a table or an index) bears the name.
   bool StructureNamed(const QString& name);
+  // Whether the catalogue lookup `sql` finds a row, on a statement kept
+  // for the session's DDL.
+  bool Finds(const std::string& sql, const std::vector<QVariant>& values);
   // The name of the base DSO and DSI the server gives a table placed ON a
   // space: the table's own, or the table's with "_" and its code when
   // another structure bears it already (structure names are the data
@@ -331,9 +334,9 @@ class CatalogueUpkeep {
   unsigned long long rollbacks_ = 0;
   unsigned long long everyRollback_ = 0;
   TDescribeStatements describing_{db_};
-  // The lookups and deletes of objects dropped: a script drops one object
-  // after another with the same few statements, which a user table's
-  // DROP leaves prepared.
+  // The lookups and deletes of objects dropped or given storage: a script
+  // drops or indexes one object after another with the same few
+  // statements, which a user table's DROP leaves prepared.
   TDescribeStatements dropping_{db_};
 };
 
