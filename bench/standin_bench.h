@@ -60,6 +60,11 @@ inline constexpr int kSmallestCatalogue = kCatalogueSchemas * kShareTotal;
 
 inline int CatalogueTablesPerSchema(int objects) { return objects / kCatalogueSchemas * kTableShare / kShareTotal; }
 
+// A catalogue row's number I in six digits, in the server's own forms
+// (the stand-in refuses SQLite's substr): I past a million's digit, that
+// digit cut off.
+inline constexpr char kSixDigitNumber[] = "SUBSTRING(CAST(1000000 + I AS VARCHAR(7)) FROM 2 FOR 6)";
+
 namespace detail {
 // Rows 1..count of a catalogue table, one per object, in one statement.
 inline void AddCatalogueRows(std::string& script, std::string_view table, int count, std::string_view select,
@@ -86,7 +91,7 @@ inline void AddObjectRows(std::string& script, const std::string& schema, int ta
   Add(inSchema, {"RDBII_SYSTEM.RDBII_SCHEMA S, N WHERE S.SCHEMA_NAME = '", schema, "'"});
   const auto named = [](char prefix) {
     std::string name;
-    Add(name, {"'", std::string_view(&prefix, 1), "' || substr('00000' || I, -6, 6)"});
+    Add(name, {"'", std::string_view(&prefix, 1), "' || ", kSixDigitNumber});
     return name;
   };
   const auto tableRows = [&](int count, char prefix, const char* type, const char* updatable) {
@@ -145,24 +150,23 @@ inline std::string CatalogueScript(int objects) {
     std::string inSchema;
     Add(inSchema, {"RDBII_SYSTEM.RDBII_SCHEMA S, N WHERE S.SCHEMA_NAME = ", schema});
     std::string select;
-    Add(select, {head, "'Q' || substr('00000' || I, -6, 6), 'ORVUSER', 1, 1, 99999999, 1, 'N', 'N', 20, 0, ",
+    Add(select, {head, "'Q' || ", kSixDigitNumber, ", 'ORVUSER', 1, 1, 99999999, 1, 'N', 'N', 20, 0, ",
                  "'2026-01-05 09:00:00'"});
     detail::AddCatalogueRows(script, "RDBII_SEQUENCE", each, select, inSchema);
     for (int type = 1; type <= 2; ++type) {
       select.clear();
-      Add(select, {head, type == 1 ? "'P'" : "'F'", " || substr('00000' || I, -6, 6), 'ORVUSER', ",
+      Add(select, {head, type == 1 ? "'P'" : "'F'", " || ", kSixDigitNumber, ", 'ORVUSER', ",
                    std::to_string(type), ", 0, '2026-01-07 11:00:00'"});
       detail::AddCatalogueRows(script, "RDBII_PROC", each, select, inSchema);
     }
     std::string onTable;
     Add(onTable, {"RDBII_SYSTEM.RDBII_TABLE T, N WHERE T.SCHEMA_NAME = ", schema, " AND T.TABLE_NAME = '",
                   ObjectName('T', 1), "'"});
-    detail::AddCatalogueRows(script, "RDBII_TRIGGER", each,
-                             "T.DB_CODE, T.DB_NAME, T.SCHEMA_CODE, T.SCHEMA_NAME, NEXT_OBJECT_CODE(), "
-                             "'G' || substr('00000' || I, -6, 6), 'ORVUSER', T.SCHEMA_CODE, T.SCHEMA_NAME, "
-                             "T.TABLE_CODE, T.TABLE_NAME, 'UPDATE', 'BEFORE', '', 'N', '', '', 'ROW', 'NO', "
-                             "'2026-01-08 15:00:00'",
-                             onTable);
+    select.clear();
+    Add(select, {"T.DB_CODE, T.DB_NAME, T.SCHEMA_CODE, T.SCHEMA_NAME, NEXT_OBJECT_CODE(), 'G' || ", kSixDigitNumber,
+                 ", 'ORVUSER', T.SCHEMA_CODE, T.SCHEMA_NAME, T.TABLE_CODE, T.TABLE_NAME, 'UPDATE', 'BEFORE', '', 'N', "
+                 "'', '', 'ROW', 'NO', '2026-01-08 15:00:00'"});
+    detail::AddCatalogueRows(script, "RDBII_TRIGGER", each, select, onTable);
   }
   return script;
 }
