@@ -109,7 +109,7 @@ TEST_F(WideDecimals, KeptDigitForDigitOrderedByValueAndRefusedBeyondTheirPrecisi
 }
 
 // SUM and AVG add such numbers exactly, as an aggregate, per group and
-// over a window, whatever order the rows come in; over integers and
+// over a row and the one before it, whatever order the rows come in; over integers and
 // doubles they answer as before.
 TEST_F(WideDecimals, SumsKeepEveryDigit) {
   for (const char* sql : {"INSERT INTO M.MONEY VALUES (1, 123456789012345678901.1234567891)",
@@ -128,8 +128,10 @@ TEST_F(WideDecimals, SumsKeepEveryDigit) {
        {{"1", "123456789012345678901.12345679"}, {"2", "0.3"}, {"3", "0"}, {"4", "NULL"}, {"5", "7"}}},
       {"SELECT SUM(AMOUNT) FROM M.MONEY", {{"123456789012345678908.42345679"}}},
       {"SELECT SUM(AMOUNT) FROM M.MONEY WHERE K = 9", {{"NULL"}}},
-      {"SELECT K, SUM(AMOUNT) OVER (ORDER BY K, AMOUNT ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM M.MONEY "
-       "WHERE K IN (1, 5) ORDER BY K, AMOUNT",
+      {"SELECT W.K, (SELECT SUM(P.AMOUNT) FROM M.MONEY P WHERE P.K IN (1, 5) AND (P.K < W.K OR P.K = W.K AND P.AMOUNT <= W.AMOUNT) "
+       "AND (SELECT COUNT(*) FROM M.MONEY Q WHERE Q.K IN (1, 5) AND (Q.K > P.K OR Q.K = P.K AND Q.AMOUNT > P.AMOUNT) "
+       "AND (Q.K < W.K OR Q.K = W.K AND Q.AMOUNT <= W.AMOUNT)) <= 1) FROM M.MONEY W "
+       "WHERE W.K IN (1, 5) ORDER BY W.K, W.AMOUNT",
        {{"1", "0.0000000009"}, {"1", "123456789012345678901.12345679"}, {"5", "123456789012345678908.1234567891"}}},
       {"SELECT SUM(D) FROM M.PLAIN", {{"0.75"}}},
       // A sum of INTEGER values is one: past its range, of them as DECIMAL.
@@ -139,8 +141,10 @@ TEST_F(WideDecimals, SumsKeepEveryDigit) {
        {{"1", "61728394506172839450.561728395"}, {"2", "0.15"}, {"3", "0"}, {"4", "NULL"}, {"5", "7"}}},
       {"SELECT AVG(AMOUNT) FROM M.MONEY", {{"17636684144620811272.63192239857"}}},
       {"SELECT AVG(AMOUNT) FROM M.MONEY WHERE K IN (2, 5)", {{"2.433333333333333333333333333333"}}},
-      {"SELECT K, AVG(AMOUNT) OVER (ORDER BY K, AMOUNT ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM M.MONEY "
-       "WHERE K IN (1, 5) ORDER BY K, AMOUNT",
+      {"SELECT W.K, (SELECT AVG(P.AMOUNT) FROM M.MONEY P WHERE P.K IN (1, 5) AND (P.K < W.K OR P.K = W.K AND P.AMOUNT <= W.AMOUNT) "
+       "AND (SELECT COUNT(*) FROM M.MONEY Q WHERE Q.K IN (1, 5) AND (Q.K > P.K OR Q.K = P.K AND Q.AMOUNT > P.AMOUNT) "
+       "AND (Q.K < W.K OR Q.K = W.K AND Q.AMOUNT <= W.AMOUNT)) <= 1) FROM M.MONEY W "
+       "WHERE W.K IN (1, 5) ORDER BY W.K, W.AMOUNT",
        {{"1", "0.0000000009"}, {"1", "61728394506172839450.561728395"}, {"5", "61728394506172839454.06172839455"}}},
       // Compared and ordered by value: a text would pass every number.
       {"SELECT K FROM M.MONEY GROUP BY K HAVING AVG(AMOUNT) > 5 ORDER BY AVG(AMOUNT) DESC", {{"1"}, {"5"}}},
@@ -149,8 +153,8 @@ TEST_F(WideDecimals, SumsKeepEveryDigit) {
   for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;
 }
 
-// Integers past 64 bits are summed exactly too, as an aggregate and over a
-// window whose rows come and go.
+// Integers past 64 bits are summed exactly too, as an aggregate and over
+// each row and the one before it.
 TEST_F(WideDecimals, SumsOfIntegersPast64BitsAreExact) {
   for (const char* sql :
        {"CREATE TABLE M.BIG (K INTEGER, N DECIMAL(19))", "INSERT INTO M.BIG VALUES (1, 9000000000000000000)",
@@ -164,10 +168,10 @@ TEST_F(WideDecimals, SumsOfIntegersPast64BitsAreExact) {
       {"SELECT SUM(N) FROM M.BIG WHERE K < 3", {{"18000000000000000001"}}},
       {"SELECT SUM(N) FROM M.BIG", {{"9000000000000000006"}}},
       {"SELECT SUM(X) FROM (SELECT 9223372036854775807 AS X FROM M.BIG)", {{"36893488147419103228"}}},
-      {"SELECT K, SUM(N) OVER (ORDER BY K ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM M.BIG ORDER BY K",
+      {"SELECT K, (SELECT SUM(P.N) FROM M.BIG P WHERE P.K BETWEEN B.K - 1 AND B.K) FROM M.BIG B ORDER BY K",
        {{"1", "9000000000000000000"}, {"2", "18000000000000000001"}, {"3", "1"}, {"4", "-8999999999999999995"}}},
       {"SELECT AVG(N) FROM M.BIG WHERE K < 3", {{"9000000000000000000.5"}}},
-      {"SELECT K, AVG(N) OVER (ORDER BY K ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM M.BIG ORDER BY K",
+      {"SELECT K, (SELECT AVG(P.N) FROM M.BIG P WHERE P.K BETWEEN B.K - 1 AND B.K) FROM M.BIG B ORDER BY K",
        {{"1", "9000000000000000000"}, {"2", "9000000000000000000.5"}, {"3", "0.5"}, {"4", "-4499999999999999997.5"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(c.sql), c.rows) << c.sql;

@@ -311,9 +311,9 @@ TEST_F(Intervals, DateArithmeticWithIntervalsComputesAsAServer) {
       {"CAST('abc' AS INTERVAL DAY)", "JYP5017E"},
       {"CAST(5 AS INTERVAL DAY TO HOUR)", "JYP5017E"},
       {"CAST(0.1 AS INTERVAL SECOND)", "0 00:00:00.1", true},
-      // The functions called by hand with what the rewrite never writes.
-      {"STANDIN_INTERVAL_ARITH('', T, H, 0, 0)", "JYP9089E"},
-      {"STANDIN_INTERVAL_CAST_3('1', 2147483647, 0)", "JYP5017E"},
+      // The functions the rewrite writes, called by hand: no user's to call.
+      {"STANDIN_INTERVAL_ARITH('', T, H, 0, 0)", "JYP3513E"},
+      {"STANDIN_INTERVAL_CAST_3('1', 2147483647, 0)", "JYP3513E"},
       // Wrong classes and forms a server does not take.
       {"D + INTERVAL '1' HOUR", "JYP9089E"},
       {"D + DS", "JYP9089E"},

@@ -890,7 +890,7 @@ TEST_F(ReadStatements, WhatSQLiteAloneHasIsRefused) {
       {"SELECT TYPEOF(A), printf('%d', A) FROM S1.T", std::string(kNoFunction) + "TYPEOF"},
       {"SELECT A FROM S1.T WHERE likely(A > 0)", std::string(kNoFunction) + "LIKELY"},
       {"SELECT json_extract('{}', '$') FROM S1.T", std::string(kNoFunction) + "JSON_EXTRACT"},
-      {"SELECT \"iif\"(A > 0, 1, 2) FROM S1.T", std::string(kNoFunction) + "iif"},
+      {"SELECT \"iif\"(A > 0, 1, 2) FROM S1.T", std::string(kNoFunction) + "\"iif\"(A > 0, 1, 2)"},
       {"UPDATE S1.T SET A = last_insert_rowid()", std::string(kNoFunction) + "LAST_INSERT_ROWID"},
       {"INSERT INTO S1.T SELECT CHAR_LENGTH(randomblob(4)) FROM S1.T", std::string(kNoFunction) + "RANDOMBLOB"},
   };

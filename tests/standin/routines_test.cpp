@@ -214,7 +214,9 @@ TEST_F(RoutineUpkeepTest, RunsAnswerFromWhatTheTestSupplies) {
   EXPECT_TRUE(concatenated.ends_with(": S1.F(1, 'abc') || 'x'")) << concatenated;
   EXPECT_NE(queryError("SELECT S1.QUOTE(N) FROM S1.Q WHERE S1.QUOTE(N) = 'x'").find("JYP5021E"), std::string::npos);
   EXPECT_NE(queryError("SELECT S1.F(1) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9057E"), std::string::npos);
-  EXPECT_NE(queryError("SELECT S1.P(1, 2) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9040E"), std::string::npos);
+  // A procedure is no function: the call is refused before any row is read.
+  EXPECT_NE(queryError("SELECT S1.P(1, 2) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9050E 関数が存在しません: S1.P(1, 2)"),
+            std::string::npos);
   symfoware::SetRoutineAnswer("S1", "F", {{}, "JYP3001E 関数で例外が発生しました。"});
   EXPECT_NE(queryError("SELECT S1.F(1, 'a') FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP3001E"), std::string::npos);
 }

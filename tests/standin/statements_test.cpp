@@ -805,12 +805,14 @@ TEST_F(Statements, TheReferenceActionActsOnCataloguedForeignKeysAlone) {
       "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DROP', 1)",
       "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DELETE', 1, 2)",
   };
-  // Called as the stand-in's own triggers call it: a user's statement may
-  // not call it at all.
+  // A user's statement may not call it at all; called as the stand-in's own
+  // triggers call it, past the statements' checks, it refuses what no
+  // trigger of a foreign key asks.
+  for (const std::string& call : calls) EXPECT_NE(RunFailure(*session_, call).find("JYP3513E"), std::string::npos) << call;
   const symfoware::TOwnStatements own(symfoware::SqliteHandle(session_->Database()));
-  for (const std::string& call : calls) EXPECT_NE(RunFailure(*session_, call), "") << call;
+  for (const std::string& call : calls) EXPECT_THROW(DirectQuery(*session_, call), platform::SqlError) << call;
   // The parent still holds key 1: its child stays.
-  EXPECT_EQ(RunFailure(*session_, "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DELETE', 1)"), "");
+  EXPECT_NO_THROW(DirectQuery(*session_, "SELECT STANDIN_REFERENCE_ACTION(" + foreign + ", 'DELETE', 1)"));
   EXPECT_EQ(DirectQuery(*session_, "SELECT PK FROM SALES.C"), (Rows{{"1"}}));
 }
 

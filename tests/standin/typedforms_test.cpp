@@ -94,7 +94,7 @@ TEST_F(TypedForms, AggregatesAndNumericFunctionsTakeTheirTypes) {
       // What they take.
       {"SELECT SUM(K), AVG(N), SUM(C), AVG(YM), COUNT(D1), MAX(TS), MIN(D2) FROM SALES.TF",
        {{"3", "-0.575", "-97 00:00:00", "1-02", "2", "2024-01-31 10:20:30", "2024-01-04"}}},
-      {"SELECT ABS(N), ROUND(N, 1), MOD(K, 2), SIGN(N), SUM(EXTRACT(DAY FROM C)) OVER () FROM SALES.TF ORDER BY K",
+      {"SELECT ABS(N), ROUND(N, 1), MOD(K, 2), SIGN(N), (SELECT SUM(EXTRACT(DAY FROM C)) FROM SALES.TF) FROM SALES.TF ORDER BY K",
        {{"0.35", "0.4", "1", "1", "-97"}, {"1.5", "-1.5", "0", "-1", "-97"}}},
   });
 }
@@ -170,8 +170,8 @@ TEST_F(TypedForms, ColumnsOfViewsSubqueriesAndJoinsHaveTheirOwnTypes) {
 // A DECIMAL or NUMERIC a double holds (a narrow column, a literal with a
 // fraction) is added, multiplied and summed by its digits, answered as
 // such a column keeps it; a DOUBLE PRECISION, or a value beside one, as
-// doubles. SQLite's own functions and its MAX and MIN of several values
-// are unknown to the server.
+// doubles. SQLite's own functions, its windows and its MAX and MIN of
+// several values are unknown to the server.
 TEST_F(TypedForms, NarrowDecimalsComputeByTheirDigits) {
   for (const char* sql : {"CREATE TABLE SALES.ND (K INTEGER, N DECIMAL(7, 2), F DOUBLE PRECISION)",
                           "INSERT INTO SALES.ND VALUES (1, 0.1, 0.1)", "INSERT INTO SALES.ND VALUES (2, 0.2, 0.2)"})
@@ -182,14 +182,14 @@ TEST_F(TypedForms, NarrowDecimalsComputeByTheirDigits) {
       {"SELECT N + 0.1, N * 3, 0.1 + 0.2, F + 0.2, K / 2 FROM SALES.ND WHERE K = 2",
        {{"0.3", "0.6", "0.3", "0.4", "1"}}},
       {"SELECT N * 3, F * 3, N + F FROM SALES.ND WHERE K = 1", {{"0.3", "0.30000000000000004", "0.2"}}},
-      {"SELECT K, SUM(N) OVER (ORDER BY K) FROM SALES.ND ORDER BY K", {{"1", "0.1"}, {"2", "0.3"}}},
+      {"SELECT K, SUM(N) OVER (ORDER BY K) FROM SALES.ND ORDER BY K", {}, "JYP9010E 構文に誤りがあります: OVER"},
       {"SELECT K FROM SALES.ND WHERE N + 0.2 = 0.3", {{"1"}}},
       {"SELECT K FROM SALES.ND GROUP BY K HAVING SUM(N * 3) = 0.6", {{"2"}}},
       {"SELECT MAX(N, 1) FROM SALES.ND", {}, "JYP9036E 関数の引数の数が誤っています: MAX(N, 1)"},
-      {"SELECT DATE('now') FROM SALES.ND", {}, unknown + "DATE"},
-      {"SELECT RANDOM() FROM SALES.ND", {}, unknown + "RANDOM"},
-      {"SELECT HEX(N) FROM SALES.ND", {}, unknown + "HEX"},
-      {"SELECT GROUP_CONCAT(K) FROM SALES.ND", {}, unknown + "GROUP_CONCAT"},
+      {"SELECT DATE('now') FROM SALES.ND", {}, unknown + "DATE('now')"},
+      {"SELECT RANDOM() FROM SALES.ND", {}, unknown + "RANDOM()"},
+      {"SELECT HEX(N) FROM SALES.ND", {}, unknown + "HEX(N)"},
+      {"SELECT GROUP_CONCAT(K) FROM SALES.ND", {}, unknown + "GROUP_CONCAT(K)"},
   });
 }
 

@@ -10,11 +10,11 @@
 
 #include "standin/symfoware/catalogue/upkeepparts.h"
 #include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/values/knowncalls.h"
 
 namespace symfoware::privilegeparts {
 
 inline constexpr char kCatalogueWrite[] = "JYP3512E 定義情報表は利用者の文では更新できません: ";
-inline constexpr char kOwnFunction[] = "JYP3513E この関数は利用者の文からは呼び出せません: ";
 inline constexpr char kReservedName[] = "JYP3515E この名前はスタンドインのオブジェクトに予約されています: ";
 // The stand-in's triggers, tables and functions are named so; a user's
 // table or view may not be.

@@ -364,7 +364,7 @@ std::string ServerErrorText(const std::string& sqliteText) {
   static constexpr Mapping kMappings[] = {
       {"no such table: ", "JYP7202E 表またはビューが存在しません: ", "", true},
       {"no such column: ", "JYP7205E 列が存在しません: \"", "\"", true},
-      {"no such function: ", "JYP9050E 関数が存在しません: ", "", true},
+      {"no such function: ", kNoFunctionText, "", true},
       {"unknown database ", "JYP9020E スキーマが存在しません: ", "", true},
       {"NOT NULL constraint failed: ", kNullValue, "", true},
       {"UNIQUE constraint failed: ", "JYP5018E 一意性制約に違反する値は格納できません: ", "", false},

@@ -42,6 +42,8 @@ inline constexpr char kForeignKeyFailed[] = "JYP5020E 参照制約に違反す�
 // A schema that is not there, whatever the statement; the schema follows.
 inline constexpr char kNoSuchSchema[] = "JYP9020E スキーマが存在しません: ";
 inline constexpr char kSyntaxErrorText[] = "JYP9010E 構文に誤りがあります: ";
+// A function the server does not have; the call follows.
+inline constexpr char kNoFunctionText[] = "JYP9050E 関数が存在しません: ";
 inline constexpr char kSyntaxErrorAtEnd[] = "(文の終わり)";
 
 // The name a quantified comparison's query bears as SQLite runs it

@@ -14,47 +14,14 @@ namespace symfoware {
 
 namespace {
 
-// SQLite's words for a function it does not have: what ServerErrorText
-// words as the server's unknown function.
-const char kSqliteNoFunction[] = "no such function: ";
-
-// Functions SQLite alone has, by whole name; the server's own and those
-// SQLite shares with it stay callable.
-const char* const kSqliteFunctions[] = {
-    "load_extension", "randomblob", "zeroblob", "typeof", "printf", "format", "likelihood", "likely", "unlikely",
-    "changes", "total_changes", "last_insert_rowid", "quote", "unicode", "json", "iif", "glob", "highlight",
-    "snippet", "bm25", "offsets", "matchinfo", "unixepoch", "strftime", "julianday", "soundex",
-    // Its date function over texts, its bytes in hexadecimal, its list of
-    // a group's values.
-    "datetime", "hex", "group_concat"};
-// SQLite's functions the server has in another form: the form to write,
-// which the refusal names before the function written.
-struct TServerForm {
-  const char* function;
-  const char* form;
-};
-const TServerForm kServerForms[] = {{"ifnull", "COALESCE(...)"},
-                                    {"total", "COALESCE(SUM(...), 0)"},
-                                    {"substr", "SUBSTRING(... FROM s FOR n)"},
-                                    {"instr", "POSITION(... IN ...)"},
-                                    {"length", "CHAR_LENGTH(...)"}};
-// And its trims of a set of characters (a second argument), where the
-// server takes one character off a side.
-const TServerForm kSideTrims[] = {{"ltrim", "TRIM(LEADING 'c' FROM ...)"}, {"rtrim", "TRIM(TRAILING 'c' FROM ...)"}};
-const char kFormHead[] = "(";
-const char kFormTail[] = " を指定してください)";
-// And in a row statement, where no type or storage clause of a definition
-// bears their names: its date of a text and its random numbers.
-const char* const kSqliteRowFunctions[] = {"date", "random"};
-const std::initializer_list<const char*> kRowStatementWords = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH",
-                                                               "VALUES"};
-// And by the start of their names: SQLite's own, its JSON's, its full-text
-// and spatial modules'.
-const char* const kSqliteFunctionHeads[] = {"sqlite_", "json_", "jsonb", "fts", "rtree"};
 // SQLite's own tables all start so, and the functions of its pragmas that
 // a query reads as tables.
 const char kSqliteTableHead[] = "sqlite_";
 const char kPragmaTableHead[] = "pragma_";
+// Words after which an operand starts: a word there is a name, not an
+// operator.
+const char* const kBeforeOperand[] = {"SELECT", "WHERE", "AND", "OR", "ON", "BY", "WHEN", "THEN", "ELSE", "SET",
+                                      "HAVING", "DISTINCT", "ALL", "AS", "FROM", "CASE", "NOT", "IS", "IN", "LIKE"};
 // An aggregate's FILTER clause, SQLite's; the word follows.
 const char kFilterClause[] =
     "JYP9125E 集合関数にFILTER句は指定できません。条件はCASE式で集合関数の引数に指定してください"
@@ -67,61 +34,12 @@ bool StartsWithNoCase(const std::string& text, const char* head) {
   return strncasecmp(text.c_str(), head, std::strlen(head)) == 0;
 }
 
-bool IsSqliteFunction(const std::string& name, bool rowStatement) {
-  for (const char* f : kSqliteFunctions)
-    if (strcasecmp(name.c_str(), f) == 0) return true;
-  if (rowStatement)
-    for (const char* f : kSqliteRowFunctions)
-      if (strcasecmp(name.c_str(), f) == 0) return true;
-  for (const char* head : kSqliteFunctionHeads)
-    if (StartsWithNoCase(name, head)) return true;
-  return false;
-}
-
 bool OpensAt(const std::vector<Token>& t, size_t i, char c) {
   return i < t.size() && t[i].kind == Token::Punct && t[i].text[0] == c;
 }
 
-// The arguments of the call whose "(" is at `open`.
-size_t ArgumentsAt(const std::vector<Token>& t, size_t open) {
-  size_t count = 1;
-  int depth = 0;
-  for (size_t i = open; i < t.size(); ++i) {
-    depth += OpensAt(t, i, '(') ? 1 : OpensAt(t, i, ')') ? -1 : 0;
-    if (depth == 0) return i == open + 1 ? 0 : count;
-    if (depth == 1 && OpensAt(t, i, ',')) ++count;
-  }
-  return count;
-}
-
-// The server's form of the SQLite function called at `at`; nullptr where
-// the call is none of those above.
-const char* ServerFormOf(const std::vector<Token>& t, size_t at) {
-  for (const TServerForm& f : kServerForms)
-    if (strcasecmp(t[at].text.c_str(), f.function) == 0) return f.form;
-  constexpr size_t kCharacterSet = 2;
-  for (const TServerForm& f : kSideTrims)
-    if (strcasecmp(t[at].text.c_str(), f.function) == 0 && ArgumentsAt(t, at + 1) >= kCharacterSet) return f.form;
-  return nullptr;
-}
-
 [[noreturn]] void RefuseWord(const Token& word) {
   throw platform::SqlError(StandinMessage(kSyntaxErrorText + word.text));
-}
-
-// Words after which an operand starts: a word there is a name, not an
-// operator.
-const char* const kBeforeOperand[] = {"SELECT", "WHERE", "AND", "OR", "ON", "BY", "WHEN", "THEN", "ELSE", "SET",
-                                      "HAVING", "DISTINCT", "ALL", "AS", "FROM", "CASE", "NOT", "IS", "IN", "LIKE"};
-
-// Whether the token at `i` ends an operand, so that a word after it is an
-// operator.
-bool EndsOperand(const std::vector<Token>& t, size_t i) {
-  if (t[i].kind == Token::Quoted || (t[i].kind == Token::Punct && t[i].text[0] == ')')) return true;
-  if (t[i].kind != Token::Word) return false;
-  for (const char* word : kBeforeOperand)
-    if (IsWordToken(t[i], {word})) return false;
-  return true;
 }
 
 // The words the forms below start at.
@@ -204,26 +122,15 @@ void RefuseSqliteTables(const std::vector<Token>& t, const std::vector<TTableRef
   }
 }
 
-// A name followed by "(" is a call, unless it is a table the statement
-// names (the column list after INSERT INTO or CREATE TABLE follows one).
-void RefuseSqliteFunctions(const TStatementReading& reading) {
-  const std::vector<Token>& t = reading.tokens;
-  std::vector<bool> table(t.size(), false);
-  for (const TTableReference& ref : reading.tables)
-    for (size_t i = ref.token; i < t.size() && t[i].end <= ref.end; ++i) table[i] = true;
-  const bool rowStatement = !t.empty() && IsWordToken(t[0], kRowStatementWords);
-  for (size_t i = 0; i + 1 < t.size(); ++i) {
-    if (t[i].kind == Token::Punct || table[i] || !OpensAt(t, i + 1, '(')) continue;
-    if (t[i].kind == Token::Word && t[i].text[0] == '\'') continue;  // a literal
-    const char* form = ServerFormOf(t, i);
-    if (!form && !IsSqliteFunction(t[i].text, rowStatement)) continue;
-    std::string refusal = ServerErrorText(kSqliteNoFunction + t[i].text);
-    if (form) refusal.insert(refusal.find(": "), kFormHead + std::string(form) + kFormTail);
-    throw platform::SqlError(StandinMessage(refusal));
-  }
-}
-
 }  // namespace
+
+bool EndsOperand(const std::vector<Token>& t, size_t i) {
+  if (t[i].kind == Token::Quoted || (t[i].kind == Token::Punct && t[i].text[0] == ')')) return true;
+  if (t[i].kind != Token::Word) return false;
+  for (const char* word : kBeforeOperand)
+    if (IsWordToken(t[i], {word})) return false;
+  return true;
+}
 
 void RefuseSqliteOnly(const TStatementReading& reading) {
   // A routine's text is kept, not run.
@@ -231,7 +138,6 @@ void RefuseSqliteOnly(const TStatementReading& reading) {
   RefuseSqliteForms(reading.tokens);
   RefuseCastTypes(reading.tokens);
   RefuseSqliteTables(reading.tokens, reading.tables);
-  RefuseSqliteFunctions(reading);
 }
 
 }  // namespace symfoware

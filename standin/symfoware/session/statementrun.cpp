@@ -21,6 +21,9 @@
 #include "standin/symfoware/reading/splices.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/sqliteonly.h"
+#include "standin/symfoware/access/privileges.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/values/knowncalls.h"
 
 namespace symfoware {
 
@@ -144,6 +147,19 @@ void RefuseLongNames(const std::vector<Token>& t, const std::vector<TDeclaredCol
   }
 }
 
+// Whether the catalogue holds a function of the schema and name, as a
+// call of it finds it.
+bool FunctionFound(sqlite3* db, const std::string& schema, const std::string& name) {
+  const TOwnStatements own(db);
+  SqliteStatement q(db, "SELECT 1 FROM " + Qualified("RDBII_PROC") +
+                            " WHERE SCHEMA_NAME = ? AND PROCEDURE_NAME = ? AND PROCEDURE_TYPE = ?");
+  if (!q.Ok()) throw platform::SqlError(q.Error());
+  q.Bind(1, schema);
+  q.Bind(2, name);
+  q.Bind(3, kFunctionType);
+  return q.Next();
+}
+
 }  // namespace
 
 TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes,
@@ -160,6 +176,9 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   RefuseQualifiedIndexTable(reading);
   RefuseIndexKeysOf(rewritten, reading, passes);
   RefuseSqliteOnly(reading);
+  RefuseUnknownCalls(rewritten, reading, [&](const std::string& schema, const std::string& name) {
+    return FunctionFound(passes.db, schema, name);
+  });
   RefuseUngroupedColumns(reading);
   RefuseRepeatedColumns(reading);
   std::vector<TSplice> draws;
@@ -168,6 +187,9 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   RefuseLongNames(reading.tokens, declared);
   std::vector<TSplice> defaults;
   CheckDefaults(passes.db, sql, rewritten, reading, declared, defaults);
+  // A default's form is its own check's to refuse; any other call of the
+  // stand-in's functions is refused here.
+  RefuseOwnCalls(sql);
   RefuseTakenConstraintNames(passes.db, reading, passes.names.Home(reading));
   // Rows are read through a view of another schema where SQLite holds it;
   // DDL names it as the catalogue does. The names' check reads the

@@ -92,6 +92,15 @@ class TExactRewrite {
   const std::set<size_t>& ItemsToOrder() const;
   void OrderItems(const std::set<size_t>& items);
 
+  // A call of `function` (upper case) as a refusal names it, with its
+  // DISTINCT or ALL and its arguments as named.
+  static std::string CallWritten(const std::string& function, const std::string& quantifier,
+                                 const std::vector<std::string>& arguments);
+
+  // A part of the statement as written: the stand-in's calls of the
+  // standard forms and of date, time and timestamp literals as the forms.
+  static std::string FormsWritten(const std::string& text);
+
  private:
   std::string Between(size_t from, size_t to) const;
 
@@ -325,15 +334,6 @@ class TExactRewrite {
   // function's are.
   void RefuseArguments(const Token& name, size_t open, size_t close, const char* (*refusal)(const TTyped&),
                        unsigned strings = 0);
-
-  // A call of `function` (upper case) as a refusal names it, with its
-  // DISTINCT or ALL and its arguments as named.
-  static std::string CallWritten(const std::string& function, const std::string& quantifier,
-                                 const std::vector<std::string>& arguments);
-
-  // A part of the statement as written: the stand-in's calls of the
-  // standard forms and of date, time and timestamp literals as the forms.
-  static std::string FormsWritten(const std::string& text);
 
   // How a refusal names an operand: by its type, or as written.
   std::string KindName(const TExpression& e) const;

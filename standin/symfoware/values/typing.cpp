@@ -13,6 +13,7 @@
 #include "standin/symfoware/values/datetimes.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/exactfunctions.h"
+#include "standin/symfoware/values/exprwords.h"
 #include "standin/symfoware/values/intervalarith.h"
 
 namespace symfoware {
@@ -298,6 +299,13 @@ std::optional<TTyped> TypeOfCall(std::string_view name) {
     if (const std::optional<std::string_view> suffix = Suffix(name, function))
       if (const std::optional<TKind> kind = DatetimeNamed(*suffix)) return TTyped{*kind};
   return NamedFunctionType(name);
+}
+
+bool IsTypedFunction(std::string_view name) {
+  for (const char* function : exprwords::kKindKeepingFunctions)
+    if (platform::SameSqlWord(name, function)) return true;
+  return platform::SameSqlWord(name, "COUNT") || platform::SameSqlWord(name, "CAST") || ExactFunctionOf(name) ||
+         TypeOfCall(name);
 }
 
 std::optional<TTyped> TypeOfRoutineCode(int code) {

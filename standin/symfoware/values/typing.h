@@ -169,6 +169,10 @@ inline constexpr const char* kNumberFunctions[] = {
 // timestamp literal or CAST), and the functions above; nothing for
 // another name.
 std::optional<TTyped> TypeOfCall(std::string_view name);
+// Whether a call of the function `name` (any case) is one the server has
+// and the stand-in gives a type: one of TypeOfCall's, COALESCE, NVL,
+// NULLIF, MAX, MIN, COUNT, CAST and the exact functions (exactfunctions.h).
+bool IsTypedFunction(std::string_view name);
 // The type of a routine's parameter or result by its catalogue's data
 // type code (routinedef.h): an interval's of fields the code does not
 // show; nothing for a BLOB or an unknown code.
