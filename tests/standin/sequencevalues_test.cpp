@@ -279,6 +279,8 @@ TEST_F(SequenceRows, OneNumberPerRowPerSequence) {
        "SELECT ID, A, C FROM SALES.DF ORDER BY C", {{"1", "100", "1"}, {"2", "101", "2"}}, "3", "102"},
       {nullptr, "INSERT INTO SALES.DF (C) SELECT N FROM SALES.SRC", "SELECT ID, C FROM SALES.DF ORDER BY C",
        {{"1", "1"}, {"2", "2"}, {"3", "3"}}, "4", "100"},
+      {nullptr, "INSERT INTO SALES.DF (A, C) WITH W (M) AS (SELECT N FROM SALES.SRC) SELECT SALES.SQ.NEXTVAL, M FROM W",
+       "SELECT ID, A, C FROM SALES.DF ORDER BY C", {{"1", "1", "1"}, {"2", "2", "2"}, {"3", "3", "3"}}, "4", "100"},
   };
   for (const bool rolledBack : {false, true}) {
     for (const Case& c : cases) {

@@ -1000,6 +1000,12 @@ TEST_F(Typing, ALiteralItsColumnCannotHoldIsRefusedAsReadWhetherARowIsWrittenOrN
       {"UPDATE SALES.LR SET HS = '1.50' WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "HS")},
       {"UPDATE SALES.LR SET HS = '10:20' WHERE 1 = 0", refused(symfoware::kNotOfColumnType, "HS")},
       {"UPDATE SALES.LR SET HS = '100:00:00' WHERE 1 = 0", refused(symfoware::kOutOfRangeValue, "HS")},
+      // The select list of a query that starts with WITH.
+      {"INSERT INTO SALES.LR (K, Q) WITH W AS (SELECT K FROM SALES.LR WHERE 1 = 0) SELECT K, 40000 FROM W",
+       refused(symfoware::kOutOfRangeValue, "Q")},
+      {"INSERT INTO SALES.LR (K, V) WITH W (X) AS (SELECT K FROM SALES.LR WHERE 1 = 0), Y AS (SELECT X FROM W) "
+       "SELECT X, 'abcde' FROM Y",
+       refused(symfoware::kTooLongValue, "V")},
   };
   const Rows kept = {{"1", "", "", "", "", "", "", "", "", "", ""}};
   const std::string all = "SELECT K, D, T, TS, I, Q, C, V, N, DY, HS FROM SALES.LR ORDER BY K";
@@ -1041,6 +1047,13 @@ TEST_F(Typing, ALiteralItsColumnCannotHoldIsRefusedAsReadWhetherARowIsWrittenOrN
     EXPECT_EQ(testing_odbc::RunUnboundFailure(*session_, sql), "") << sql;
   EXPECT_EQ(BoundFailure(*session_, "UPDATE SALES.LR SET D = ? WHERE 1 = 0", {QString("tomorrow")}), "");
   EXPECT_EQ(BoundFailure(*session_, "UPDATE SALES.LR SET Q = ? WHERE 1 = 0", {99999}), "");
+  // No view is written through: its refusal comes first, whatever its literals.
+  ASSERT_EQ(RunFailure(*session_, "CREATE VIEW SALES.LRV AS SELECT K, Q, V FROM SALES.LR"), "");
+  for (const char* sql : {"INSERT INTO SALES.LRV (K, Q) VALUES (2, 99999)", "UPDATE SALES.LRV SET V = 'abcdef'",
+                          "INSERT INTO SALES.LRV (K, V) WITH W AS (SELECT K FROM SALES.LR) SELECT K, 'abcdef' FROM W"})
+    EXPECT_EQ(testing_odbc::RunUnboundFailure(*session_, sql),
+              "[Symfoware Stand-in] JYP9084E このビューを通しては更新できません: LRV")
+        << sql;
   EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, all),
             (Rows{{"1", "2024-02-29", "", "2024-01-31 10:20:00", "12", "-7", "abc", "abcd", "1.5", "-99 00:00:00",
                    "4 03:59:59.99"},

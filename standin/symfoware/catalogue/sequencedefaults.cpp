@@ -76,7 +76,7 @@ std::optional<std::string> WithSequenceDefaults(sqlite3* db, const TStatementNam
   if (columns.empty()) return std::nullopt;
   std::vector<TSplice> splices{{t[close].begin, t[close].begin, columns}};
   for (const auto& [rowOpen, rowClose] : written.rowMarks) splices.push_back({t[rowClose].begin, t[rowClose].begin, calls});
-  // A query whose select lists are not read (one of WITH) is left as written.
+  // A query whose select lists are not read is left as written.
   const std::vector<std::vector<TValueTokens>> lists =
       written.query ? SelectedValues(t, *written.query) : std::vector<std::vector<TValueTokens>>();
   for (const std::vector<TValueTokens>& list : lists) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "standin/symfoware/reading/correlation.h"
+#include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/files/sqlite.h"
@@ -197,16 +198,39 @@ bool IsAliasToken(const Token& t) {
           !IsWordToken(t, {"END", "NULL", "AND", "OR", "NOT", "IS", "ELSE", "THEN"}));
 }
 
-// The select lists of the query: of its first SELECT and of each SELECT
-// its UNION, EXCEPT or INTERSECT joins at the same depth; none for a
-// query that begins with WITH.
+// Where the query's own SELECT starts, past the WITH before it: WITH
+// [RECURSIVE] <name> [(<columns>)] AS [[NOT] MATERIALIZED] (<query>), ...;
+// the query's end + 1 where it does not read so.
+size_t PastWith(const std::vector<Token>& t, const TKeyValue& query) {
+  size_t at = query.first;
+  if (!IsWordToken(t[at], {"WITH"})) return at;
+  const size_t end = query.second + 1;
+  if (++at < end && IsWordToken(t[at], {"RECURSIVE"})) ++at;
+  while (at < end) {
+    ++at;  // the name
+    if (KeyMarkAt(t, at, '(')) at = ClosingToken(t, at);
+    if (at >= end || !IsWordToken(t[at], {"AS"})) return end;
+    ++at;
+    if (at < end && IsWordToken(t[at], {"NOT"})) ++at;
+    if (at < end && IsWordToken(t[at], {"MATERIALIZED"})) ++at;
+    if (!KeyMarkAt(t, at, '(')) return end;
+    at = ClosingToken(t, at);
+    if (!KeyMarkAt(t, at, ',')) return at;
+    ++at;
+  }
+  return end;
+}
+
+// The select lists of the query: of its first SELECT (past a WITH) and of
+// each SELECT its UNION, EXCEPT or INTERSECT joins at the same depth.
 std::vector<std::vector<TKeyValue>> SelectedLists(const std::vector<Token>& t, const TKeyValue& query) {
   std::vector<std::vector<TKeyValue>> lists;
-  if (!IsWordToken(t[query.first], {"SELECT"})) return lists;
+  const size_t start = PastWith(t, query);
+  if (start > query.second || !IsWordToken(t[start], {"SELECT"})) return lists;
   int depth = 0;
   std::vector<TKeyValue>* list = nullptr;
   size_t first = 0;
-  for (size_t i = query.first; i <= query.second + 1; ++i) {
+  for (size_t i = start; i <= query.second + 1; ++i) {
     const bool end = i > query.second;
     if (!end && depth == 0 && IsWordToken(t[i], {"SELECT"})) {
       lists.emplace_back();

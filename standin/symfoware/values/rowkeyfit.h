@@ -40,9 +40,9 @@ struct TWrittenValues {
 TWrittenValues WrittenValues(const TStatementReading& reading);
 
 // The items of each select list an INSERT ... SELECT's `query` writes
-// from (of its first SELECT and of each its UNION, EXCEPT or INTERSECT
-// joins at its depth), without the column name given to each; none for a
-// query that begins with WITH.
+// from (of its first SELECT, past a WITH before it, and of each its
+// UNION, EXCEPT or INTERSECT joins at its depth), without the column
+// name given to each.
 std::vector<std::vector<TValueTokens>> SelectedValues(const std::vector<Token>& tokens, const TValueTokens& query);
 
 // The number literal that is the whole of a value, sign and parentheses
