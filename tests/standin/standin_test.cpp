@@ -632,7 +632,7 @@ TEST_F(StandinTest, ChecksDeclaredLengthsOfEveryWriteAsTheCatalogueDeclaresThem)
   }
   EXPECT_EQ(Query(*one, "SELECT C, V, W FROM S1.L ORDER BY V"), (Rows{{"A", "WXYZ", "日本"}, {"", "日本", ""}}));
   EXPECT_EQ(testing_odbc::DirectQuery(*one, "SELECT sql FROM S1.sqlite_master WHERE name = 'L'"),
-            (Rows{{"CREATE TABLE L (C CHAR, V VARCHAR(4), W NCHAR(2))"}}));
+            (Rows{{"CREATE TABLE L (C CHAR COLLATE RTRIM, V VARCHAR(4), W NCHAR(2) COLLATE RTRIM)"}}));
 
   // Another session makes the table anew with other lengths.
   ExecDescribed(*other, "DROP TABLE S1.L");

@@ -3,7 +3,8 @@
 // standard string functions, a refusal of a difference naming the operands
 // as written, the columns of views, subqueries and joins, and definitions
 // a server refuses (a default of bits, a constraint's or a view column's
-// name past the server's length).
+// name past the server's length), and fixed-length character strings
+// compared blank-padded.
 #include <gtest/gtest.h>
 
 #include <QSqlError>
@@ -21,6 +22,8 @@
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "statements_fixture.h"
+#include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/files/sqlite.h"
 
 namespace {
 
@@ -425,6 +428,99 @@ TEST_F(QuantifiedComparisons, AnswerInEveryPlace) {
     session_->StatementDone();
     EXPECT_EQ(rows, c.rows);
   }
+}
+
+// Rows of CHAR, NCHAR and VARCHAR columns whose values differ by trailing
+// blanks alone, a CHAR column of another length to join them with, an
+// index, a table copied by a query, a table whose keys are CHAR and NCHAR,
+// and one to be made over as an earlier stand-in made it.
+class BlankPadded : public TypedForms {
+ protected:
+  void SetUp() override {
+    TypedForms::SetUp();
+    for (const char* sql :
+         {"CREATE TABLE SALES.CA (I INTEGER, C CHAR(5), N NCHAR(4), V VARCHAR(5))",
+          "INSERT INTO SALES.CA VALUES (1, 'ab', 'ab', 'ab')", "INSERT INTO SALES.CA VALUES (2, 'ab  ', 'ab  ', 'ab  ')",
+          "INSERT INTO SALES.CA VALUES (3, 'abc', 'abc', 'abc')", "CREATE INDEX SALES.CA_C ON CA (C)",
+          "CREATE TABLE SALES.CB (J INTEGER, D CHAR(3))", "INSERT INTO SALES.CB VALUES (10, 'ab')",
+          "INSERT INTO SALES.CB VALUES (20, 'abc')", "INSERT INTO SALES.CB VALUES (30, 'a')",
+          "CREATE TABLE SALES.CC AS SELECT I, C FROM SALES.CA", "CREATE TABLE SALES.CO (D CHAR(3))",
+          "INSERT INTO SALES.CO VALUES ('ab')",
+          "CREATE TABLE SALES.CK (K CHAR(4) NOT NULL PRIMARY KEY, U NCHAR(3), UNIQUE (U))"})
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  }
+
+  // The answers, the keys and the index's look-up.
+  void CheckPadded() {
+    const Rows firstTwo = {{"1"}, {"2"}};
+    const Rows joined = {{"1", "10"}, {"2", "10"}, {"3", "20"}};
+    Check({
+        {"SELECT I FROM SALES.CA WHERE C = 'ab   ' ORDER BY I", firstTwo},
+        {"SELECT I FROM SALES.CA WHERE 'ab' = C ORDER BY I", firstTwo},
+        {"SELECT I FROM SALES.CA WHERE C <> 'ab ' ORDER BY I", {{"3"}}},
+        {"SELECT I FROM SALES.CA WHERE C < 'abc' ORDER BY I", firstTwo},
+        {"SELECT I FROM SALES.CA WHERE C > 'ab' ORDER BY I", {{"3"}}},
+        {"SELECT I FROM SALES.CA WHERE C IN ('ab ', 'x') ORDER BY I", firstTwo},
+        {"SELECT I FROM SALES.CA WHERE C BETWEEN 'ab ' AND 'ab' ORDER BY I", firstTwo},
+        {"SELECT I FROM SALES.CA WHERE C = (SELECT D FROM SALES.CB WHERE J = 10) ORDER BY I", firstTwo},
+        {"SELECT I FROM SALES.CA WHERE N = 'ab ' ORDER BY I", firstTwo},
+        {"SELECT I FROM SALES.CC WHERE C = 'ab' ORDER BY I", firstTwo},
+        // LIKE matches the characters stored; CHARACTER VARYING keeps
+        // every blank.
+        {"SELECT I FROM SALES.CA WHERE C LIKE 'ab' ORDER BY I", {{"1"}}},
+        {"SELECT I FROM SALES.CA WHERE V = 'ab' ORDER BY I", {{"1"}}},
+        {"SELECT A.I, B.J FROM SALES.CA A JOIN SALES.CB B ON A.C = B.D ORDER BY 1", joined},
+        {"SELECT A.I, B.J FROM SALES.CA A, SALES.CB B WHERE B.D = A.C ORDER BY 1", joined},
+        {"SELECT COUNT(*) FROM SALES.CA GROUP BY C ORDER BY 1", {{"1"}, {"2"}}},
+        {"SELECT COUNT(*) FROM SALES.CA GROUP BY N ORDER BY 1", {{"1"}, {"2"}}},
+        {"SELECT COUNT(DISTINCT C), COUNT(DISTINCT N), COUNT(DISTINCT V) FROM SALES.CA", {{"2", "2", "3"}}},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT C FROM SALES.CA) X", {{"2"}}},
+        // 'ab' and 'ab  ' tie, so the second key orders them.
+        {"SELECT I FROM SALES.CA ORDER BY C, I DESC", {{"2"}, {"1"}, {"3"}}},
+    });
+    const std::string duplicate = "JYP5018E";
+    for (const char* sql : {"INSERT INTO SALES.CK (K, U) VALUES ('ab  ', 'y')",
+                            "INSERT INTO SALES.CK (K, U) VALUES ('cd', 'x ')"}) {
+      SCOPED_TRACE(sql);
+      EXPECT_NE(RunFailure(*session_, sql).find(duplicate), std::string::npos);
+    }
+    const Rows plan =
+        testing_odbc::SqliteQuery(*session_, "EXPLAIN QUERY PLAN " + session_->Rewrite("SELECT I FROM SALES.CA WHERE C = 'ab '"));
+    session_->StatementDone();
+    ASSERT_FALSE(plan.empty());
+    EXPECT_NE(plan.back().back().find("INDEX CA_C"), std::string::npos) << plan.back().back();
+  }
+};
+
+// A server pads the shorter of two fixed-length character strings with
+// blanks before it compares them: trailing blanks count for nothing in a
+// comparison with a literal or a column of another length, a group,
+// DISTINCT, an order or a key, and an index still finds the row; a new
+// session compares so too. A table whose CHAR columns were made before
+// keeps comparing every character.
+TEST_F(BlankPadded, FixedLengthStringsCompareBlankPadded) {
+  ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.CK (K, U) VALUES ('ab', 'x')"), "");
+  // A column added later, and a key over rows already equal so.
+  for (const char* sql : {"ALTER TABLE SALES.CK ADD E CHAR(2)", "INSERT INTO SALES.CK VALUES ('cd', 'y', 'e')",
+                          "INSERT INTO SALES.CK VALUES ('ef', 'z', 'e ')"})
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  EXPECT_NE(RunFailure(*session_, "ALTER TABLE SALES.CK ADD CONSTRAINT CK_E UNIQUE (E)").find("JYP5018E"),
+            std::string::npos);
+  Check({{"SELECT K FROM SALES.CK WHERE E = 'e' ORDER BY K", {{"cd"}, {"ef"}}}});
+  CheckPadded();
+
+  session_.reset();
+  {
+    // CO as an earlier stand-in made it: its column without the collation.
+    symfoware::SqliteFile file(symfoware::SchemaFilePath(odbc_.Path("ORVTEST"), "SALES"));
+    for (const char* sql : {"CREATE TABLE MADE_BEFORE (D CHAR(3))", "INSERT INTO MADE_BEFORE SELECT * FROM CO",
+                            "DROP TABLE CO", "ALTER TABLE MADE_BEFORE RENAME TO CO"})
+      ASSERT_TRUE(QSqlQuery(file.Database()).exec(QString::fromLatin1(sql))) << sql;
+  }
+  session_ = Open();
+  CheckPadded();
+  Check({{"SELECT COUNT(*) FROM SALES.CO WHERE D = 'ab '", {{"0"}}},
+         {"SELECT COUNT(*) FROM SALES.CO WHERE D = 'ab'", {{"1"}}}});
 }
 
 }  // namespace

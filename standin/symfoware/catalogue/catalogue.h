@@ -89,6 +89,9 @@ struct ColumnType {
 };
 // The DATA_TYPE code of the interval types.
 inline constexpr char kIntervalTypeCode[] = "IT";
+// The DATA_TYPE codes of the fixed-length character types.
+inline constexpr char kFixedCharCode[] = "CH";
+inline constexpr char kFixedNationalCode[] = "CN";
 ColumnType TypeOfDeclaration(const QString& declared);
 // The same, nothing for a type the server does not have (which the above
 // takes for CHAR VARYING without a length).

@@ -128,10 +128,11 @@ void CheckSizes(const std::vector<Token>& t, size_t type, size_t open, const Tok
 
 // A DECIMAL or NUMERIC asking for more digits than a double holds is kept
 // as text (decimal.h), with the precision and scale as written; an
-// interval orders by its values' collation (intervalvalues.h).
+// interval and a fixed-length character string compare by their types'
+// collations.
 std::string KeptText(const std::vector<Token>& t, size_t type, size_t open, size_t end, const ColumnType& read,
                      const std::string& text) {
-  if (read.code == kIntervalTypeCode) return text + " COLLATE " + kIntervalCollation;
+  if (const char* collation = TypeCollation(read)) return text + " COLLATE " + collation;
   if (!IsWordToken(t[type], kExactTypeWords) || read.precision.toInt() <= kDoubleDigits) return text;
   const std::string sizes = open < end ? TypeText(t, open, end) : std::string();
   return (IsWordToken(t[type], {"NUMERIC"}) ? kNumericTextType : kDecimalTextType) + sizes + " COLLATE " +
@@ -208,6 +209,12 @@ std::vector<size_t> ColumnNameTokens(TStatementKind kind, const std::vector<Toke
 }
 
 }  // namespace
+
+const char* TypeCollation(const ColumnType& type) {
+  if (type.code == kIntervalTypeCode) return kIntervalCollation;
+  if (type.code == kFixedCharCode || type.code == kFixedNationalCode) return kBlankPaddedCollation;
+  return nullptr;
+}
 
 std::vector<TDeclaredColumn> DeclaredColumns(const TStatementReading& reading) {
   std::vector<TDeclaredColumn> columns;

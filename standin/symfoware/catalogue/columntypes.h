@@ -40,6 +40,12 @@ struct TDeclaredColumn {
   std::string text;
 };
 
+// The collation a column of `type` is declared with, beyond SQLite's
+// own: an interval's orders by value (intervalvalues.h), a fixed-length
+// character string's is blank-padded (kBlankPaddedCollation). Nothing for
+// the other types; an exact decimal's comes with its kept type.
+const char* TypeCollation(const ColumnType& type);
+
 // The columns of a CREATE TABLE's column list or of an ALTER TABLE's ADD
 // forms, in the order written; none for other statements or a table made
 // from a query. Throws the refusal naming the type of the first column

@@ -19,13 +19,15 @@ namespace {
 // Followed by the table's name.
 const char kListCount[] = "JYP9052E 表の列名の数と問合せの列の数が一致しません: ";
 
-// An exact decimal and an interval order and compare by value through
-// their collations, which their declared types do not carry.
+// An exact decimal and an interval order and compare by value, a
+// fixed-length character string blank-padded, through their collations,
+// which their declared types do not carry.
 std::string CopiedColumnType(const std::string& declared) {
   const bool exact = declared.rfind(kDecimalTextType, 0) == 0 || declared.rfind(kNumericTextType, 0) == 0;
   if (exact) return declared + " COLLATE " + kDecimalCollation;
   const std::optional<ColumnType> type = ServerTypeOfDeclaration(QString::fromUtf8(declared));
-  return type && type->code == kIntervalTypeCode ? declared + " COLLATE " + kIntervalCollation : declared;
+  const char* collation = type ? TypeCollation(*type) : nullptr;
+  return collation ? declared + " COLLATE " + collation : declared;
 }
 
 }  // namespace

@@ -114,6 +114,15 @@ QSqlError DriverFailure(sqlite3* db, const char* what, QSqlError::ErrorType type
 // Runs a statement with positional values; raises the SQLite message.
 QSqlQuery Run(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values = {});
 
+// The collation of the fixed-length character types (CHAR, NCHAR): a
+// server compares such strings as if the shorter were padded with blanks
+// to the other's length, so trailing blanks count for nothing in a
+// comparison, a group, a key or an order (only a string ending in a
+// control character orders after the same string without it, where a
+// server's padding puts it before). SQLite's own, so every connection and
+// tool that opens a folder's files, an earlier stand-in's too, has it.
+inline constexpr char kBlankPaddedCollation[] = "RTRIM";
+
 // A new Qt SQLite connection under a name of its own, not yet open.
 QSqlDatabase AddSqliteConnection();
 

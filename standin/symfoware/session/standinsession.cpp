@@ -326,7 +326,8 @@ bool StandinSession::Intercept(const std::string& text) {
   // end (Ran, StatementDone) lets go of them.
   auto locks = qScopeGuard([this] { EndStatementLocks(); });
   // What the statement is is read past the comments before it; the
-  // journal keeps it as sent. The text is the one just rewritten, but for
+  // journal keeps it as sent, not as the stand-in runs it (a column's
+  // type with its collation). The text is the one just rewritten, but for
   // a statement prepared before.
   const std::string shown = WrittenSource(text);
   const TStatementRun& run = text == run_.text ? run_ : (run_ = ReadRun(text));
@@ -334,7 +335,7 @@ bool StandinSession::Intercept(const std::string& text) {
   const bool alone = sqlite3_get_autocommit(handle_) != 0;
   rulesStaleBeforeTable_.reset();
   try {
-    if (const std::optional<std::string> message = InjectedFailure(text)) throw SqlError(*message);
+    if (const std::optional<std::string> message = InjectedFailure(shown)) throw SqlError(*message);
     // Rows are SQLite's alone; none of the catalogue's statements below
     // need to read them.
     if (IsRowKind(run.kind)) {
@@ -378,7 +379,7 @@ bool StandinSession::Intercept(const std::string& text) {
     if (InterceptTransactionEnd(run.tokens) ||
         (IsLockTable(run.tokens) &&
          LockTable(Database(), *privileges_, words, *tableLocks_, shown, LookWhileWaiting(), moved))) {
-      Journalize(text, {}, -1, {});
+      Journalize(shown, {}, -1, {});
       return true;
     }
     // What a failure undoes, the constraints' triggers follow before the
@@ -418,12 +419,12 @@ bool StandinSession::Intercept(const std::string& text) {
     // transaction the statement began for itself: it goes whole.
     if (alone && sqlite3_get_autocommit(handle_) == 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     statementFailed_ = true;
-    Journalize(text, {}, -1, message);
+    Journalize(shown, {}, -1, message);
     trace_.Write(text, trace_.Elapsed(), {});
     if (message != what) throw SqlError(message);
     throw;
   }
-  Journalize(text, {}, -1, {});
+  Journalize(shown, {}, -1, {});
   trace_.Write(text, trace_.Elapsed(), {});
   return true;
 }
