@@ -48,6 +48,15 @@ class RoutineUpkeepTest : public ::testing::Test {
   Rows Query(const std::string& sql) {
     return testing_odbc::RewrittenQuery(*session_, sql);
   }
+  // A query's refusal text, empty when it runs.
+  std::string QueryError(const std::string& sql) {
+    try {
+      Query(sql);
+    } catch (const platform::SqlError& e) {
+      return e.what();
+    }
+    return "";
+  }
   // Every catalogue row that belongs to a routine or trigger, by table
   // (numbers as text: a set operation's column has one type).
   Rows RoutineRows() {
@@ -200,25 +209,17 @@ TEST_F(RoutineUpkeepTest, RunsAnswerFromWhatTheTestSupplies) {
   Run("CREATE TABLE S1.Q (N INTEGER)");
   Run("INSERT INTO S1.Q VALUES (1)");
   EXPECT_EQ(Query("SELECT S1.QUOTE(N) FROM S1.Q"), (Rows{{"5"}}));
-  const auto queryError = [&](const std::string& sql) {
-    try {
-      Query(sql);
-    } catch (const platform::SqlError& e) {
-      return std::string(e.what());
-    }
-    return std::string();
-  };
   // Its value has the type it returns, named as written where refused.
-  const std::string concatenated = queryError("SELECT S1.F(1, 'abc') || 'x' FROM RDBII_SYSTEM.RDBII_ASSISTTABLE");
+  const std::string concatenated = QueryError("SELECT S1.F(1, 'abc') || 'x' FROM RDBII_SYSTEM.RDBII_ASSISTTABLE");
   EXPECT_NE(concatenated.find("JYP9140E"), std::string::npos) << concatenated;
   EXPECT_TRUE(concatenated.ends_with(": S1.F(1, 'abc') || 'x'")) << concatenated;
-  EXPECT_NE(queryError("SELECT S1.QUOTE(N) FROM S1.Q WHERE S1.QUOTE(N) = 'x'").find("JYP5021E"), std::string::npos);
-  EXPECT_NE(queryError("SELECT S1.F(1) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9057E"), std::string::npos);
+  EXPECT_NE(QueryError("SELECT S1.QUOTE(N) FROM S1.Q WHERE S1.QUOTE(N) = 'x'").find("JYP5021E"), std::string::npos);
+  EXPECT_NE(QueryError("SELECT S1.F(1) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9057E"), std::string::npos);
   // A procedure is no function: the call is refused before any row is read.
-  EXPECT_NE(queryError("SELECT S1.P(1, 2) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9050E 関数が存在しません: S1.P(1, 2)"),
+  EXPECT_NE(QueryError("SELECT S1.P(1, 2) FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP9050E 関数が存在しません: S1.P(1, 2)"),
             std::string::npos);
   symfoware::SetRoutineAnswer("S1", "F", {{}, "JYP3001E 関数で例外が発生しました。"});
-  EXPECT_NE(queryError("SELECT S1.F(1, 'a') FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP3001E"), std::string::npos);
+  EXPECT_NE(QueryError("SELECT S1.F(1, 'a') FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").find("JYP3001E"), std::string::npos);
 }
 
 // Each function answers a value of the type it returns: compared, ordered
@@ -277,20 +278,12 @@ TEST_F(RoutineUpkeepTest, AFunctionsValueHasTheTypeItReturns) {
     }
   }
   // An answer that is no value of the type is refused, as is one past it.
-  const auto queryError = [&](const std::string& sql) {
-    try {
-      Query(sql);
-    } catch (const platform::SqlError& e) {
-      return std::string(e.what());
-    }
-    return std::string();
-  };
   symfoware::SetRoutineAnswer("S1", "FI", {{std::string("five")}, {}});
   symfoware::SetRoutineAnswer("S1", "FS", {{std::string("40000")}, {}});
   symfoware::SetRoutineAnswer("S1", "FDT", {{std::string("2024-02-30")}, {}});
-  EXPECT_NE(queryError("SELECT S1.FI(N) FROM S1.Q").find("JYP9059E"), std::string::npos);
-  EXPECT_NE(queryError("SELECT S1.FS(N) FROM S1.Q").find("JYP5016E"), std::string::npos);
-  EXPECT_NE(queryError("SELECT S1.FDT(N) FROM S1.Q").find("JYP9059E"), std::string::npos);
+  EXPECT_NE(QueryError("SELECT S1.FI(N) FROM S1.Q").find("JYP9059E"), std::string::npos);
+  EXPECT_NE(QueryError("SELECT S1.FS(N) FROM S1.Q").find("JYP5016E"), std::string::npos);
+  EXPECT_NE(QueryError("SELECT S1.FDT(N) FROM S1.Q").find("JYP9059E"), std::string::npos);
 }
 
 }  // namespace
