@@ -43,36 +43,33 @@ TExactPart& Exact(TExactSum& sum) {
   return *sum.exact;
 }
 
-void AddInteger(TExactSum& sum, long long value, bool leaving) {
-  sum.approximate += leaving ? -static_cast<double>(value) : static_cast<double>(value);
+void AddInteger(TExactSum& sum, long long value) {
+  sum.approximate += static_cast<double>(value);
   long long next = 0;
-  if (!(leaving ? __builtin_sub_overflow(sum.integers, value, &next)
-                : __builtin_add_overflow(sum.integers, value, &next))) {
+  if (!__builtin_add_overflow(sum.integers, value, &next)) {
     sum.integers = next;
     return;
   }
   sum.overflowed = true;
   const TDecimal moved = DecimalOfInteger(value);
   TExactPart& exact = Exact(sum);
-  exact.spilled =
-      AddDecimals(AddDecimals(exact.spilled, DecimalOfInteger(sum.integers)), leaving ? NegatedDecimal(moved) : moved);
+  exact.spilled = AddDecimals(AddDecimals(exact.spilled, DecimalOfInteger(sum.integers)), moved);
   sum.integers = 0;
 }
 
-// One value into the sum, or out of it (a row leaving a window); a double
-// read by its digits where `decimal`.
-void SumValue(sqlite3_value* value, TExactSum& sum, bool leaving, bool decimal) {
+// One value into the sum; a double read by its digits where `decimal`.
+void SumValue(sqlite3_value* value, TExactSum& sum, bool decimal) {
   const int written = sqlite3_value_type(value);
   if (written == SQLITE_NULL) return;
-  sum.count += leaving ? -1 : 1;
+  ++sum.count;
   // Read before SQLite takes the text for a number in place.
   const std::optional<TDecimal> parsed =
       written == SQLITE_TEXT ? ParseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(value))) : std::nullopt;
   sum.texts = sum.texts || parsed.has_value();
   const int type = sqlite3_value_numeric_type(value);
-  if (type == SQLITE_INTEGER) return AddInteger(sum, sqlite3_value_int64(value), leaving);
+  if (type == SQLITE_INTEGER) return AddInteger(sum, sqlite3_value_int64(value));
   const double number = sqlite3_value_double(value);
-  sum.approximate += leaving ? -number : number;
+  sum.approximate += number;
   sum.fractions = true;
   const bool read = decimal && written == SQLITE_FLOAT;
   sum.decimals = sum.decimals || read;
@@ -81,7 +78,7 @@ void SumValue(sqlite3_value* value, TExactSum& sum, bool leaving, bool decimal) 
     sum.inexact = true;
     return;
   }
-  Exact(sum).texts = AddDecimals(Exact(sum).texts, leaving ? NegatedDecimal(*exact) : *exact);
+  Exact(sum).texts = AddDecimals(Exact(sum).texts, *exact);
   sum.exactTexts = true;
 }
 
@@ -93,13 +90,7 @@ void SumStep(sqlite3_context* context, int, sqlite3_value** args) {
   TExactSum* sum = SumState(context, true);
   if (!sum) return sqlite3_result_error_nomem(context);
   const bool decimal = sqlite3_user_data(context) != nullptr;
-  AnswerGuarded(context, [&] { SumValue(args[0], *sum, false, decimal); });
-}
-
-void SumInverse(sqlite3_context* context, int, sqlite3_value** args) {
-  const bool decimal = sqlite3_user_data(context) != nullptr;
-  if (TExactSum* sum = SumState(context, false))
-    AnswerGuarded(context, [&] { SumValue(args[0], *sum, true, decimal); });
+  AnswerGuarded(context, [&] { SumValue(args[0], *sum, decimal); });
 }
 
 // The sum's every digit.
@@ -149,28 +140,22 @@ void AverageOf(sqlite3_context* context) {
 }
 
 template <void (*Answer)(sqlite3_context*)>
-void Answered(sqlite3_context* context) {
-  AnswerGuarded(context, [&] { Answer(context); });
-}
-
-template <void (*Answer)(sqlite3_context*)>
 void Finished(sqlite3_context* context) {
-  Answered<Answer>(context);
+  AnswerGuarded(context, [&] { Answer(context); });
   if (TExactSum* sum = SumState(context, false)) delete sum->exact;
 }
 
 struct TExactAggregate {
   const char* Name;
   void (*Final)(sqlite3_context*);
-  void (*Value)(sqlite3_context*);
   bool Decimal;
 };
 constexpr TExactAggregate kExactAggregates[] = {
-    {"sum", Finished<SumOf>, Answered<SumOf>, false},
-    {"avg", Finished<AverageOf>, Answered<AverageOf>, false},
-    {kDecimalSumFunction, Finished<SumOf>, Answered<SumOf>, true},
-    {kIntegerSumFunction, Finished<IntegerSumOf>, Answered<IntegerSumOf>, false},
-    {kDecimalAverageFunction, Finished<AverageOf>, Answered<AverageOf>, true}};
+    {"sum", Finished<SumOf>, false},
+    {"avg", Finished<AverageOf>, false},
+    {kDecimalSumFunction, Finished<SumOf>, true},
+    {kIntegerSumFunction, Finished<IntegerSumOf>, false},
+    {kDecimalAverageFunction, Finished<AverageOf>, true}};
 // What a decimal aggregate's user data points at: any address tells it so.
 const bool kDecimalReading = true;
 
@@ -178,9 +163,9 @@ const bool kDecimalReading = true;
 
 void RegisterExactAggregates(sqlite3* db) {
   for (const TExactAggregate& a : kExactAggregates)
-    sqlite3_create_window_function(db, a.Name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                   a.Decimal ? const_cast<bool*>(&kDecimalReading) : nullptr, SumStep, a.Final,
-                                   a.Value, SumInverse, nullptr);
+    sqlite3_create_function_v2(db, a.Name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                               a.Decimal ? const_cast<bool*>(&kDecimalReading) : nullptr, nullptr, SumStep, a.Final,
+                               nullptr);
 }
 
 }  // namespace symfoware

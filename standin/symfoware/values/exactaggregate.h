@@ -1,5 +1,5 @@
 // SUM and AVG over the numbers a wide DECIMAL or NUMERIC column keeps as
-// text (decimal.h), as aggregates and over a window. SQLite's own would
+// text (decimal.h), as aggregates. SQLite's own would
 // add such numbers as doubles, 15 digits of them.
 #pragma once
 

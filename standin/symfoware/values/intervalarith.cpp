@@ -318,7 +318,7 @@ void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
   ResultText(context, KeptIntervalText(*fitted.value));
 }
 
-// SUM and AVG of intervals, as aggregates and over a window: the count
+// SUM and AVG of intervals as aggregates: the count
 // of months or nanoseconds of the rows' intervals, all of one class.
 // SQLite's aggregate memory is aligned for 64 bits: the 128-bit sum is
 // kept as its bytes.
@@ -334,7 +334,6 @@ TWide SumOf(const TIntervalTotal& total) {
   return sum;
 }
 
-template <bool kAdd>
 void IntervalTotalStep(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
   auto* total = static_cast<TIntervalTotal*>(sqlite3_aggregate_context(context, sizeof(TIntervalTotal)));
@@ -344,9 +343,9 @@ void IntervalTotalStep(sqlite3_context* context, int, sqlite3_value** argv) {
   if (!value || (total->count != 0 && value->yearMonth != total->yearMonth))
     return Refuse(context, kNotAnInterval + TextOf(argv[0]));
   total->yearMonth = value->yearMonth;
-  const TWide sum = SumOf(*total) + (kAdd ? SignedOf(*value) : -SignedOf(*value));
+  const TWide sum = SumOf(*total) + SignedOf(*value);
   std::memcpy(total->sum, &sum, sizeof sum);
-  total->count += kAdd ? 1 : -1;
+  ++total->count;
 }
 
 // The total's SUM, or its AVG rounded half away from zero to the last
@@ -396,8 +395,8 @@ void RegisterIntervalArithmetic(sqlite3* db) {
   const std::pair<const char*, TValue> totals[] = {{kIntervalSumFunction, IntervalTotalValue<false>},
                                                    {kIntervalAverageFunction, IntervalTotalValue<true>}};
   for (const auto& [name, value] : totals)
-    sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, IntervalTotalStep<true>,
-                                   value, value, IntervalTotalStep<false>, nullptr);
+    sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, IntervalTotalStep,
+                               value, nullptr);
   sqlite3_create_function_v2(db, kIntervalArithmeticFunction, kIntervalArithmeticArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                              nullptr, IntervalArithmetic, nullptr, nullptr, nullptr);
 }

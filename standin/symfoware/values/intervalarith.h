@@ -21,7 +21,7 @@ namespace symfoware {
 // x or y is a date, time, timestamp or interval; an interval's fields its
 // qualifier's code where the statement shows it, else 0.
 inline constexpr char kIntervalArithmeticFunction[] = "STANDIN_INTERVAL_ARITH";
-// SUM and AVG of intervals, aggregates and window functions of one
+// SUM and AVG of intervals, aggregates of one
 // argument: the interval their rows add up to, and its average.
 inline constexpr char kIntervalSumFunction[] = "STANDIN_INTERVAL_SUM";
 inline constexpr char kIntervalAverageFunction[] = "STANDIN_INTERVAL_AVG";
