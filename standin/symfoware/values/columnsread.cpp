@@ -108,6 +108,7 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
     if (sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), column.c_str(), &declared, nullptr, nullptr,
                                       nullptr, nullptr) == SQLITE_OK)
       columns.assigned[column] = TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
+    columns.assignedTable = table;
   }
   RoutineResults(db, sql, columns);
   TColumnKinds kinds;

@@ -31,8 +31,9 @@ struct TRoutineResult {
 
 struct TColumnsRead {
   std::set<std::string> exact;
-  // The columns an UPDATE sets, by name.
+  // The columns an UPDATE sets, by name, and the table they are of.
   TColumnKinds assigned;
+  std::string assignedTable;
   // The DECIMAL and NUMERIC columns SQLite keeps as doubles, and the
   // REAL, FLOAT and DOUBLE PRECISION ones, by name.
   std::set<std::string> decimals, approximate;

@@ -460,7 +460,10 @@ TTyped TExactRewrite::Assigned(const std::string& name) const {
 
 // A value assigned to a column: a number into a character string's, or a
 // character string into a number's, is refused naming the assignment as
-// written. A literal alone is its statement's literal check's.
+// written; a value of another type than a date, time, timestamp or
+// interval column's, or one of those into another column, as an INSERT's
+// row is refused for it, naming the column, whether a row is written or
+// not. A literal alone is its statement's literal check's.
 void TExactRewrite::CheckAssigned(const std::string& column, const TTyped& to, const TExpression& value, size_t at,
                                   size_t end) const {
   // A literal alone, in parentheses or not, a number with its sign.
@@ -472,9 +475,15 @@ void TExactRewrite::CheckAssigned(const std::string& column, const TTyped& to, c
   for (size_t i = at; i < end; ++i)
     literal = literal && (IsExprLiteral(t_[i]) || IsNumberWord(t_[i]) || IsExprMark(t_[i], '.') ||
                           (i == at && (IsExprMark(t_[i], '-') || IsExprMark(t_[i], '+'))));
-  if (literal || AssignedTaken(to, value.typed)) return;
-  throw platform::SqlError(
-      StandinMessage(kAssignedOfOtherType + column + " = " + Between(value.begin, value.end)));
+  if (literal) return;
+  switch (AssignedAs(to, value.typed)) {
+    case TAssignment::Taken: return;
+    case TAssignment::NumberWithText:
+      throw platform::SqlError(
+          StandinMessage(kAssignedOfOtherType + column + " = " + Between(value.begin, value.end)));
+    case TAssignment::OtherType:
+      throw platform::SqlError(StandinMessage(kNotOfColumnType + assignedTable_ + '.' + column));
+  }
 }
 
 // The kind of a word standing alone: a number, a column of a date, time,

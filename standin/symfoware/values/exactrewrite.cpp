@@ -16,7 +16,7 @@ namespace symfoware::exactrewrite {
 TExactRewrite::TExactRewrite(const std::string& sql, std::vector<Token> tokens, const TColumnsRead& columns)
     : sql_(sql), t_(std::move(tokens)), columns_(columns.exact), decimals_(columns.decimals),
       approximate_(columns.approximate), kinds_(columns.kinds), shared_(columns.shared), assigned_(columns.assigned),
-      routines_(columns.routines) {}
+      assignedTable_(columns.assignedTable), routines_(columns.routines) {}
 
 std::string TExactRewrite::Run() {
   if (t_.empty()) return sql_;

@@ -184,8 +184,11 @@ class TExactRewrite {
 
   // A value (tokens [at, end)) assigned to the column `column` of type
   // `to`: a number into a character string's, or a character string into a
-  // number's, is refused naming the assignment as written. A literal alone
-  // is its statement's literal check's (assignedliterals.h).
+  // number's, is refused naming the assignment as written; a value of
+  // another type than a date, time, timestamp or interval column's, or one
+  // of those into another column, as its row's check refuses it
+  // (lengthcheck.h), naming the column. A literal alone is its statement's
+  // literal check's (assignedliterals.h).
   void CheckAssigned(const std::string& column, const TTyped& to, const TExpression& value, size_t at, size_t end) const;
 
   // A condition comparing values whose types a server does not compare
@@ -366,6 +369,7 @@ class TExactRewrite {
   const TColumnKinds kinds_;
   const TTableKinds shared_;
   const TColumnKinds assigned_;
+  const std::string assignedTable_;
   const std::map<std::pair<std::string, std::string>, TRoutineResult> routines_;
   TColumnKinds named_;
   std::set<size_t> toOrder_, itemsToOrder_;

@@ -202,7 +202,15 @@ bool Comparable(const TTyped& a, const TTyped& b) {
   return a.kind != TKind::Interval || a.fields == 0 || b.fields == 0 || IsYearMonth(a.fields) == IsYearMonth(b.fields);
 }
 
-bool AssignedTaken(const TTyped& column, const TTyped& value) { return !NumberWithText(column, value); }
+TAssignment AssignedAs(const TTyped& column, const TTyped& value) {
+  if (NumberWithText(column, value)) return TAssignment::NumberWithText;
+  if (column.kind == TKind::Unknown || value.kind == TKind::Unknown) return TAssignment::Taken;
+  if (!IsTemporal(column.kind) && !IsTemporal(value.kind)) return TAssignment::Taken;
+  if (column.kind != value.kind) return TAssignment::OtherType;
+  const bool sameClass = column.kind != TKind::Interval || column.fields == 0 || value.fields == 0 ||
+                         IsYearMonth(column.fields) == IsYearMonth(value.fields);
+  return sameClass ? TAssignment::Taken : TAssignment::OtherType;
+}
 
 bool NumbersTaken(const TTyped& left, const TTyped& right) {
   return left.kind != TKind::Text && right.kind != TKind::Text;

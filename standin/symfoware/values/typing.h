@@ -68,10 +68,14 @@ std::optional<TTyped> SharedType(const std::optional<TTyped>& sofar, const TType
 // number with a number and a character string with a character string,
 // never the one with the other.
 bool Comparable(const TTyped& a, const TTyped& b);
-// Whether a value of `value` may be assigned to a column of `column` as
-// far as numbers and character strings go: never a number to a
-// character string's column, nor a character string to a number's.
-bool AssignedTaken(const TTyped& column, const TTyped& value);
+// How a value of `value` assigned to a column of `column` is taken: never
+// a number to a character string's column, nor a character string to a
+// number's; a date, time or timestamp column takes a value of its own
+// type alone, an interval column an interval of its class, and a number
+// or character string column no date, time, timestamp or interval. A
+// value or column whose type is not shown is taken.
+enum class TAssignment { Taken, NumberWithText, OtherType };
+TAssignment AssignedAs(const TTyped& column, const TTyped& value);
 // Whether `left <sign> right` ("+", "-", "*", "/", "%") over values of no
 // date, time, timestamp or interval type is taken: numbers, and values
 // whose type is not shown; a character string is no number.
