@@ -74,9 +74,11 @@ constexpr int kNonZeroDigits = kDecimalBase - 1;
 constexpr int kCommittedShare = 50;
 // The DDL script makes this many tables for each thousand of the others
 // (300, and 3,000 at ten times); each is made, given a row and an index,
-// and dropped after all are made. A DROP makes SQLite read its whole
-// schema table, so both sides cost a statement in proportion to the tables
-// made: more would keep a side past its two minutes at ten times.
+// and dropped after all are made, all in one transaction. SQLite reads its
+// whole schema table for each CREATE TABLE and CREATE INDEX (to load what
+// it made) and each DROP (to delete its rows), so a statement costs each
+// side more in proportion to the tables alive, about as many instructions
+// more on both: more would keep a side past its two minutes at ten times.
 constexpr int kMadeTablesPerThousand = 30;
 constexpr int kThousand = 1000;
 constexpr int kStepsOfMadeTable = 4;
