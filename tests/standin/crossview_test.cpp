@@ -395,7 +395,7 @@ TEST_F(CrossViews, AConditionOrViewThatIsNoExpressionIsRefusedWhenMade) {
       {"ALTER TABLE S1.T ADD CHECK (N > (SELECT COUNT(*) FROM S1.VICTIM))", "JYP9072E"},
       // The stand-in's own functions are named in no definition.
       {"ALTER TABLE S1.T ADD CHECK (STANDIN_FIT(N, 1) IS NOT NULL)", "JYP3513E"},
-      {"ALTER TABLE S1.T ADD CHECK (NEXTVAL('S1', 'Q') > 0)", kConditionRefused},
+      {"ALTER TABLE S1.T ADD CHECK (S1.Q.NEXTVAL > 0)", kConditionRefused},
   };
   for (const auto& c : conditions) {
     const std::string refused = Failure(*a_, c.sql);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "odbc_fixture.h"
@@ -446,6 +447,44 @@ TEST_F(SequenceRows, ACurrentValueReferenceIsRefusedNamingIt) {
   }
   EXPECT_EQ(Next("SQ"), "1");
   EXPECT_EQ(AnswerOf(*session_, "SELECT COUNT(*) FROM SALES.PAIR").rows, (Rows{{"0"}}));
+}
+
+// The call a sequence's reference is run as is no user's to write: it is
+// refused as a function the server does not have, naming the call as
+// written and the reference to write, wherever it stands, before any
+// number is drawn or row written.
+TEST_F(SequenceRows, TheCallASequenceIsRunAsIsRefusedNamingTheReferenceToWrite) {
+  FreshSequences();
+  const std::string head = "[Symfoware Stand-in] JYP9050E 関数が存在しません(";
+  const std::string tail = " を指定してください): ";
+  const std::string fromOneRow = " FROM RDBII_SYSTEM.RDBII_ASSISTTABLE";
+  const std::pair<std::string, std::string> cases[] = {
+      {"SELECT NEXTVAL('SALES', 'SQ')" + fromOneRow, "SALES.SQ.NEXTVAL" + tail + "NEXTVAL('SALES', 'SQ')"},
+      {"SELECT nextval('', 'SQ') + 1" + fromOneRow, "SQ.NEXTVAL" + tail + "nextval('', 'SQ')"},
+      {"SELECT \"NEXTVAL\"('SALES', 'SQ')" + fromOneRow, "SALES.SQ.NEXTVAL" + tail + "\"NEXTVAL\"('SALES', 'SQ')"},
+      {"SELECT NEXTVAL(1)" + fromOneRow, "<順序名>.NEXTVAL" + tail + "NEXTVAL(1)"},
+      {"INSERT INTO SALES.KP VALUES (NEXTVAL('SALES', 'SQ'), 1, 1)",
+       "SALES.SQ.NEXTVAL" + tail + "NEXTVAL('SALES', 'SQ')"},
+      {"UPDATE SALES.SRC SET N = NEXTVAL('SALES', 'SQ2')", "SALES.SQ2.NEXTVAL" + tail + "NEXTVAL('SALES', 'SQ2')"},
+      {"DELETE FROM SALES.SRC WHERE N = NEXTVAL('SALES', 'SQ')", "SALES.SQ.NEXTVAL" + tail + "NEXTVAL('SALES', 'SQ')"},
+      {"CREATE TABLE SALES.HAND (ID INTEGER DEFAULT NEXTVAL('SALES', 'SQ'))",
+       "SALES.SQ.NEXTVAL" + tail + "NEXTVAL('SALES', 'SQ')"},
+      {"CREATE VIEW SALES.HV (N) AS SELECT NEXTVAL('SALES', 'SQ')" + fromOneRow,
+       "SALES.SQ.NEXTVAL" + tail + "NEXTVAL('SALES', 'SQ')"},
+  };
+  for (const auto& [statement, named] : cases) {
+    SCOPED_TRACE(statement);
+    EXPECT_EQ(RunFailure(*session_, statement), head + named);
+  }
+  EXPECT_EQ(Next("SQ"), "1");
+  EXPECT_EQ(Next("SQ2"), "100");
+  EXPECT_EQ(AnswerOf(*session_, "SELECT N FROM SALES.SRC ORDER BY N").rows, (Rows{{"1"}, {"2"}, {"3"}}));
+  EXPECT_EQ(AnswerOf(*session_, "SELECT COUNT(*) FROM SALES.KP").rows, (Rows{{"0"}}));
+  // Its word elsewhere is no call: a string, a table of the user's schema.
+  EXPECT_EQ(AnswerOf(*session_, "SELECT 'NEXTVAL(''SALES'', ''SQ'')'" + fromOneRow).rows,
+            (Rows{{"NEXTVAL('SALES', 'SQ')"}}));
+  EXPECT_EQ(RunFailure(*session_, "INSERT INTO NEXTVAL (A) VALUES (1)"),
+            "[Symfoware Stand-in] JYP7202E 表またはビューが存在しません: ADMIN.NEXTVAL");
 }
 
 // A statement that failed inside a row leaves nothing of that row's

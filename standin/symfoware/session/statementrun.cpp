@@ -165,6 +165,7 @@ bool FunctionFound(sqlite3* db, const std::string& schema, const std::string& na
 TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passes,
                            const std::vector<TTokenPlace>* places) {
   RefuseSeveralStatements(sql);
+  RefuseSequenceFunctionCalls(sql);
   std::string rewritten = WithoutTrailingComments(RewriteStatement(sql, places));
   TStatementReading reading = ReadStatement(rewritten);
   if (std::optional<std::string> defaulted = WithSequenceDefaults(passes.db, passes.names, rewritten, reading)) {

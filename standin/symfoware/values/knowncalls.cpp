@@ -9,6 +9,7 @@
 #include "standin/symfoware/files/names.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/rewriter.h"
 #include "standin/symfoware/reading/routinedef.h"
 #include "standin/symfoware/reading/sqliteonly.h"
 #include "standin/symfoware/values/exactrewrite.h"
@@ -69,6 +70,10 @@ const TServerForm kServerForms[] = {{"IFNULL", "COALESCE(...)"},
 const TServerForm kSideTrims[] = {{"LTRIM", "TRIM(LEADING 'c' FROM ...)"}, {"RTRIM", "TRIM(TRAILING 'c' FROM ...)"}};
 const char kFormHead[] = "(";
 const char kFormTail[] = " を指定してください)";
+// The function the rewriting takes a sequence's value through, and the
+// reference to write where its call names no sequence as literals.
+constexpr char kSequenceFunction[] = "NEXTVAL";
+constexpr char kSequenceReference[] = "<順序名>.NEXTVAL";
 
 const std::initializer_list<const char*> kRowStatementWords = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH",
                                                                "VALUES"};
@@ -201,6 +206,23 @@ const char* ServerFormOf(const std::vector<Token>& t, size_t at) {
   return nullptr;
 }
 
+// The refusal of a call the server has no function of, naming its form
+// to write where there is one.
+std::string NoFunction(const std::string& call, const std::string& form) {
+  std::string refusal = kNoFunctionText + call;
+  if (!form.empty()) refusal.insert(refusal.find(": "), kFormHead + form + kFormTail);
+  return StandinMessage(refusal);
+}
+
+// Whether the token at `i` calls the sequence function unqualified: by
+// its word, or quoted as its own upper-case name.
+bool SequenceFunctionAt(const std::vector<Token>& t, size_t i) {
+  const Token& name = t[i];
+  const bool named =
+      name.kind == Token::Quoted ? name.text == kSequenceFunction : IsWordToken(name, {kSequenceFunction});
+  return named && IsMarkAt(t, i + 1, '(') && !(i > 0 && IsMarkAt(t, i - 1, '.'));
+}
+
 // Whether the call at `at` is taken: a function the server has and the
 // stand-in types (a quoted name as its own upper-case name), one the
 // stand-in's rewriting wrote, or a user's function the catalogue holds.
@@ -225,9 +247,10 @@ bool WritesCatalogue(const TStatementReading& reading) {
   return writes && !reading.tables.empty() && reading.tables.front().name.schema == kCatalogueSchema;
 }
 
-// Whether `text` holds `part`, letters of any case.
+// Whether `text` holds `part` (upper-case), letters of any case.
 bool HoldsNoCase(std::string_view text, std::string_view part) {
-  for (size_t at = text.find_first_of("Ss"); at != std::string_view::npos; at = text.find_first_of("Ss", at + 1))
+  const char first[] = {part[0], static_cast<char>(part[0] - 'A' + 'a'), '\0'};
+  for (size_t at = text.find_first_of(first); at != std::string_view::npos; at = text.find_first_of(first, at + 1))
     if (platform::SameSqlWord(text.substr(at, part.size()), part)) return true;
   return false;
 }
@@ -246,6 +269,23 @@ void RefuseOwnCalls(const std::string& sql) {
       throw platform::SqlError(StandinMessage(kOwnFunction + CallText(sql, t, i)));
 }
 
+void RefuseSequenceFunctionCalls(const std::string& sql) {
+  if (!HoldsNoCase(sql, kSequenceFunction)) return;
+  const TStatementReading reading = ReadStatement(sql);
+  const std::vector<Token>& t = reading.tokens;
+  if (IsWrittenStatement(t)) return;
+  const std::vector<bool> table = TableReferenceTokens(reading);
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (table[i] || !SequenceFunctionAt(t, i)) continue;
+    const std::string call = CallText(sql, t, i);
+    // A call of literals reads back as the reference the rewriting makes
+    // it of, its name however written.
+    const std::string asWritten = kSequenceFunction + call.substr(t[i].end - t[i].begin);
+    const std::string reference = WrittenSequenceValues(asWritten);
+    throw platform::SqlError(NoFunction(call, reference == asWritten ? kSequenceReference : reference));
+  }
+}
+
 void RefuseUnknownCalls(const std::string& text, const TStatementReading& reading, const TFunctionFound& found) {
   const std::vector<Token>& t = reading.tokens;
   if (IsWrittenStatement(t) || WritesCatalogue(reading)) return;
@@ -259,10 +299,8 @@ void RefuseUnknownCalls(const std::string& text, const TStatementReading& readin
       throw platform::SqlError(StandinMessage(kSyntaxErrorText + t[i].text));
     if (table[i] || !IsMarkAt(t, i + 1, '(') || ServerWordAt(t, i) || WithQueryAt(t, i) || Taken(t, i, found))
       continue;
-    std::string refusal = kNoFunctionText + CallWritten(text, t, i);
-    if (const char* form = ServerFormOf(t, i))
-      refusal.insert(refusal.find(": "), kFormHead + std::string(form) + kFormTail);
-    throw platform::SqlError(StandinMessage(refusal));
+    const char* form = ServerFormOf(t, i);
+    throw platform::SqlError(NoFunction(CallWritten(text, t, i), form ? form : ""));
   }
 }
 

@@ -29,6 +29,14 @@ using TFunctionFound = std::function<bool(const std::string& schema, const std::
 // the user wrote it) makes of one of the stand-in's own functions.
 void RefuseOwnCalls(const std::string& sql);
 
+// Throws the refusal of the first call the statement (as the user wrote
+// it) makes of the function the rewriting takes a sequence's value
+// through: a user writes "<sequence>.NEXTVAL", as the server reads it, and
+// the call is refused as a function the server does not have, naming it
+// and the reference to write. CREATE PROCEDURE, FUNCTION or TRIGGER and
+// CALL are kept as written (IsWrittenStatement).
+void RefuseSequenceFunctionCalls(const std::string& sql);
+
 // Throws the refusal of the first call the statement (its reading as the
 // rewriting leaves it) makes of a function neither the server's typed
 // functions nor `found` know, or of the first OVER or WINDOW. Row

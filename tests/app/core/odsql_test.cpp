@@ -806,10 +806,9 @@ TEST_F(StandinConnectionTest, AQueryOfAKeptShapeIsRefusedAsItself) {
     const char* sql;
     bool refused;
   } cases[] = {
-      {"SELECT NEXTVAL('S1', 'A') AS N FROM S1.T WHERE ID = 0", false},
-      {"SELECT NEXTVAL('S1', 'A') AS N FROM S1.T WHERE ID = 0", false},
-      {"SELECT NEXTVAL('S1', 'B') AS N FROM S1.T WHERE ID = 0", true},
       {"SELECT S1.A.NEXTVAL AS N FROM S1.T WHERE ID = 0", false},
+      {"SELECT S1.A.NEXTVAL AS N FROM S1.T WHERE ID = 0", false},
+      {"SELECT S1.B.NEXTVAL AS N FROM S1.T WHERE ID = 0", true},
       {"SELECT S1.B.NEXTVAL AS N FROM S1.T WHERE ID = 0", true},
       {"SELECT ID FROM S1.T WHERE ID = 1", false},
       {"SELECT ID FROM S1.T WHERE ID = 2", false},
@@ -820,7 +819,11 @@ TEST_F(StandinConnectionTest, AQueryOfAKeptShapeIsRefusedAsItself) {
     EXPECT_EQ(answer.error.find("S1.B") != std::string::npos, c.refused) << answer;
     EXPECT_EQ(answer, OpenForCursor(other, c.sql, true));
   }
-  // The grant taken back: a query of a shape kept before is refused.
+  // The grants taken back: a query of a shape kept before is refused.
+  exec.SetSQL("REVOKE SELECT ON SEQUENCE S1.A FROM OTHER");
+  exec.ExecSQL();
+  EXPECT_NE(OpenForCursor(other, "SELECT S1.A.NEXTVAL AS N FROM S1.T WHERE ID = 0", false).error.find("S1.A"),
+            std::string::npos);
   exec.SetSQL("REVOKE SELECT ON S1.T FROM OTHER");
   exec.ExecSQL();
   EXPECT_NE(OpenForCursor(other, "SELECT ID FROM S1.T WHERE ID = 3", false).error, "");
