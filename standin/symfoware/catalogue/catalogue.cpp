@@ -705,10 +705,10 @@ class ObjectDescriber {
     if (isView)
       Exec("INSERT INTO " + Qualified("RDBII_DESCRIPTION") + " VALUES (?, ?, ?, 'V', ?)",
            {dbCode_, schema_.code, code, viewQuery});
-    std::vector<std::vector<QVariant>> privileges;
-    for (const char* privilege : isView ? ViewPrivileges() : TablePrivileges())
-      privileges.push_back({owner_, owner_, dbCode_, schema_.code, code, kTableOrView, privilege, kGrantable});
-    InsertRows("RDBII_PRIVILEGES", privileges);
+    static const std::string kOfTable = OwnerPrivilegesSql(TablePrivileges());
+    static const std::string kOfView = OwnerPrivilegesSql(ViewPrivileges());
+    Exec(isView ? kOfView : kOfTable,
+         {owner_, dbCode_, schema_.code, code, QString::fromLatin1(kTableOrView), QString::fromLatin1(kGrantable)});
     DescribeColumns(code, table, isView ? Columns::OfView : Columns::OfTable);
     if (isView) DescribeUsage(code, table);
     return code;
@@ -804,7 +804,8 @@ class ObjectDescriber {
     Exec("INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
          {dbCode_, schema_.code, tableCode, constraint, QString::fromLatin1(type)});
     int position = 0;
-    for (const QString& column : columns) DescribeKeyColumn(tableCode, constraint, kKeyList, column, ++position);
+    for (const QString& column : columns)
+      DescribeKeyColumn(tableCode, constraint, kKeyList, ColumnCode(tableCode, column), ++position);
   }
 
   // The tables and views a view reads itself (not through another view):
@@ -901,26 +902,38 @@ class ObjectDescriber {
          {dbCode_, schema_.code, tableCode, code, index, owner_, now_});
     int position = 0;
     for (const TDescribedKey& key : keys) {
-      DescribeKeyColumn(tableCode, code, kIndexList, key.column, ++position);
-      // The column's code looked up in the same statement (an expression's
-      // is 0): after CREATE INDEX SQLite prepares again each statement run.
+      // Looked up once, in a statement of its own, for both rows: after
+      // CREATE INDEX SQLite prepares again each statement run, and plain
+      // INSERTs and a lookup cost it less than INSERTs that look it up.
+      // An expression's code is 0.
       const bool column = key.expression.isEmpty();
-      Exec("INSERT INTO " + Qualified("RDBII_INDEX_KEY") + " SELECT ?, ?, ?, ?, ?, IFNULL((SELECT COLUMN_CODE FROM " +
-               Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?), 0), ?, ?",
-           {dbCode_, schema_.code, tableCode, code, position, tableCode, column ? QVariant(key.column) : QVariant(),
+      const long long columnCode = column ? ColumnCode(tableCode, key.column) : 0;
+      DescribeKeyColumn(tableCode, code, kIndexList, columnCode, ++position);
+      Exec("INSERT INTO " + Qualified("RDBII_INDEX_KEY") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+           {dbCode_, schema_.code, tableCode, code, position, columnCode,
             column ? QVariant() : QVariant(key.expression),
             QString::fromLatin1(key.descending ? kDescending : kAscending)});
     }
   }
 
-  // A column of a key or index at `position` of its list; one the
-  // catalogue does not list has code 0.
-  void DescribeKeyColumn(long long tableCode, long long objectCode, const char* list, const QString& column,
+  // A column of a key or index at `position` of its list, by its code
+  // (ColumnCode's: 0 for one the catalogue does not list).
+  void DescribeKeyColumn(long long tableCode, long long objectCode, const char* list, long long columnCode,
                          int position) {
-    Exec("INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " SELECT ?, ?, ?, IFNULL((SELECT COLUMN_CODE FROM " +
-             Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?), 0), ?, ?, ?, ?",
-         {dbCode_, schema_.code, tableCode, tableCode, column, schema_.code, objectCode, QString::fromLatin1(list),
-          position});
+    Exec("INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+         {dbCode_, schema_.code, tableCode, columnCode, schema_.code, objectCode, QString::fromLatin1(list), position});
+  }
+
+  // The rows of the privileges an owner holds on a new table or view, in
+  // one statement whose values are bound once, not once a row: the owner,
+  // the database, schema and object codes, the object type and the
+  // grantable mark.
+  static std::string OwnerPrivilegesSql(const std::vector<const char*>& privileges) {
+    std::string sql =
+        "INSERT INTO " + Qualified("RDBII_PRIVILEGES") + " SELECT ?1, ?1, ?2, ?3, ?4, ?5, column1, ?6 FROM (VALUES ";
+    for (const char* privilege : privileges)
+      sql += (privilege == privileges.front() ? "(" : ", (") + TextLiteral(privilege) + ')';
+    return sql + ')';
   }
 
   // The privileges an owner holds on a new table or view.
