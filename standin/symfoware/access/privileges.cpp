@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include "platform/sqlbackend.h"
@@ -219,6 +220,7 @@ TPrivileges::~TPrivileges() {
     registry.sessions.erase(handle_);
   }
   sqlite3_finalize(watch_);
+  sqlite3_finalize(crossText_);
   if (db_.isOpen()) sqlite3_set_authorizer(handle_, nullptr, nullptr);
 }
 
@@ -363,12 +365,24 @@ void TPrivileges::Changed(const std::vector<QString>& words) {
     viewNames_.insert(view);
     const TOwnStatements own(*this);
     // On SQLite's own interface: Qt's costs several times SQLite's work here.
-    SqliteStatement cross(handle_, std::string("SELECT VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable +
-                                       " WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2");
-    if (!cross.Ok()) throw platform::SqlError(cross.Error());
-    cross.Bind(1, schema);
-    cross.Bind(2, view);
-    if (cross.Next()) AddCrossReads(schema, view, cross.Text(0));
+    const std::string sql = std::string("SELECT VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable +
+                            " WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2";
+    if (!crossText_ &&
+        sqlite3_prepare_v3(handle_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &crossText_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(crossText_);
+      crossText_ = nullptr;
+      throw platform::SqlError(sqlite3_errmsg(handle_));
+    }
+    const auto reset = qScopeGuard([this] { sqlite3_reset(crossText_); });
+    sqlite3_bind_text(crossText_, 1, schema.c_str(), static_cast<int>(schema.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(crossText_, 2, view.c_str(), static_cast<int>(view.size()), SQLITE_TRANSIENT);
+    const int stepped = sqlite3_step(crossText_);
+    if (stepped == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(crossText_, 0));
+      AddCrossReads(schema, view, text ? text : "");
+    } else if (stepped != SQLITE_DONE) {
+      throw platform::SqlError(sqlite3_errmsg(handle_));
+    }
     return;
   }
   // An index is granted nothing, and no view reads it.

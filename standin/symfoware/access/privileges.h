@@ -158,6 +158,9 @@ class TPrivileges {
   int ownDepth_ = 0;
   // Prepared once the authorizer is set (Install).
   sqlite3_stmt* watch_ = nullptr;
+  // The TEMP text of a view of other schemas, kept for the views a script
+  // makes one after another.
+  sqlite3_stmt* crossText_ = nullptr;
   // The watch is being compiled again to learn whether this authorizer is
   // still SQLite's, and whether SQLite asked it.
   bool watching_ = false;

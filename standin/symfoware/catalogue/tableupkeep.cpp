@@ -258,7 +258,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view, const s
   const std::optional<std::string> temp =
       made && !made->object.schema.empty() && made->object.schema != kCatalogueSchema
           ? TempViewSql(SqliteHandle(db_), sql, made->object.schema, made->object.name,
-                        TempViews(SqliteHandle(db_)))
+                        tempViews_.Read(true))
           : std::nullopt;
   if (!temp) {
     create(sql);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/catalogue/crossview.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/catalogue/storage.h"
 
@@ -338,6 +339,9 @@ class CatalogueUpkeep {
   // drops or indexes one object after another with the same few
   // statements, which a user table's DROP leaves prepared.
   TDescribeStatements dropping_{db_};
+  // The TEMP views, read anew for each view made (a script makes one after
+  // another) by a statement kept for it.
+  TTempViewList tempViews_{SqliteHandle(db_)};
 };
 
 }  // namespace symfoware
