@@ -163,6 +163,21 @@ TEST_F(UpkeepTest, DescribesWhatIsCreatedAndForgetsWhatIsDropped) {
   EXPECT_EQ(CatalogueObjects(*session_), before);
 }
 
+// A table or view made gives its owner each privilege on it, grantable,
+// in rows of its database, schema and code.
+TEST_F(UpkeepTest, ATableOrViewMadeGivesItsOwnerEachPrivilegeOnItGrantable) {
+  RunDdl(*session_, "CREATE TABLE S1.OWNED (K INTEGER)");
+  RunDdl(*session_, "CREATE VIEW S1.OWNED_VIEW AS SELECT K FROM S1.OWNED");
+  EXPECT_EQ(DirectQuery(*session_,
+                        "SELECT T.TABLE_NAME, P.GRANTOR, P.GRANTEE, P.OBJECT_TYPE, GROUP_CONCAT(P.PRIVILEGE_TYPE, ','), "
+                        "P.IS_GRANTABLE, MIN(P.DB_CODE = T.DB_CODE AND P.SCHEMA_CODE = T.SCHEMA_CODE) FROM "
+                        "RDBII_SYSTEM.RDBII_TABLE T JOIN (SELECT * FROM RDBII_SYSTEM.RDBII_PRIVILEGES ORDER BY "
+                        "PRIVILEGE_TYPE) P ON P.TABLE_CODE = T.TABLE_CODE WHERE T.TABLE_NAME LIKE 'OWNED%' "
+                        "GROUP BY 1, 2, 3, 4, 6 ORDER BY 1"),
+            (Rows{{"OWNED", "ADMIN", "ADMIN", "TV", "ALTER,DELETE,DROP,INDEX,INSERT,SELECT,TRIGGER,UPDATE", "YES", "1"},
+                  {"OWNED_VIEW", "ADMIN", "ADMIN", "TV", "DELETE,INSERT,SELECT,UPDATE", "YES", "1"}}));
+}
+
 // A user's table may bear the name of one of SQLite's own table-valued
 // functions that the catalogue reads a made object through: what is
 // described after it is described as ever.
