@@ -7,6 +7,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/reading/reading.h"
 
 namespace {
 
@@ -15,12 +16,48 @@ struct RewriteCase {
   const char* expected;
 };
 
+// The reading of `text` from the tokens the rewrite told is the reading
+// of the text cut afresh: its tokens, kind, tables and numbers alike.
+void ExpectReadAsCutAfresh(const std::string& text, const std::vector<symfoware::Token>& told) {
+  const symfoware::TStatementReading fresh = symfoware::ReadStatement(text);
+  const symfoware::TStatementReading handed = symfoware::ReadStatement(text, told);
+  ASSERT_EQ(handed.tokens.size(), fresh.tokens.size()) << text;
+  for (size_t i = 0; i < fresh.tokens.size(); ++i) {
+    const symfoware::Token& a = handed.tokens[i];
+    const symfoware::Token& b = fresh.tokens[i];
+    EXPECT_TRUE(a.kind == b.kind && a.text == b.text && a.begin == b.begin && a.end == b.end)
+        << text << ": token " << i << " '" << a.text << "' [" << a.begin << ", " << a.end << ") against '" << b.text
+        << "' [" << b.begin << ", " << b.end << ")";
+  }
+  EXPECT_EQ(handed.kind, fresh.kind) << text;
+  EXPECT_EQ(handed.start, fresh.start) << text;
+  EXPECT_EQ(handed.commented, fresh.commented) << text;
+  ASSERT_EQ(handed.tables.size(), fresh.tables.size()) << text;
+  for (size_t i = 0; i < fresh.tables.size(); ++i) {
+    EXPECT_EQ(handed.tables[i].name.schema, fresh.tables[i].name.schema) << text;
+    EXPECT_EQ(handed.tables[i].name.name, fresh.tables[i].name.name) << text;
+    EXPECT_EQ(handed.tables[i].begin, fresh.tables[i].begin) << text;
+  }
+  ASSERT_EQ(handed.numbers.size(), fresh.numbers.size()) << text;
+  for (size_t i = 0; i < fresh.numbers.size(); ++i) {
+    EXPECT_EQ(handed.numbers[i].begin, fresh.numbers[i].begin) << text;
+    EXPECT_EQ(handed.numbers[i].end, fresh.numbers[i].end) << text;
+    EXPECT_EQ(handed.numbers[i].negative, fresh.numbers[i].negative) << text;
+  }
+}
+
 // The statement rewritten, alike whether the rewriter cuts it into tokens
-// or is given them cut already, as a statement's first run gives them.
-std::string Rewritten(const std::string& sql) {
+// or is given them cut already, as a statement's first run gives them;
+// the tokens it tells of its text, when it tells them, read as the text
+// cut afresh. Whether it told them into `told`.
+std::string Rewritten(const std::string& sql, bool* told = nullptr) {
   const std::string cut = symfoware::RewriteStatement(sql);
   const std::vector<symfoware::TTokenPlace> places = symfoware::TokenPlaces(sql);
   EXPECT_EQ(symfoware::RewriteStatement(sql, &places), cut) << sql;
+  const symfoware::TRewrittenStatement withTokens = symfoware::RewriteStatementWithTokens(sql, &places);
+  EXPECT_EQ(withTokens.text, cut) << sql;
+  if (withTokens.tokens) ExpectReadAsCutAfresh(withTokens.text, *withTokens.tokens);
+  if (told) *told = withTokens.tokens.has_value();
   return cut;
 }
 
@@ -159,6 +196,44 @@ TEST(RewriteStatement, AStatementCutAlreadyIsRewrittenAsWhenCutByTheRewriter) {
            "UPDATE T SET A = TRIM(BOTH 'x' FROM B), C = SUBSTRING(D FROM 2 FOR 3) WHERE POSITION('a' IN E) > 0",
        })
     Rewritten(sql);
+}
+
+// A script written by hand: comments, quoted names, national and typed
+// literals, markers, names past ASCII, options. Where the rewrite tells
+// the tokens of what it wrote, the reading from them is that of the text
+// cut afresh; it tells them where no rule wrote more than blanks.
+TEST(RewriteStatement, TokensToldAsWrittenReadAsTheTextCutAfresh) {
+  const struct {
+    const char* sql;
+    bool told;
+  } cases[] = {
+      {"insert into b.items (id, day, name) values (1, date '2024-01-02', 'own 1')", true},
+      {"INSERT  INTO B.ITEMS(ID,DAY)VALUES(1,DATE/* d */'2024-01-02')", true},
+      {"-- head\nINSERT INTO \"b\"\"c\".T (\"x y\", a) VALUES (N'n''x', -1.5E3) -- tail", true},
+      {"SELECT 'a'N'b', \"a\"N'b', (N'x') FROM T", true},
+      {"SELECT A FROM T WITH OPTION LOCK_MODE(NO LOCK)", true},
+      {"SELECT 'a'WITH OPTION LOCK_MODE(NO LOCK)'b'", true},
+      {"SELECT A FROM T WITH OPTION LIMIT(10)", false},
+      {"SELECT :A, ':B', ? FROM T WHERE C = :A -- :D", false},
+      {"UPDATE T SET A = ?, B = - -2, C = .5 WHERE D = 'x' AND E = 1e", true},
+      // a typed literal the stand-in computes is written as a call
+      {"UPDATE T SET A = 1 WHERE E = TIMESTAMP '2024-01-01 10:00:00'", false},
+      {"SELECT 名前, \"列\" FROM 表 WHERE 名前 = '値'", true},
+      // a name past ASCII that folds to other bytes, and one to ASCII
+      {"select äb, \u017Fx from t", false},
+      {"SELECT S.Q.NEXTVAL, INTERVAL '1' DAY FROM T", false},
+      {"INSERT INTO T (A) VALUES (Q.NEXTVAL)", false},
+      {"DELETE FROM T WHERE A IN (SELECT B FROM U WHERE C > ALL (SELECT D FROM V))", false},
+      {"SELECT TRIM(BOTH 'x' FROM B) FROM T", false},
+      {"/* a */SELECT/**/A/* b *//* c */FROM T--", true},
+      {"  SELECT A FROM T /* open", true},
+      {"SELECT '\x82\xa0', A FROM T", true},
+  };
+  for (const auto& c : cases) {
+    bool told = false;
+    Rewritten(c.sql, &told);
+    EXPECT_EQ(told, c.told) << c.sql;
+  }
 }
 
 // A column's default taking a sequence's value: bare, it is put in the

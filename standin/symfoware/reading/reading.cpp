@@ -244,16 +244,32 @@ bool IsWrittenStatement(const std::vector<Token>& t) {
          (t.size() > 1 && IsWordToken(t[0], {"CREATE"}) && IsWordToken(t[1], {"PROCEDURE", "FUNCTION", "TRIGGER"}));
 }
 
-TStatementReading ReadStatement(const std::string& sql) {
+namespace {
+
+TStatementReading Started(const std::string& sql) {
   TStatementReading reading;
   reading.start = StatementStart(sql);
   const size_t firstBlank = sql.find_first_not_of(" \t\r\n");
   reading.commented = firstBlank != std::string::npos && firstBlank < reading.start;
+  return reading;
+}
+
+}  // namespace
+
+TStatementReading ReadStatement(const std::string& sql) {
+  TStatementReading reading = Started(sql);
   try {
     reading.tokens = Tokens(sql);
   } catch (const platform::SqlError&) {
     return reading;  // an open quote: SQLite refuses the text as it is
   }
+  TReader(sql, reading).Read();
+  return reading;
+}
+
+TStatementReading ReadStatement(const std::string& sql, std::vector<Token> tokens) {
+  TStatementReading reading = Started(sql);
+  reading.tokens = std::move(tokens);
   TReader(sql, reading).Read();
   return reading;
 }

@@ -69,6 +69,8 @@ struct TStatementReading {
 };
 
 TStatementReading ReadStatement(const std::string& sql);
+// The same for `sql` cut into `tokens` already, as Tokens cuts it.
+TStatementReading ReadStatement(const std::string& sql, std::vector<Token> tokens);
 
 // Where the number literal whose digits (or point) start at `at` ends, as
 // SQLite reads one: digits, a point, digits, an exponent with its sign.

@@ -184,7 +184,7 @@ std::string ReferenceName(const std::string& name) {
 class Rewriter {
  public:
   Rewriter(std::string_view sql, const std::vector<TTokenPlace>* places)
-      : tokens_(places ? Tokenize(sql, *places) : Tokenize(sql)), sourceSize_(sql.size()) {
+      : tokens_(places ? Tokenize(sql, *places) : Tokenize(sql)), places_(places != nullptr), sourceSize_(sql.size()) {
     computes_ = ComputesRows();
     rowStatement_ = FirstWordIs({"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"});
   }
@@ -192,6 +192,18 @@ class Rewriter {
   // Whether the statement's values are computed by the run the stand-in
   // prepares (ComputesRows).
   bool Computes() const { return computes_; }
+
+  // Run also tells the tokens of what it writes as Tokens gives them, where
+  // it can: given the statement's token places, while no rule writes more
+  // than blanks and no word's fold changes a byte past ASCII.
+  void MakeTokens() {
+    making_ = places_;
+    made_.reserve(tokens_.size());
+  }
+  std::optional<std::vector<Token>> MadeTokens() {
+    if (!making_) return std::nullopt;
+    return std::move(made_);
+  }
 
   std::string Run() {
     out_.reserve(sourceSize_);
@@ -202,26 +214,28 @@ class Rewriter {
       // word, a quoted name or a mark.
       if (const TokenKind kind = tokens_[i].kind;
           kind == TokenKind::Blank || kind == TokenKind::Comment || kind == TokenKind::Literal) {
-        out_ += tokens_[i++].text;
+        if (kind == TokenKind::Literal)
+          Copy(tokens_[i]);
+        else
+          out_ += tokens_[i].text;
+        ++i;
         continue;
       }
       // Nor at a mark but "=" and "(": it is written as it stands.
       if (const RewriteToken& token = tokens_[i];
           token.kind == TokenKind::Other && token.text[0] != '=' && token.text[0] != '(') {
         if (IsOther(token, ')') && depth > 0) --depth;
-        out_ += token.text;
+        Copy(token);
         ++i;
         continue;
       }
       // A word or quoted name no rule starts at is written as it reads.
       if (!MayStartRule(i)) {
-        if (tokens_[i].kind == TokenKind::Word)
-          AppendFolded(tokens_[i].text);
-        else
-          out_ += tokens_[i].text;
-        ++i;
+        Copy(tokens_[i++]);
         continue;
       }
+      const size_t ruleAt = out_.size();
+      bool ruled = true;
       if (size_t end = Nextval(i); end != i) {
         i = end;
       } else if (end = CheckCondition(i); end != i) {
@@ -250,16 +264,13 @@ class Rewriter {
         // OFFSET with it) is a word the server does not know there.
         throw platform::SqlError(StandinMessage(kSyntaxErrorText + FoldName(std::string(tokens_[i].text))));
       } else {
+        ruled = false;
         if (IsOther(tokens_[i], '(')) ++depth;
         if (IsOther(tokens_[i], ')') && depth > 0) --depth;
-        // The server reads an unquoted name in upper case; SQLite would
-        // keep it as written.
-        if (tokens_[i].kind == TokenKind::Word)
-          AppendFolded(tokens_[i].text);
-        else
-          out_ += tokens_[i].text;
-        ++i;
+        Copy(tokens_[i++]);
       }
+      // A rule's own text is cut afresh.
+      if (ruled && making_ && out_.find_first_not_of(' ', ruleAt) != std::string::npos) making_ = false;
     }
     return std::move(out_);
   }
@@ -282,10 +293,40 @@ class Rewriter {
                        [&](const char* word) { return word[0] == first && IsWord(token, word); });
   }
 
+  // A token written as it reads, with the token it is of the text written.
+  // The server reads an unquoted name in upper case; SQLite would keep it
+  // as written.
+  void Copy(const RewriteToken& token) {
+    const size_t at = out_.size();
+    if (token.kind == TokenKind::Word)
+      AppendFolded(token.text);
+    else
+      out_ += token.text;
+    if (!making_) return;
+    Token& made = made_.emplace_back();
+    made.kind = token.kind == TokenKind::QuotedName ? Token::Quoted
+                : token.kind == TokenKind::Other   ? Token::Punct
+                                                   : Token::Word;
+    made.begin = at;
+    made.end = out_.size();
+    if (made.kind != Token::Quoted) {
+      made.text.assign(out_, at, made.end - at);
+      return;
+    }
+    // A quoted name is its text between the quotes, a doubled one made one.
+    for (size_t j = at + 1; j + 1 < made.end; ++j) {
+      made.text += out_[j];
+      if (out_[j] == '"') ++j;
+    }
+  }
+
   // A word as the server reads it (FoldName), an ASCII one in place.
   void AppendFolded(std::string_view word) {
     if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= kFirstNonAsciiByte; })) {
-      out_ += FoldName(std::string(word));
+      const std::string folded = FoldName(std::string(word));
+      // Bytes another locale may cut otherwise: the text is cut afresh.
+      if (folded != word) making_ = false;
+      out_ += folded;
       return;
     }
     const size_t at = out_.size();
@@ -901,8 +942,11 @@ class Rewriter {
   }
 
   std::vector<RewriteToken> tokens_;
+  bool places_;  // tokens_ are of the statement's token places
   size_t sourceSize_;
   std::string out_;
+  bool making_ = false;
+  std::vector<Token> made_;
   bool computes_ = false;
   // A row statement, where "<sequence>.NEXTVAL" names a sequence of the
   // user's schema; a definition keeps it, to be refused as a default.
@@ -948,14 +992,33 @@ std::string WrittenSequenceValues(const std::string& stored) {
   return written;
 }
 
-std::string RewriteStatement(const std::string& sql, const std::vector<TTokenPlace>* places) {
+namespace {
+
+TRewrittenStatement Rewritten(const std::string& sql, const std::vector<TTokenPlace>* places, bool withTokens) {
   const std::string marked = platform::ConvertMarkers(sql).text;
   // The places are those of the text as given: of no use once a marker changed it.
   Rewriter rewriter(marked, places && marked == sql ? places : nullptr);
-  std::string text = rewriter.Run();
+  if (withTokens) rewriter.MakeTokens();
+  TRewrittenStatement rewritten{rewriter.Run(), rewriter.MadeTokens()};
   // Where SQLite alone computes, the stand-in types no comparison: SQLite
   // refuses the quantifier there.
-  return rewriter.Computes() ? WithQuantifiedComparisons(text) : text;
+  if (!rewriter.Computes()) return rewritten;
+  std::string text = WithQuantifiedComparisons(rewritten.text);
+  if (text != rewritten.text) {
+    rewritten.text = std::move(text);
+    rewritten.tokens.reset();
+  }
+  return rewritten;
+}
+
+}  // namespace
+
+std::string RewriteStatement(const std::string& sql, const std::vector<TTokenPlace>* places) {
+  return Rewritten(sql, places, false).text;
+}
+
+TRewrittenStatement RewriteStatementWithTokens(const std::string& sql, const std::vector<TTokenPlace>* places) {
+  return Rewritten(sql, places, true);
 }
 
 }  // namespace symfoware

@@ -3,6 +3,7 @@
 // unchanged.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ namespace symfoware {
 //   runs (quantified.h).
 // `places`, when given, are the statement's tokens cut already (TokenPlaces).
 std::string RewriteStatement(const std::string& sql, const std::vector<TTokenPlace>* places = nullptr);
+
+// The rewritten text and, where the rewrite tells them as it writes (given
+// `places`, and no rule writing more than blanks), its tokens as Tokens
+// cuts the text: a reading need not cut it again.
+struct TRewrittenStatement {
+  std::string text;
+  std::optional<std::vector<Token>> tokens;
+};
+TRewrittenStatement RewriteStatementWithTokens(const std::string& sql, const std::vector<TTokenPlace>* places);
 
 // A text SQLite keeps from a rewritten statement (a column's default) with
 // each NEXTVAL('<schema>', '<sequence>') the rewriter wrote read back as the

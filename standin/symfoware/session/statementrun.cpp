@@ -166,8 +166,11 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
                            const std::vector<TTokenPlace>* places) {
   RefuseSeveralStatements(sql);
   RefuseSequenceFunctionCalls(sql);
-  std::string rewritten = WithoutTrailingComments(RewriteStatement(sql, places));
-  TStatementReading reading = ReadStatement(rewritten);
+  TRewrittenStatement rewrite = RewriteStatementWithTokens(sql, places);
+  // Comments after the last word hold no token.
+  std::string rewritten = WithoutTrailingComments(std::move(rewrite.text));
+  TStatementReading reading =
+      rewrite.tokens ? ReadStatement(rewritten, *std::move(rewrite.tokens)) : ReadStatement(rewritten);
   if (std::optional<std::string> defaulted = WithSequenceDefaults(passes.db, passes.names, rewritten, reading)) {
     rewritten = *std::move(defaulted);
     reading = ReadStatement(rewritten);
