@@ -47,6 +47,7 @@ TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatemen
     long long place;
   };
   std::vector<TFound> found;
+  found.reserve(written.named.size() + (written.rows.empty() ? 0 : written.rows.front().size()));
   const auto add = [&](const TValueTokens& value, const std::string& column, size_t place) {
     if (const std::optional<size_t> literal = LoneLiteral(t, value)) {
       found.push_back({*literal, *literal, nullptr, column, static_cast<long long>(place)});
@@ -74,6 +75,7 @@ TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatemen
           add(row[i], {}, i + 1);
       }
   if (found.empty()) return assigned;
+  assigned.reserve(found.size());
   const TQualifiedName& name = written.table->name;
   // Read where the catalogue is read: a transaction that has written rows
   // holds nothing of it for a statement new to it.

@@ -623,7 +623,7 @@ std::optional<std::string> OrderedInsert(const std::string& text, std::vector<si
   keys.reserve(written.size());
   for (const std::string_view name : written) {
     std::string key = *ColumnName(name);
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : key) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     keys.push_back(std::move(key));
   }
   order.resize(written.size());

@@ -247,11 +247,18 @@ bool WritesCatalogue(const TStatementReading& reading) {
   return writes && !reading.tables.empty() && reading.tables.front().name.schema == kCatalogueSchema;
 }
 
-// Whether `text` holds `part` (upper-case), letters of any case.
+// Whether `text` holds `part` (upper-case), letters of any case: each place
+// of its last byte, in either case, found by a search of the text a run of
+// bytes at a time, is looked at alone.
 bool HoldsNoCase(std::string_view text, std::string_view part) {
-  const char first[] = {part[0], static_cast<char>(part[0] - 'A' + 'a'), '\0'};
-  for (size_t at = text.find_first_of(first); at != std::string_view::npos; at = text.find_first_of(first, at + 1))
-    if (platform::SameSqlWord(text.substr(at, part.size()), part)) return true;
+  const size_t before = part.size() - 1;
+  const char last = part.back();
+  const char lower = last >= 'A' && last <= 'Z' ? static_cast<char>(last - 'A' + 'a') : last;
+  for (const char c : {last, lower}) {
+    for (size_t at = text.find(c, before); at != std::string_view::npos; at = text.find(c, at + 1))
+      if (platform::SameSqlWord(text.substr(at - before, part.size()), part)) return true;
+    if (lower == last) break;
+  }
   return false;
 }
 
