@@ -4,12 +4,15 @@
 // row is refused for it.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "odbc_fixture.h"
 #include "statements_fixture.h"
+#include "standin/symfoware/session/standin.h"
 #include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/values/typing.h"
 
@@ -168,6 +171,116 @@ TEST_F(AssignTyping, ARefusedAssignmentWritesNothing) {
         EXPECT_EQ(Row(), (Rows{{std::to_string(2 + bumped) + ".5", "3", "2024-02-01", "2024-02-02", "2024-01-31", "10:20:30", "2024-01-31 10:20:30",
                                 "3 00:00:00", "1-02"}}));
       }
+}
+
+}  // namespace standin_assigntyping
+
+namespace standin_assigntyping {
+
+// Users' functions answer in the types they return; the stand-in answers
+// for them what the test supplies.
+class FunctionTyping : public AssignTyping {
+ protected:
+  void SetUp() override {
+    AssignTyping::SetUp();
+    symfoware::ClearRoutineAnswers();
+    for (const char* sql : {"INSERT INTO SALES.TA (K, IV, YM) VALUES (2, INTERVAL '4' DAY, INTERVAL '2' YEAR)",
+                            "INSERT INTO SALES.TA (K, IV, YM) VALUES (3, INTERVAL '100' DAY(3), INTERVAL '1' MONTH)"})
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  }
+  void TearDown() override { symfoware::ClearRoutineAnswers(); }
+
+  // The function of that name returning `returns`, made the first time,
+  // answering `answer`.
+  void Function(const std::string& name, const std::string& returns, const std::string& answer) {
+    if (made_.insert(name).second) {
+      ASSERT_EQ(RunFailure(*session_, "CREATE FUNCTION SALES." + name + "(IN INT) RETURNS " + returns +
+                                          " LANGUAGE C NAME 'f' LIBRARY '/l.so'"),
+                "");
+    }
+    symfoware::SetRoutineAnswer("SALES", name, {{answer}, {}});
+  }
+
+  // A query's refusal, "" when it runs (its rows then in `rows`).
+  std::string QueryFailure(const std::string& sql, Rows* rows = nullptr) {
+    try {
+      const Rows read = testing_odbc::RewrittenQuery(*session_, sql);
+      if (rows) *rows = read;
+    } catch (const platform::SqlError& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  std::set<std::string> made_;
+};
+
+struct TAnswerCase {
+  const char* returns;
+  const char* answer;
+  const char* sql;       // SALES.F the function
+  Rows rows;             // when answered
+  const char* refused{}; // else: the answer its refusal names
+};
+
+// A function returning an interval answers an interval of its fields, kept
+// as its column keeps one: compared, ordered and computed with by value;
+// an answer that is no interval of its class is refused.
+TEST_F(FunctionTyping, AnIntervalFunctionAnswersAnIntervalOfItsFields) {
+  const std::string notOfType = "JYP9059E スタンドインに用意された応答が関数の戻り値の型の値ではありません: SALES.";
+  const TAnswerCase cases[] = {
+      {"INTERVAL DAY(3)", "5", "SELECT SALES.F(K) FROM SALES.TA WHERE K = 1", {{"5 00:00:00"}}},
+      {"INTERVAL DAY(3)", "5 00:00:00", "SELECT SALES.F(K) FROM SALES.TA WHERE K = 1", {{"5 00:00:00"}}},
+      {"INTERVAL DAY(3)", "-12", "SELECT SALES.F(K) FROM SALES.TA WHERE K = 1", {{"-12 00:00:00"}}},
+      {"INTERVAL DAY(3)", "5", "SELECT K FROM SALES.TA WHERE SALES.F(K) = INTERVAL '120' HOUR(3) ORDER BY K",
+       {{"1"}, {"2"}, {"3"}}},
+      {"INTERVAL DAY(3)", "5", "SELECT K FROM SALES.TA WHERE IV > SALES.F(K) ORDER BY K", {{"3"}}},
+      {"INTERVAL DAY(3)", "5", "SELECT K FROM SALES.TA ORDER BY CASE WHEN K = 1 THEN SALES.F(K) ELSE IV END",
+       {{"2"}, {"1"}, {"3"}}},
+      {"INTERVAL DAY(3)", "5", "SELECT MAX(CASE WHEN K = 1 THEN SALES.F(K) ELSE IV END) FROM SALES.TA",
+       {{"100 00:00:00"}}},
+      {"INTERVAL DAY(3)", "5", "SELECT D + SALES.F(K), SALES.F(K) * 2 FROM SALES.TA WHERE K = 1",
+       {{"2024-02-05", "10 00:00:00"}}},
+      {"INTERVAL HOUR TO MINUTE", "1:30", "SELECT SALES.F(K) FROM SALES.TA WHERE K = 1", {{"0 01:30:00"}}},
+      {"INTERVAL YEAR TO MONTH", "1-2", "SELECT K FROM SALES.TA WHERE YM = SALES.F(K)", {{"1"}}},
+      {"INTERVAL YEAR TO MONTH", "1-2", "SELECT K FROM SALES.TA WHERE YM < SALES.F(K) ORDER BY K", {{"3"}}},
+      // No interval of its class.
+      {"INTERVAL DAY(3)", "five", "SELECT SALES.F(K) FROM SALES.TA", {}, "five"},
+      {"INTERVAL DAY(3)", "1-2", "SELECT SALES.F(K) FROM SALES.TA", {}, "1-2"},
+      {"INTERVAL YEAR TO MONTH", "5 00:00:00", "SELECT SALES.F(K) FROM SALES.TA", {}, "5 00:00:00"},
+      {"INTERVAL DAY(3)", "2024-01-31", "SELECT K FROM SALES.TA WHERE SALES.F(K) > IV", {}, "2024-01-31"},
+  };
+  std::map<std::string, std::string> named;  // a function for each type returned
+  for (const TAnswerCase& c : cases) {
+    SCOPED_TRACE(std::string(c.returns) + " answering " + c.answer + ": " + c.sql);
+    const std::string& function = named.emplace(c.returns, "F" + std::to_string(named.size() + 1)).first->second;
+    Function(function, c.returns, c.answer);
+    std::string sql = c.sql;
+    const std::string call = "SALES.F(";
+    for (size_t at = sql.find(call); at != std::string::npos; at = sql.find(call, at + call.size()))
+      sql.replace(at, call.size(), "SALES." + function + "(");
+    Rows rows;
+    const std::string failure = QueryFailure(sql, &rows);
+    if (!c.refused) {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(rows, c.rows);
+    } else {
+      EXPECT_TRUE(failure.ends_with(notOfType + function + ": " + c.refused)) << failure;
+    }
+  }
+  // Fields no interval has are no type to return.
+  EXPECT_NE(RunFailure(*session_, "CREATE FUNCTION SALES.FX(IN INT) RETURNS INTERVAL DAY TO YEAR LANGUAGE C NAME 'f' "
+                                  "LIBRARY '/l.so'"),
+            "");
+  // Past the leading precision, as its column refuses it.
+  Function("FP", "INTERVAL DAY(2)", "100");
+  const std::string failure = QueryFailure("SELECT SALES.FP(K) FROM SALES.TA");
+  EXPECT_TRUE(failure.ends_with(std::string(symfoware::kOutOfRangeValue) + "SALES.FP: 100")) << failure;
+  // A function dropped takes its fields along.
+  const std::string held = "SELECT COUNT(*) FROM RDBII_SYSTEM.STANDIN_PROC_INTERVAL";
+  EXPECT_EQ(testing_odbc::DirectQuery(*session_, held), Rows{{std::to_string(made_.size())}});
+  for (const std::string& function : made_) ASSERT_EQ(RunFailure(*session_, "DROP FUNCTION SALES." + function), "");
+  EXPECT_EQ(testing_odbc::DirectQuery(*session_, held), Rows{{"0"}});
 }
 
 }  // namespace standin_assigntyping

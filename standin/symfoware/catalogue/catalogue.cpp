@@ -187,6 +187,7 @@ const char* const kCatalogueDdl[] = {
     // code, so that a DROP compiles only the views that read what goes. A
     // NULL code: a view whose reads are not known, compiled by every DROP.
     "CREATE TABLE STANDIN_VIEW_READ (VIEW_CODE INTEGER, TABLE_CODE INTEGER)",
+    "CREATE TABLE STANDIN_PROC_INTERVAL (PROCEDURE_CODE INTEGER, ORDINAL_POSITION INTEGER, QUALIFIER INTEGER)",
     // The CHECKs ALTER TABLE added, which each session's triggers keep, with
     // each condition as the stand-in runs it: the catalogue keeps it as
     // written, and no text of the catalogue is run.
@@ -270,6 +271,7 @@ const TCatalogueKey kCatalogueKeys[] = {
     {"STANDIN_TABLE_USAGE_TABLE", "RDBII_TABLE_USAGE", "TABLE_CODE"},
     {"STANDIN_VIEW_READ_VIEW", "STANDIN_VIEW_READ", "VIEW_CODE"},
     {"STANDIN_VIEW_READ_TABLE", "STANDIN_VIEW_READ", "TABLE_CODE"},
+    {"STANDIN_PROC_INTERVAL_CODE", "STANDIN_PROC_INTERVAL", "PROCEDURE_CODE"},
     {"STANDIN_PRIVILEGES_CODE", "RDBII_PRIVILEGES", "TABLE_CODE"},
     {"STANDIN_PRIVILEGES_GRANTEE", "RDBII_PRIVILEGES", "GRANTEE"},
     {"STANDIN_ROLE_PRIV_CODE", "RDBII_ROLE_PRIV", "OBJECT_CODE"},

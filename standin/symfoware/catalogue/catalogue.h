@@ -27,6 +27,10 @@ namespace symfoware {
 // RDBII_TABLE_USAGE, by code (VIEW_CODE, TABLE_CODE; a NULL TABLE_CODE: not
 // known).
 inline constexpr char kViewReadTable[] = "STANDIN_VIEW_READ";
+// The fields of a routine's interval parameters and result, which
+// RDBII_PROC_COL does not keep (PROCEDURE_CODE, ORDINAL_POSITION, QUALIFIER:
+// intervals.h's code, as RDBII_COLUMN.NUMERIC_RADIX keeps a column's).
+inline constexpr char kRoutineIntervalTable[] = "STANDIN_PROC_INTERVAL";
 
 // A catalogue object named with its schema ("RDBII_SYSTEM.RDBII_TABLE").
 std::string Qualified(const std::string& table);

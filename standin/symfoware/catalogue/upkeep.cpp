@@ -120,7 +120,8 @@ const std::vector<CodeColumn> kTableRows{
 const std::vector<CodeColumn> kRoutineRows{
     {"RDBII_PROC", "PROCEDURE_CODE"},    {"RDBII_PROC_EX", "PROCEDURE_CODE"},  {"RDBII_PROC_COL", "PROCEDURE_CODE"},
     {"RDBII_DESCRIPTION", "OBJECT_CODE"}, {"RDBII_COMMENT", "TABLE_CODE"},      {"RDBII_TABLE_USAGE", "OBJECT_CODE"},
-    {"RDBII_PRIVILEGES", "TABLE_CODE"},   {"RDBII_ROLE_PRIV", "OBJECT_CODE"}};
+    {"RDBII_PRIVILEGES", "TABLE_CODE"},   {"RDBII_ROLE_PRIV", "OBJECT_CODE"},
+    {kRoutineIntervalTable, "PROCEDURE_CODE"}};
 const std::vector<NameColumns> kTableStorage{{"RDBII_DSI_STATUS", "SCHEMA_NAME", "TABLE_NAME"},
                                              {"STANDIN_DSO", "SCHEMA_NAME", "TABLE_NAME"},
                                              {"STANDIN_DSI", "SCHEMA_NAME", "TABLE_NAME"},

@@ -81,11 +81,15 @@ bool CatalogueUpkeep::CreateRoutine(const std::string& sql) {
         {dbCode_, db, schemaCode, schema, code, name, type,
          routine->function ? TextValue(routine->symbol) : QVariant(), routine->function ? TextValue(routine->library) : QVariant()});
     int position = 0;
-    for (const TRoutineParam& param : routine->params)
+    for (const TRoutineParam& param : routine->params) {
       Run(db_, "INSERT INTO " + Qualified("RDBII_PROC_COL") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
           {dbCode_, schemaCode, code, ++position, param.name.empty() ? QVariant() : TextValue(param.name), param.mode,
            param.dataType, QString(param.nullable ? "YES" : "NO"), Optional(param.length),
            Optional(param.precision), Optional(param.scale)});
+      if (param.qualifier)
+        Run(db_, "INSERT INTO " + Qualified(kRoutineIntervalTable) + " VALUES (?, ?, ?)",
+            {code, position, *param.qualifier});
+    }
     if (!routine->function)
       Run(db_, "INSERT INTO " + Qualified("RDBII_DESCRIPTION") + " VALUES (?, ?, ?, 'P', ?)",
           {dbCode_, schemaCode, code, TextValue(Trimmed(sql))});

@@ -37,13 +37,12 @@ void ReadSizes(Parser& p, std::optional<int>& first, std::optional<int>* second)
   p.Expect(')');
 }
 
-void ReadIntervalField(Parser& p, std::optional<int>& precision) {
+// An interval qualifier's field and its precision, when given.
+TIntervalField ReadIntervalField(Parser& p, std::optional<int>& precision) {
   for (const char* field : {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"})
     if (p.Accept(field)) {
-      std::optional<int> given;
-      ReadSizes(p, given, nullptr);
-      if (given && !precision) precision = given;
-      return;
+      ReadSizes(p, precision, nullptr);
+      return *IntervalFieldNamed(field);
     }
   p.Fail();
 }
@@ -100,8 +99,13 @@ void ReadType(Parser& p, TRoutineParam& param) {
     param.dataType = kTime;
   } else if (p.Accept("INTERVAL")) {
     param.dataType = kInterval;
-    ReadIntervalField(p, param.precision);
-    if (p.Accept("TO")) ReadIntervalField(p, param.precision);
+    const TIntervalField first = ReadIntervalField(p, param.precision);
+    // The last field's precision is its seconds' fraction digits.
+    std::optional<int> fraction;
+    const TIntervalField last = p.Accept("TO") ? ReadIntervalField(p, fraction) : first;
+    if (last == TIntervalField::Second && first != last) param.scale = fraction;
+    param.qualifier = IntervalCode(first, last);
+    if (!param.qualifier) p.Fail();
   } else {
     p.Fail();
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/symfoware/reading/intervals.h"
 #include "standin/symfoware/reading/parser.h"
 
 namespace symfoware {
@@ -46,8 +47,10 @@ struct TRoutineParam {
   std::string name;  // empty for a function's parameters and result
   int dataType = 0;  // 1 to 16
   std::optional<int> length;
-  std::optional<int> precision;
-  std::optional<int> scale;
+  std::optional<int> precision;  // an interval's leading precision too
+  std::optional<int> scale;      // and its seconds' fraction digits
+  // An interval's fields (intervals.h's code), kept beside RDBII_PROC_COL.
+  std::optional<int> qualifier;
   bool nullable = true;
 };
 

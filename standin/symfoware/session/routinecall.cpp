@@ -18,6 +18,8 @@
 #include "standin/symfoware/values/datetimes.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/exactfunctions.h"
+#include "standin/symfoware/values/intervalvalues.h"
+#include "standin/symfoware/values/lengthcheck.h"
 
 namespace symfoware {
 
@@ -33,6 +35,7 @@ const char kNoAnswer[] = "JYP9059E スタンドインはルーチンの本体を
 // function and the answer follow.
 const char kAnswerNotOfType[] = "JYP9059E スタンドインに用意された応答が関数の戻り値の型の値ではありません: ";
 constexpr int kFixedArgs = 2;  // schema and name before the function's own
+constexpr int kQualifierColumn = 4;  // of FunctionShape's query
 
 struct TAnswers {
   std::mutex lock;
@@ -91,9 +94,12 @@ struct TFunctionShape {
 // Read on the connection of the function's call; nothing when the
 // catalogue holds no function of that name.
 std::optional<TFunctionShape> FunctionShape(sqlite3* db, const std::string& schema, const std::string& name) {
-  const std::string sql = "SELECT C.COLUMN_TYPE, C.DATA_TYPE, C.NUMERIC_PRECISION, C.NUMERIC_SCALE FROM " +
+  const std::string sql = "SELECT C.COLUMN_TYPE, C.DATA_TYPE, C.NUMERIC_PRECISION, C.NUMERIC_SCALE, I.QUALIFIER FROM " +
                           Qualified("RDBII_PROC") + " P LEFT OUTER JOIN " + Qualified("RDBII_PROC_COL") +
-                          " C ON C.PROCEDURE_CODE = P.PROCEDURE_CODE WHERE P.SCHEMA_NAME = ? AND "
+                          " C ON C.PROCEDURE_CODE = P.PROCEDURE_CODE LEFT OUTER JOIN " +
+                          Qualified(kRoutineIntervalTable) +
+                          " I ON I.PROCEDURE_CODE = C.PROCEDURE_CODE AND I.ORDINAL_POSITION = C.ORDINAL_POSITION "
+                          "WHERE P.SCHEMA_NAME = ? AND "
                           "P.PROCEDURE_NAME = ? AND P.PROCEDURE_TYPE = ? ORDER BY C.ORDINAL_POSITION";
   SqliteStatement q(db, sql);
   if (!q.Ok()) throw SqlError(q.Error());
@@ -112,6 +118,7 @@ std::optional<TFunctionShape> FunctionShape(sqlite3* db, const std::string& sche
     shape->result.dataType = static_cast<int>(q.Int(1));
     if (!q.IsNull(2)) shape->result.precision = static_cast<int>(q.Int(2));
     if (!q.IsNull(3)) shape->result.scale = static_cast<int>(q.Int(3));
+    if (!q.IsNull(kQualifierColumn)) shape->result.qualifier = static_cast<int>(q.Int(kQualifierColumn));
   }
   return shape;
 }
@@ -122,8 +129,9 @@ std::optional<TFunctionShape> FunctionShape(sqlite3* db, const std::string& sche
 
 // The answer's text as the value of the type the function returns: an
 // integer, a decimal as its column keeps one of that precision, a double,
-// a date, time or timestamp in its one text; a character string (and an
-// interval, whose fields the catalogue does not keep) as given.
+// a date, time or timestamp in its one text, an interval of its fields as
+// its column keeps one; a character string (and an interval of a function
+// made before the catalogue kept its fields) as given.
 void ResultOfType(sqlite3_context* ctx, const std::string& schema, const std::string& name, const std::string& value,
                   const TRoutineParam& result) {
   const auto number = [&] {
@@ -136,6 +144,18 @@ void ResultOfType(sqlite3_context* ctx, const std::string& schema, const std::st
     if (!text) RefuseAnswer(schema, name, value);
     sqlite3_result_text(ctx, text->c_str(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
   };
+  const auto interval = [&](const TIntervalQualifier& fields) {
+    TIntervalQualifier declared = fields;
+    declared.leading = result.precision.value_or(kDefaultIntervalLeading);
+    declared.fraction = result.scale.value_or(kDefaultIntervalFraction);
+    const TColumnInterval kept = ColumnInterval(value, declared);
+    if (kept.fault == TIntervalFault::Overflow) throw SqlError(kOutOfRangeValue + schema + "." + name + ": " + value);
+    if (!kept.text) RefuseAnswer(schema, name, value);
+    sqlite3_result_text(ctx, kept.text->c_str(), static_cast<int>(kept.text->size()), SQLITE_TRANSIENT);
+  };
+  const std::optional<TIntervalQualifier> fields =
+      result.qualifier ? IntervalFieldsOfCode(*result.qualifier) : std::nullopt;
+  if (result.dataType == kInterval && fields) return interval(*fields);
   switch (result.dataType) {
     case kInt: return ResultAsInteger(ctx, number(), kLargestInteger);
     case kSmallint: return ResultAsInteger(ctx, number(), kLargestSmallint);

@@ -57,9 +57,12 @@ void RoutineResults(sqlite3* db, const std::string& sql, TColumnsRead& columns) 
     const std::pair<std::string, std::string> routine{LiteralValue(t[i + kSchemaAt]), LiteralValue(t[i + kNameAt])};
     if (columns.routines.contains(routine)) continue;
     const TOwnStatements own(db);
-    const std::string query = "SELECT C.DATA_TYPE, C.NUMERIC_PRECISION FROM " + Qualified("RDBII_PROC") + " P JOIN " +
-                              Qualified("RDBII_PROC_COL") +
-                              " C ON C.PROCEDURE_CODE = P.PROCEDURE_CODE WHERE P.SCHEMA_NAME = ? AND "
+    const std::string query = "SELECT C.DATA_TYPE, C.NUMERIC_PRECISION, I.QUALIFIER FROM " + Qualified("RDBII_PROC") +
+                              " P JOIN " + Qualified("RDBII_PROC_COL") +
+                              " C ON C.PROCEDURE_CODE = P.PROCEDURE_CODE LEFT OUTER JOIN " +
+                              Qualified(kRoutineIntervalTable) +
+                              " I ON I.PROCEDURE_CODE = C.PROCEDURE_CODE AND I.ORDINAL_POSITION = C.ORDINAL_POSITION "
+                              "WHERE P.SCHEMA_NAME = ? AND "
                               "P.PROCEDURE_NAME = ? AND P.PROCEDURE_TYPE = ? AND C.COLUMN_TYPE = ?";
     SqliteStatement q(db, query);
     TRoutineResult result;
@@ -71,6 +74,10 @@ void RoutineResults(sqlite3* db, const std::string& sql, TColumnsRead& columns) 
       if (q.Step() == SQLITE_ROW) {
         const int code = static_cast<int>(q.Int(0));
         result.typed = TypeOfRoutineCode(code).value_or(TTyped{});
+        // An interval of the fields it was declared with.
+        constexpr int kQualifierColumn = 2;
+        if (result.typed.kind == TKind::Interval && !q.IsNull(kQualifierColumn))
+          result.typed.fields = static_cast<int>(q.Int(kQualifierColumn));
         const bool decimal = code == kDecimal || code == kNumeric;
         result.exact = decimal && (q.IsNull(1) ? kDefaultDecimalPrecision : q.Int(1)) > kDoubleDigits;
         result.decimal = decimal && !result.exact;
