@@ -284,3 +284,46 @@ TEST_F(FunctionTyping, AnIntervalFunctionAnswersAnIntervalOfItsFields) {
 }
 
 }  // namespace standin_assigntyping
+
+namespace standin_assigntyping {
+
+// A user's function called by its schema's name in an INSERT's values, an
+// UPDATE's SET and WHERE and a DELETE's WHERE is read as in a query, with
+// the type it returns; a value of another type than its column's is
+// refused as any other.
+TEST_F(FunctionTyping, AQualifiedCallIsAFunctionInEveryRowStatement) {
+  Function("FN", "INTEGER", "7");
+  Function("FD", "DATE", "2024-03-01");
+  Function("FI", "INTERVAL DAY(3)", "2");
+  struct TStep {
+    const char* sql;
+    const char* refusal;  // nullptr: runs
+  };
+  const TStep steps[] = {
+      {"INSERT INTO SALES.TA (K, I, D, IV) VALUES (SALES.FN(0) + 3, SALES.FN(1), SALES.FD(1), SALES.FI(1))", nullptr},
+      {"INSERT INTO SALES.TA(K, N) VALUES (11, Sales.fn(2) * 2)", nullptr},
+      {"UPDATE SALES.TA SET I = SALES.FN(K) + K, D = SALES.FD(K) + SALES.FI(K) WHERE SALES.FN(K) < K AND K = 10",
+       nullptr},
+      {"UPDATE SALES.TA SET IV = IV + SALES.FI(K) WHERE K = SALES.FN(K) + 3", nullptr},
+      {"DELETE FROM SALES.TA WHERE K = SALES.FN(K) + 4", nullptr},
+      {"UPDATE SALES.TA SET D = SALES.FN(K) WHERE K = 10", "JYP5017E"},
+      {"UPDATE SALES.TA SET IV = SALES.FD(K) WHERE K = 10", "JYP5017E"},
+      {"UPDATE SALES.TA SET C = SALES.FN(K) WHERE K = 10", "JYP9142E"},
+      {"DELETE FROM SALES.TA WHERE SALES.FD(K) = 1", "JYP9089E"},
+  };
+  for (const bool kept : {false, true})
+    for (const TStep& step : steps) {
+      SCOPED_TRACE(std::string(kept ? "kept: " : "") + step.sql);
+      if (kept && !step.refusal) continue;
+      const std::string failure = RunEachWay(*session_, step.sql, kept);
+      if (!step.refusal) {
+        EXPECT_EQ(failure, "");
+      } else {
+        EXPECT_NE(failure.find(step.refusal), std::string::npos) << failure;
+      }
+    }
+  EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT K, N, I, D, IV FROM SALES.TA WHERE K > 3 ORDER BY K"),
+            (Rows{{"10", "", "17", "2024-03-03", "4 00:00:00"}}));
+}
+
+}  // namespace standin_assigntyping

@@ -240,7 +240,7 @@ class Rewriter {
         i = end;
       } else if (end = CheckCondition(i); end != i) {
         i = end;
-      } else if (end = query ? RoutineCall(i) : i; end != i) {
+      } else if (end = query || rowStatement_ ? RoutineCall(i) : i; end != i) {
         ++depth;  // the call's own parenthesis
         i = end;
       } else if (end = OptionClause(i); end != i) {
@@ -414,16 +414,19 @@ class Rewriter {
     return false;
   }
 
-  // In a query, "<schema>.<function>(" can only call a function: it becomes
-  // a call of the stand-in's routine function with the two names first.
-  // Returns past the opening parenthesis, or at the closing one when there
-  // are no arguments; the closing one then stays the call's.
+  // In a row statement, "<schema>.<function>(" calls a function but where
+  // an INSERT names its table and columns: it becomes a call of the
+  // stand-in's routine function with the two names first. Returns past the
+  // opening parenthesis, or at the closing one when there are no
+  // arguments; the closing one then stays the call's.
   size_t RoutineCall(size_t i) {
     std::string schema, function;
     if (AfterDot(i)) return i;
     // Where a table stands, a call is SQLite's table function, no routine's:
     // it stays for the reading to refuse as the table it names.
-    if (i > 0 && (IsWord(tokens_[SkipGapsBack(i)], "FROM") || IsWord(tokens_[SkipGapsBack(i)], "JOIN"))) return i;
+    if (i > 0 && (IsWord(tokens_[SkipGapsBack(i)], "FROM") || IsWord(tokens_[SkipGapsBack(i)], "JOIN") ||
+                  IsWord(tokens_[SkipGapsBack(i)], "INTO")))
+      return i;
     size_t p = SkipGaps(i + 1);
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     if (!CatalogueName(At(i), schema)) return i;

@@ -27,7 +27,8 @@ namespace symfoware {
 //   schema the user's (sequencedraws.h); "<schema>.<sequence>.CURRVAL"
 //   (in those statements "<sequence>.CURRVAL" too) raises SqlError naming
 //   it, a form the server does not serve;
-// - in a SELECT, "<schema>.<function>(...)" becomes
+// - in a SELECT, INSERT, UPDATE or DELETE, "<schema>.<function>(...)"
+//   (but an INSERT's "INTO <schema>.<table> (...)") becomes
 //   STANDIN_FUNCTION('<schema>', '<function>', ...), which answers for the
 //   routine (routinecall.h);
 // - the typed-literal prefixes N, DATE, TIME and TIMESTAMP before a string
