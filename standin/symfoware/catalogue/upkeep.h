@@ -196,6 +196,8 @@ class CatalogueUpkeep {
   void RollbacksTookNothingSince(unsigned long long counted) { rollbacks_ = counted; }
   // Every rollback of a transaction, whatever it took.
   unsigned long long EveryRollback() const { return everyRollback_; }
+  // The connection's TEMP views, by the one list kept for it.
+  TTempViewList& TempViewList() { return tempViews_; }
 
   // A schema was attached or detached: the statements kept for describing
   // and dropping objects are prepared again.
@@ -340,7 +342,7 @@ class CatalogueUpkeep {
   // statements, which a user table's DROP leaves prepared.
   TDescribeStatements dropping_{db_};
   // The TEMP views, read anew for each view made (a script makes one after
-  // another) by a statement kept for it.
+  // another) and by the session after DDL, by statements kept for them.
   TTempViewList tempViews_{SqliteHandle(db_)};
 };
 

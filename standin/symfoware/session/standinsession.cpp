@@ -91,7 +91,6 @@ StandinSession::StandinSession(const std::string& folder, const TLogon& logon, c
   upkeep_ = std::make_unique<CatalogueUpkeep>(Database(), user_);
   names_ = std::make_unique<TStatementNames>(handle_, user_, BareCatalogueViewNames(), *reads_);
   assignedChecks_ = std::make_unique<TAssignedChecks>();
-  tempViewList_ = std::make_unique<TTempViewList>(handle_);
   record_ = std::make_unique<TSessionRecord>(folder_, user_);
   tableLocks_ = std::make_unique<TTableLocks>(folder_, *record_, handle_, statementLocks);
   version_ = std::make_unique<TCatalogueVersion>(*reads_, record_->Signals());
@@ -796,7 +795,7 @@ void StandinSession::FollowSchemas() {
     // TO takes back what was made since, unseen by the rollbacks).
     const bool anew = version != crossSeenAt_ || rollbacks != crossRollbacks_ ||
                       upkeep_->EveryRollback() != tempViewRollbacks_ || HoldsSavepoint(db);
-    crossViews_ = tempViewList_->Read(anew);
+    crossViews_ = upkeep_->TempViewList().Read(anew);
     tempViewRollbacks_ = upkeep_->EveryRollback();
     names_->Forget();
     runs_.Forget();

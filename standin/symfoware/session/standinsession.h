@@ -484,7 +484,6 @@ class StandinSession : public platform::SqlSession {
   std::set<std::string> crossViews_;
   // Every rollback counted when the TEMP views were last looked at.
   unsigned long long tempViewRollbacks_ = 0;
-  std::unique_ptr<TTempViewList> tempViewList_;
   std::set<std::string> refusedViews_;
   // WrittenNames() and what it was converted from.
   mutable std::vector<std::pair<QString, QString>> writtenSource_;
