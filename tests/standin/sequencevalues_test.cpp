@@ -487,6 +487,60 @@ TEST_F(SequenceRows, TheCallASequenceIsRunAsIsRefusedNamingTheReferenceToWrite) 
             "[Symfoware Stand-in] JYP7202E 表またはビューが存在しません: ADMIN.NEXTVAL");
 }
 
+// "<name>.NEXTVAL" is a sequence's value only where a value stands:
+// where a table stands it names the table (quoted or not, in every row
+// statement, in a FROM list and a join too), and where its qualifier names
+// a table in scope there (its correlation name, or its own name without
+// one) a column of it, as the server reads a column before a sequence,
+// whatever sequence bears the name. Out of that scope (a derived table
+// sees no other table of its FROM) it is the sequence's again.
+TEST_F(SequenceRows, ANextvalNameWhereATableOrItsColumnStandsIsNoSequence) {
+  FreshSequences();
+  ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.NEXTVAL (A INTEGER, NEXTVAL INTEGER, CURRVAL INTEGER)"), "");
+  const std::string rows = "SELECT A, NEXTVAL FROM SALES.NEXTVAL ORDER BY A";
+  struct Case {
+    const char* statement;
+    std::string check;  // the rows read back; empty: the statement's own answer
+    Rows rows;
+  } cases[] = {
+      {"INSERT INTO SALES.NEXTVAL (A, NEXTVAL) VALUES (1, 10)", rows, {{"1", "10"}}},
+      {"INSERT INTO SALES.\"NEXTVAL\" VALUES (2, 20, 0)", rows, {{"1", "10"}, {"2", "20"}}},
+      {"INSERT INTO \"SALES\".nextval (A, NEXTVAL) SELECT N + 2, N * 10 + 20 FROM SALES.SRC WHERE N = 1", rows,
+       {{"1", "10"}, {"2", "20"}, {"3", "30"}}},
+      {"UPDATE SALES.NEXTVAL SET CURRVAL = A * 100", "SELECT CURRVAL FROM SALES.NEXTVAL ORDER BY A",
+       {{"100"}, {"200"}, {"300"}}},
+      {"SELECT NEXTVAL, A FROM SALES.NEXTVAL WHERE A < 3 ORDER BY A", "", {{"10", "1"}, {"20", "2"}}},
+      {"SELECT SQ.NEXTVAL, SQ.CURRVAL FROM SALES.NEXTVAL SQ ORDER BY SQ.A", "",
+       {{"10", "100"}, {"20", "200"}, {"30", "300"}}},
+      {"SELECT \"SQ\".NEXTVAL FROM SALES.NEXTVAL AS \"SQ\" WHERE \"SQ\".NEXTVAL > 10 ORDER BY 1", "", {{"20"}, {"30"}}},
+      {"SELECT NEXTVAL.NEXTVAL, SALES.NEXTVAL.A FROM SALES.NEXTVAL WHERE A = 1", "", {{"10", "1"}}},
+      {"SELECT SQ.NEXTVAL FROM SALES.SRC S JOIN SALES.NEXTVAL SQ ON SQ.A = S.N WHERE S.N = 2", "", {{"20"}}},
+      {"SELECT SQ.NEXTVAL FROM SALES.SRC, SALES.NEXTVAL SQ WHERE SQ.A = SALES.SRC.N AND SQ.A = 3", "", {{"30"}}},
+      {"SELECT N FROM SALES.SRC WHERE N IN (SELECT SQ.NEXTVAL / 10 FROM SALES.NEXTVAL SQ) ORDER BY N", "",
+       {{"1"}, {"2"}, {"3"}}},
+      {"SELECT A FROM SALES.NEXTVAL SQ WHERE EXISTS (SELECT 1 FROM SALES.SRC WHERE N * 10 = SQ.NEXTVAL) ORDER BY A", "",
+       {{"1"}, {"2"}, {"3"}}},
+      {"UPDATE SALES.NEXTVAL SQ SET A = SQ.NEXTVAL + SQ.A WHERE SQ.NEXTVAL = 30", rows,
+       {{"1", "10"}, {"2", "20"}, {"33", "30"}}},
+      {"DELETE FROM SALES.NEXTVAL AS SQ WHERE SQ.NEXTVAL IN (SELECT N * 10 FROM SALES.SRC WHERE N = 2)", rows,
+       {{"1", "10"}, {"33", "30"}}},
+      {"DELETE FROM SALES.\"NEXTVAL\" WHERE NEXTVAL.A = 33", rows, {{"1", "10"}}},
+      // The sequence itself where no table of the query is named so: a
+      // correlation name hides its table's schema and name.
+      {"SELECT SALES.SQ.NEXTVAL, SQ.A FROM SALES.NEXTVAL SQ", "", {{"1", "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const testing_odbc::TAnswer answer = AnswerOf(*session_, c.statement);
+    ASSERT_EQ(answer.error, "");
+    EXPECT_EQ(c.check.empty() ? answer.rows : AnswerOf(*session_, c.check).rows, c.rows);
+  }
+  EXPECT_EQ(RunFailure(*session_, "SELECT D.X FROM SALES.NEXTVAL SQ, (SELECT SQ.NEXTVAL X FROM SALES.SRC) D"),
+            "[Symfoware Stand-in] JYP9129E 順序のNEXTVALはこの位置には指定できません(副問合せ): SQ.NEXTVAL");
+  EXPECT_EQ(Next("SQ"), "2");
+  ASSERT_EQ(RunFailure(*session_, "DROP TABLE SALES.NEXTVAL"), "");
+}
+
 // A statement that failed inside a row leaves nothing of that row's
 // number to the next statement, whichever of its calls SQLite reckons
 // first: the failed row's number is handed out and gone.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/reading/correlation.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/quantified.h"
@@ -214,6 +215,8 @@ struct Block {
   bool window = false;
   // Inside an expression: a column may be an outer query's.
   bool outerColumns = false;
+  // Where the block ends: its ")", a set operator or the statement's end.
+  size_t end = 0;
 };
 
 Block ReadBlock(const TokenList& t, size_t select) {
@@ -244,13 +247,15 @@ Block ReadBlock(const TokenList& t, size_t select) {
     if (IsWordToken(t[at], {"HAVING"})) b.having = Span{at + 1, next};
   }
   b.outerColumns = select > 1 && Mark(t, select - 1, '(') && !Among(t[select - 2], kSourceWords);
+  b.end = end;
   return b;
 }
 
 // The names a FROM clause gives its tables' columns: each table's
-// correlation name, or the table's own name without one.
-std::vector<std::string> Qualifiers(const TokenList& t, Span from) {
-  std::vector<std::string> names;
+// correlation name, or the table's own name (with its schema where
+// written) without one.
+std::vector<TQualifiedName> RangeNames(const TokenList& t, Span from) {
+  std::vector<TQualifiedName> names;
   bool itemStarts = true;
   for (size_t i = from.begin; i < from.end; ++i) {
     if (Mark(t, i, '(')) {
@@ -258,7 +263,8 @@ std::vector<std::string> Qualifiers(const TokenList& t, Span from) {
       i = ClosingToken(t, i) - 1;
       itemStarts = false;
       if (i + 1 < from.end && IsWordToken(t[i + 1], {"AS"})) ++i;
-      if (i + 1 < from.end && ColumnWord(t, i + 1) && !Among(t[i + 1], kJoinWords)) names.push_back(PartName(t[++i]));
+      if (i + 1 < from.end && ColumnWord(t, i + 1) && !Among(t[i + 1], kJoinWords))
+        names.push_back({"", PartName(t[++i])});
       continue;
     }
     if (Mark(t, i, ',') || IsWordToken(t[i], {"JOIN"})) {
@@ -269,12 +275,19 @@ std::vector<std::string> Qualifiers(const TokenList& t, Span from) {
     itemStarts = false;
     size_t j = i;
     while (Mark(t, j + 1, '.') && j + 2 < from.end && NameToken(t[j + 2])) j += 2;
-    std::string name = PartName(t[j]);
+    TQualifiedName name{j > i ? PartName(t[j - 2]) : "", PartName(t[j])};
     if (j + 1 < from.end && IsWordToken(t[j + 1], {"AS"})) ++j;
-    if (j + 1 < from.end && ColumnWord(t, j + 1) && !Among(t[j + 1], kJoinWords)) name = PartName(t[++j]);
-    names.push_back(name);
+    if (j + 1 < from.end && ColumnWord(t, j + 1) && !Among(t[j + 1], kJoinWords)) name = {"", PartName(t[++j])};
+    names.push_back(std::move(name));
     i = j;
   }
+  return names;
+}
+
+// The same by their last parts, as a column's qualifier names them.
+std::vector<std::string> Qualifiers(const TokenList& t, Span from) {
+  std::vector<std::string> names;
+  for (TQualifiedName& name : RangeNames(t, from)) names.push_back(std::move(name.name));
   return names;
 }
 
@@ -406,6 +419,40 @@ void RefuseUngroupedColumns(const TStatementReading& reading) {
     if (i >= 2 && grouping::QuantifiedCase(t, i - 2)) continue;
     if (IsWordToken(t[i], {"SELECT"})) grouping::CheckBlock(t, i);
   }
+}
+
+std::vector<TQualifiedName> RangeNamesAt(const TStatementReading& reading, size_t at) {
+  const std::vector<Token>& t = reading.tokens;
+  std::vector<TQualifiedName> names;
+  // The blocks around `at`, innermost first: a later SELECT's block that
+  // holds it lies inside an earlier one's.
+  std::optional<size_t> inner;  // the SELECT of the block taken last
+  for (size_t k = std::min(at, t.size()); k-- > 0;) {
+    if (!IsWordToken(t[k], {"SELECT"})) continue;
+    const grouping::Block b = grouping::ReadBlock(t, k);
+    if (at >= b.end) continue;
+    // A query among the tables of a FROM list sees none of them.
+    constexpr size_t kBeforeOpen = 2;
+    if (inner && *inner > b.from.begin && *inner < b.from.end && grouping::Mark(t, *inner - kBeforeOpen, ','))
+      return names;
+    for (TQualifiedName& name : grouping::RangeNames(t, b.from)) names.push_back(std::move(name));
+    // A table's rows (FROM's, WITH's, a whole statement's) see no outer query.
+    if (!b.outerColumns) return names;
+    inner = k;
+  }
+  // An UPDATE's or DELETE's rows, by their correlation name or their table.
+  const std::optional<size_t> written = WrittenTableToken(reading);
+  if (!written) return names;
+  for (const TTableReference& table : reading.tables) {
+    if (table.token != *written) continue;
+    const size_t after = table.token + (table.name.schema.empty() ? 1 : 3);
+    if (!CorrelationAt(t, after, reading.kind))
+      names.push_back(table.name);
+    else
+      names.push_back({"", grouping::PartName(t[IsWordToken(t[after], {"AS"}) ? after + 1 : after])});
+    break;
+  }
+  return names;
 }
 
 }  // namespace symfoware

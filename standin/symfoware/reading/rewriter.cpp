@@ -13,6 +13,7 @@
 
 #include "platform/sqlbackend.h"
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/reading/grouping.h"
 #include "standin/symfoware/reading/intervals.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/routinedef.h"
@@ -184,7 +185,10 @@ std::string ReferenceName(const std::string& name) {
 class Rewriter {
  public:
   Rewriter(std::string_view sql, const std::vector<TTokenPlace>* places)
-      : tokens_(places ? Tokenize(sql, *places) : Tokenize(sql)), places_(places != nullptr), sourceSize_(sql.size()) {
+      : sql_(sql),
+        tokens_(places ? Tokenize(sql, *places) : Tokenize(sql)),
+        places_(places != nullptr),
+        sourceSize_(sql.size()) {
     computes_ = ComputesRows();
     rowStatement_ = FirstWordIs({"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"});
   }
@@ -374,6 +378,8 @@ class Rewriter {
   // "<schema>.<sequence>.NEXTVAL" becomes a call of the stand-in's NEXTVAL
   // function; in a row statement "<sequence>.NEXTVAL" too, with an empty
   // schema the statement's reading puts the user's in (sequencedraws.h).
+  // Only where a value stands: where a table stands the name is the
+  // table's, and a column's where its qualifier names a table in scope.
   size_t Nextval(size_t i) {
     std::string schema, sequence;
     size_t p = SkipGaps(i + 1);
@@ -384,9 +390,12 @@ class Rewriter {
     const auto last = [this](size_t at, const char* word) {
       return At(at) && IsWord(*At(at), word) && !(At(SkipGaps(at + 1)) && IsOther(*At(SkipGaps(at + 1)), '.'));
     };
+    if (rowStatement_ && !AfterDot(i) && (last(p, kCurrentValueWord) || last(p, kSequenceFunction)) &&
+        NamesNoSequence(Offset(i), {"", schema}))
+      return i;
     if (rowStatement_ && !AfterDot(i) && last(p, kCurrentValueWord))
       throw platform::SqlError(StandinMessage(kNoCurrentValue + ReferenceName(schema) + '.' + kCurrentValueWord));
-    if (rowStatement_ && !AfterDot(i) && last(p, "NEXTVAL")) {
+    if (rowStatement_ && !AfterDot(i) && last(p, kSequenceFunction)) {
       out_ += std::string(kSequenceFunction) + "('', " + TextLiteral(schema) + ")";
       return p + 1;
     }
@@ -394,16 +403,48 @@ class Rewriter {
     p = SkipGaps(p + 1);
     if (!At(p) || !IsOther(*At(p), '.')) return i;
     p = SkipGaps(p + 1);
+    if ((last(p, kCurrentValueWord) || (At(p) && IsWord(*At(p), kSequenceFunction))) && rowStatement_ &&
+        NamesNoSequence(Offset(i), {schema, sequence}))
+      return i;
     if (last(p, kCurrentValueWord))
       throw platform::SqlError(StandinMessage(kNoCurrentValue + ReferenceName(schema) + '.' + ReferenceName(sequence) +
                                               '.' + kCurrentValueWord));
-    if (!At(p) || !IsWord(*At(p), "NEXTVAL")) return i;
+    if (!At(p) || !IsWord(*At(p), kSequenceFunction)) return i;
     // SQLite takes a call as a column's default only in parentheses; the
     // server takes the reference bare.
     const bool bareDefault = i > 0 && IsWord(tokens_[SkipGapsBack(i)], "DEFAULT");
     const std::string call = std::string(kSequenceFunction) + "(" + TextLiteral(schema) + ", " + TextLiteral(sequence) + ")";
     out_ += bareDefault ? "(" + call + ")" : call;
     return p + 1;
+  }
+
+  // Where the token at `i` starts in the whole statement (a part's own
+  // text is cut from it).
+  size_t Offset(size_t i) const {
+    return partAt_ + static_cast<size_t>(tokens_[i].text.data() - sql_.data());
+  }
+
+  // Whether the name chain starting at byte `begin` of the statement,
+  // qualified by `qualifier`, is no sequence's: a table's where a table
+  // stands, or a column's of a table in scope there named so (its
+  // correlation name, or its own name, its schema where written), as the
+  // server reads a column reference before a sequence's. The statement is
+  // read for it at its first chain.
+  bool NamesNoSequence(size_t begin, const TQualifiedName& qualifier) const {
+    if (whole_) return whole_->NamesNoSequence(begin, qualifier);
+    if (!reading_) reading_ = ReadStatement(std::string(sql_));
+    const std::vector<Token>& t = reading_->tokens;
+    const auto at =
+        std::lower_bound(t.begin(), t.end(), begin, [](const Token& token, size_t b) { return token.begin < b; });
+    if (at == t.end() || at->begin != begin) return false;
+    const size_t token = static_cast<size_t>(at - t.begin());
+    const auto& tables = reading_->tables;
+    if (std::any_of(tables.begin(), tables.end(), [&](const TTableReference& table) { return table.token == token; }))
+      return true;
+    const std::vector<TQualifiedName> names = RangeNamesAt(*reading_, token);
+    return std::any_of(names.begin(), names.end(), [&](const TQualifiedName& name) {
+      return name.name == qualifier.name && (qualifier.schema.empty() || name.schema == qualifier.schema);
+    });
   }
 
   bool StartsWithSelect() const {
@@ -552,6 +593,8 @@ class Rewriter {
     // The tokens point into the text, which lives as long as the part.
     const std::string text = Joined(begin, end);
     Rewriter part(text, nullptr);
+    part.whole_ = whole_ ? whole_ : this;
+    part.partAt_ = Offset(begin);
     part.computes_ = computes;
     part.rowStatement_ = rowStatement_;
     part.inQuery_ = inQuery_ || StartsWithSelect();
@@ -944,9 +987,15 @@ class Rewriter {
     return p + 1;
   }
 
+  std::string_view sql_;
   std::vector<RewriteToken> tokens_;
   bool places_;  // tokens_ are of the statement's token places
   size_t sourceSize_;
+  // The statement as written, read where a chain may name a sequence.
+  mutable std::optional<TStatementReading> reading_;
+  // A part's statement, and where the part starts in it.
+  const Rewriter* whole_ = nullptr;
+  size_t partAt_ = 0;
   std::string out_;
   bool making_ = false;
   std::vector<Token> made_;

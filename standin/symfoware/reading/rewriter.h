@@ -26,7 +26,9 @@ namespace symfoware {
 //   DELETE "<sequence>.NEXTVAL" becomes NEXTVAL('', '<sequence>'), its
 //   schema the user's (sequencedraws.h); "<schema>.<sequence>.CURRVAL"
 //   (in those statements "<sequence>.CURRVAL" too) raises SqlError naming
-//   it, a form the server does not serve;
+//   it, a form the server does not serve; only where a value stands: in a
+//   table's place such a name is the table, and where its qualifier names
+//   a table in scope there (grouping.h's RangeNamesAt) a column of it;
 // - in a SELECT, INSERT, UPDATE or DELETE, "<schema>.<function>(...)"
 //   (but an INSERT's "INTO <schema>.<table> (...)") becomes
 //   STANDIN_FUNCTION('<schema>', '<function>', ...), which answers for the
