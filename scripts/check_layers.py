@@ -41,6 +41,7 @@ STANDIN_UPWARD = {
     ("values/lengthcheck.cpp", "access/privileges.h"): _AUTHORIZER,
     ("values/exactexpr.cpp", "catalogue/catalogue.h"): _DECLARED_TYPES,
     ("values/columnsread.cpp", "catalogue/catalogue.h"): _DECLARED_TYPES,
+    ("values/columnsread.cpp", "catalogue/functionshape.h"): _DECLARED_TYPES,
     ("values/lengthcheck.cpp", "catalogue/catalogue.h"): _DECLARED_TYPES,
     ("values/rowkey.cpp", "catalogue/catalogue.h"): _DECLARED_TYPES,
     ("values/rowkeyfit.h", "catalogue/statementnames.h"): "a row key's fit is judged on the statement's resolved names",

@@ -12,6 +12,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/catalogue/functionshape.h"
 #include "standin/symfoware/reading/routinedef.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
@@ -35,7 +36,6 @@ const char kNoAnswer[] = "JYP9059E スタンドインはルーチンの本体を
 // function and the answer follow.
 const char kAnswerNotOfType[] = "JYP9059E スタンドインに用意された応答が関数の戻り値の型の値ではありません: ";
 constexpr int kFixedArgs = 2;  // schema and name before the function's own
-constexpr int kQualifierColumn = 4;  // of FunctionShape's query
 
 struct TAnswers {
   std::mutex lock;
@@ -82,45 +82,6 @@ std::optional<std::vector<int>> ParameterModes(QSqlDatabase& db, const std::stri
   std::vector<int> modes;
   while (cols.next()) modes.push_back(cols.value(0).toInt());
   return modes;
-}
-
-// A function as a call of it needs it: how many values it takes, and the
-// type of the one it returns.
-struct TFunctionShape {
-  long long inputs = 0;
-  TRoutineParam result;
-};
-
-// Read on the connection of the function's call; nothing when the
-// catalogue holds no function of that name.
-std::optional<TFunctionShape> FunctionShape(sqlite3* db, const std::string& schema, const std::string& name) {
-  const std::string sql = "SELECT C.COLUMN_TYPE, C.DATA_TYPE, C.NUMERIC_PRECISION, C.NUMERIC_SCALE, I.QUALIFIER FROM " +
-                          Qualified("RDBII_PROC") + " P LEFT OUTER JOIN " + Qualified("RDBII_PROC_COL") +
-                          " C ON C.PROCEDURE_CODE = P.PROCEDURE_CODE LEFT OUTER JOIN " +
-                          Qualified(kRoutineIntervalTable) +
-                          " I ON I.PROCEDURE_CODE = C.PROCEDURE_CODE AND I.ORDINAL_POSITION = C.ORDINAL_POSITION "
-                          "WHERE P.SCHEMA_NAME = ? AND "
-                          "P.PROCEDURE_NAME = ? AND P.PROCEDURE_TYPE = ? ORDER BY C.ORDINAL_POSITION";
-  SqliteStatement q(db, sql);
-  if (!q.Ok()) throw SqlError(q.Error());
-  q.Bind(1, schema);
-  q.Bind(2, name);
-  q.Bind(3, kFunctionType);
-  std::optional<TFunctionShape> shape;
-  while (q.Step() == SQLITE_ROW) {
-    if (!shape) shape.emplace();
-    if (q.IsNull(0)) continue;
-    if (q.Int(0) != kModeReturn) {
-      ++shape->inputs;
-      continue;
-    }
-    shape->result.mode = kModeReturn;
-    shape->result.dataType = static_cast<int>(q.Int(1));
-    if (!q.IsNull(2)) shape->result.precision = static_cast<int>(q.Int(2));
-    if (!q.IsNull(3)) shape->result.scale = static_cast<int>(q.Int(3));
-    if (!q.IsNull(kQualifierColumn)) shape->result.qualifier = static_cast<int>(q.Int(kQualifierColumn));
-  }
-  return shape;
 }
 
 [[noreturn]] void RefuseAnswer(const std::string& schema, const std::string& name, const std::string& value) {

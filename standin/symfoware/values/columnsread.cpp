@@ -12,6 +12,7 @@
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/catalogue/catalogue.h"
+#include "standin/symfoware/catalogue/functionshape.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/reading/parser.h"
@@ -56,33 +57,20 @@ void RoutineResults(sqlite3* db, const std::string& sql, TColumnsRead& columns) 
       continue;
     const std::pair<std::string, std::string> routine{LiteralValue(t[i + kSchemaAt]), LiteralValue(t[i + kNameAt])};
     if (columns.routines.contains(routine)) continue;
-    const TOwnStatements own(db);
-    const std::string query = "SELECT C.DATA_TYPE, C.NUMERIC_PRECISION, I.QUALIFIER FROM " + Qualified("RDBII_PROC") +
-                              " P JOIN " + Qualified("RDBII_PROC_COL") +
-                              " C ON C.PROCEDURE_CODE = P.PROCEDURE_CODE LEFT OUTER JOIN " +
-                              Qualified(kRoutineIntervalTable) +
-                              " I ON I.PROCEDURE_CODE = C.PROCEDURE_CODE AND I.ORDINAL_POSITION = C.ORDINAL_POSITION "
-                              "WHERE P.SCHEMA_NAME = ? AND "
-                              "P.PROCEDURE_NAME = ? AND P.PROCEDURE_TYPE = ? AND C.COLUMN_TYPE = ?";
-    SqliteStatement q(db, query);
     TRoutineResult result;
-    if (q.Ok()) {
-      q.Bind(1, routine.first);
-      q.Bind(2, routine.second);
-      q.Bind(3, kFunctionType);
-      q.Bind(4, kModeReturn);
-      if (q.Step() == SQLITE_ROW) {
-        const int code = static_cast<int>(q.Int(0));
-        result.typed = TypeOfRoutineCode(code).value_or(TTyped{});
-        // An interval of the fields it was declared with.
-        constexpr int kQualifierColumn = 2;
-        if (result.typed.kind == TKind::Interval && !q.IsNull(kQualifierColumn))
-          result.typed.fields = static_cast<int>(q.Int(kQualifierColumn));
-        const bool decimal = code == kDecimal || code == kNumeric;
-        result.exact = decimal && (q.IsNull(1) ? kDefaultDecimalPrecision : q.Int(1)) > kDoubleDigits;
-        result.decimal = decimal && !result.exact;
-        result.approximate = code == kFloat || code == kDouble || code == kReal;
-      }
+    const std::optional<TFunctionShape> shape = [&] {
+      const TOwnStatements own(db);
+      return FunctionShape(db, routine.first, routine.second);
+    }();
+    if (shape && shape->result.mode == kModeReturn) {
+      const TRoutineParam& declared = shape->result;
+      result.typed = TypeOfRoutineCode(declared.dataType).value_or(TTyped{});
+      // An interval of the fields it was declared with.
+      if (result.typed.kind == TKind::Interval && declared.qualifier) result.typed.fields = *declared.qualifier;
+      const bool decimal = declared.dataType == kDecimal || declared.dataType == kNumeric;
+      result.exact = decimal && declared.precision.value_or(kDefaultDecimalPrecision) > kDoubleDigits;
+      result.decimal = decimal && !result.exact;
+      result.approximate = declared.dataType == kFloat || declared.dataType == kDouble || declared.dataType == kReal;
     }
     columns.routines.emplace(routine, result);
   }
