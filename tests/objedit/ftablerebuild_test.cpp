@@ -550,3 +550,68 @@ TEST_F(TableRebuildTest, ColumnNamesPastTheNameFieldAreRebuiltWithTheirRows) {
 
 }  // namespace
 }  // namespace testing_objedit
+
+namespace testing_objedit {
+namespace {
+
+// A column given a type its values are not of (a date's a character
+// string's, a number's a date's) takes no rows back: their return is
+// refused naming the column, and the table goes back to its definition
+// with its rows. A number's column made a character string's takes them
+// back as text.
+TEST_F(TableRebuildTest, ARetypedColumnTakesBackOnlyValuesOfItsNewType) {
+  TfrmObject* window = LogonWithTable();
+  window->ExecSQL("ALTER TABLE S1.T\r\nADD(DT DATE)");
+  window->ExecSQL("UPDATE S1.T SET DT = DATE '2024-01-31' WHERE C1 = 'A'");
+  const std::string dated = "SELECT C1 FROM S1.T WHERE DT = DATE '2024-01-31'";
+  struct Case {
+    const char* column;
+    const char* type;
+    const char* size;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"DT", "VARCHAR", "20", true},
+      {"C3", "DATE", "", true},
+      {"C2", "VARCHAR", "10", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " made " + c.type);
+    const TTableState before = State(*window);
+    TfrmTable* editor = Open(*window);
+    ASSERT_NE(editor, nullptr);
+    const int row = RowOf(*editor, c.column);
+    ASSERT_GT(row, 0);
+    editor->grdColumn->SetEditText(kColType, row, c.type);
+    editor->grdColumn->SetEditText(kColSize, row, c.size);
+    env.Dialogs().messages.clear();
+    env.Dialogs().QueueMessage(IDYES);
+    symfoware::ClearStatementJournal();
+    Compile(*editor);
+    Lines failures;
+    for (const symfoware::TJournalEntry& e : symfoware::StatementJournal())
+      if (!e.Error.empty()) failures.push_back(e.Error);
+    const Lines boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].rfind(std::string("次の列の型または長さを変更します: ") + c.column, 0), 0u) << boxes[0];
+    EXPECT_EQ(Column(*window, dated), Lines{"A"});
+    if (c.refused) {
+      EXPECT_EQ(State(*window), before);
+      ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
+      EXPECT_TRUE(failures[0].ends_with(std::string("JYP5017E 列のデータ型に変換できない値は格納できません: T.") +
+                                        c.column))
+          << failures[0];
+      EXPECT_EQ(boxes.back().rfind(kWentBack, 0), 0u) << boxes.back();
+      EXPECT_NE(boxes.back().find("データ: 3 件"), std::string::npos) << boxes.back();
+    } else {
+      EXPECT_EQ(failures, Lines{});
+      EXPECT_EQ(State(*window).Rows, before.Rows);
+      EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    }
+    editor->SetChanged(false);
+    editor->Discard();
+  }
+}
+
+}  // namespace
+}  // namespace testing_objedit

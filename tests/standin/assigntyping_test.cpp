@@ -1,7 +1,7 @@
-// An UPDATE's SET gives each column a value of its type, whatever
-// expression computes it: a value a column's type cannot take is refused as
-// the statement is read, whether a row is written or not, as an INSERT's
-// row is refused for it.
+// An UPDATE's SET and an INSERT's values give each column a value of its
+// type, whatever expression computes it: a value a column's type cannot
+// take is refused as the statement is read, whether a row is written or
+// not, in the words an INSERT's row is refused in.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -171,6 +171,143 @@ TEST_F(AssignTyping, ARefusedAssignmentWritesNothing) {
         EXPECT_EQ(Row(), (Rows{{std::to_string(2 + bumped) + ".5", "3", "2024-02-01", "2024-02-02", "2024-01-31", "10:20:30", "2024-01-31 10:20:30",
                                 "3 00:00:00", "1-02"}}));
       }
+}
+
+struct TInsertCase {
+  const char* sql;     // writes the row keyed 90
+  const char* column;  // the column it fills, read back
+  const char* kept;    // what it reads; nullptr: refused
+  // Where a character string meets a number's column: the assignment its
+  // refusal names.
+  const char* numberWithText = nullptr;
+};
+
+// An INSERT's values, each row of its VALUES and each item of its query's
+// select lists (past a WITH, in each member of a set operation), go into
+// their columns (by its column list, or the table's order) as an UPDATE's
+// SET does: a value of another type is refused as the statement is read,
+// whether a row would be written or not, naming the column, and nothing is
+// written; a transaction's earlier work stays. A number goes into a
+// character string's column as its text.
+TEST_F(AssignTyping, InsertTakesOnlyAValueOfItsColumnsType) {
+  const TInsertCase cases[] = {
+      // Refused for their types.
+      {"INSERT INTO SALES.TA (K, IV) VALUES (90, 1 + 1)", "IV", nullptr},
+      {"INSERT INTO SALES.TA (K, IV) SELECT 90, K FROM SALES.TA WHERE K = 1", "IV", nullptr},
+      {"INSERT INTO SALES.TA (K, IV) SELECT 90, K FROM SALES.TA WHERE K = 0", "IV", nullptr},
+      {"INSERT INTO SALES.TA (K, C) SELECT 90, D FROM SALES.TA WHERE K = 1", "C", nullptr},
+      {"INSERT INTO SALES.TA (K, CH) SELECT 90, IV FROM SALES.TA", "CH", nullptr},
+      {"INSERT INTO SALES.TA (K, D) SELECT 90, I FROM SALES.TA WHERE K = 1", "D", nullptr},
+      {"INSERT INTO SALES.TA (K, D) SELECT 90, C FROM SALES.TA WHERE K = 1", "D", nullptr},
+      {"INSERT INTO SALES.TA (K, D) VALUES (90, (SELECT MAX(N) FROM SALES.U))", "D", nullptr},
+      {"INSERT INTO SALES.TA (K, D) VALUES (90, DATE '2024-01-01'), (91, CURRENT_TIME)", "D", nullptr},
+      {"INSERT INTO SALES.TA VALUES (90, 1, 2, 'c', 'ch', DATE '2024-01-01', TIME '10:00:00', "
+       "TIMESTAMP '2024-01-01 10:00:00', 2 * 3, INTERVAL '1' YEAR)", "IV", nullptr},
+      {"INSERT INTO SALES.TA SELECT 90, N, I, C, CH, T, T, TS, IV, YM FROM SALES.TA", "D", nullptr},
+      {"INSERT INTO SALES.TA (K, IV) WITH W AS (SELECT K FROM SALES.TA WHERE K = 1) SELECT 90, K FROM W", "IV",
+       nullptr},
+      {"INSERT INTO SALES.TA (K, D) SELECT 90, NULL FROM SALES.TA UNION ALL SELECT 91, TS FROM SALES.TA", "D",
+       nullptr},
+      {"INSERT INTO SALES.TA (K, YM) SELECT 90, IV * 2 AS X FROM SALES.TA", "YM", nullptr},
+      {"INSERT INTO SALES.TA (K, N) SELECT 90, C FROM SALES.TA WHERE K = 1", "N", nullptr, "N = C"},
+      // Of the column's type, or a number into a character string's.
+      {"INSERT INTO SALES.TA (K, IV) VALUES (90, INTERVAL '2' DAY * 2)", "IV", "4 00:00:00"},
+      {"INSERT INTO SALES.TA (K, D) SELECT 90, D + IV FROM SALES.TA WHERE K = 1", "D", "2024-02-03"},
+      {"INSERT INTO SALES.TA (K, D) SELECT 90, CAST(C AS DATE) FROM SALES.TA WHERE K = 1", "D", "2024-02-01"},
+      {"INSERT INTO SALES.TA (K, C) SELECT 90, CAST(D AS CHARACTER(10)) FROM SALES.TA WHERE K = 1", "C",
+       "2024-01-31"},
+      {"INSERT INTO SALES.TA (K, C) SELECT 90, N FROM SALES.TA WHERE K = 1", "C", "2.5"},
+      {"INSERT INTO SALES.TA (K, C) VALUES (90, 1 + 1)", "C", "2"},
+      {"INSERT INTO SALES.TA (K, T) VALUES (91, TIME '09:00:00'), (90, CAST('11:00:00' AS TIME))", "T", "11:00:00"},
+      {"INSERT INTO SALES.TA SELECT K + 89, N, I, C, CH, D, T, TS, IV, YM FROM SALES.TA WHERE K = 1", "IV",
+       "3 00:00:00"},
+      {"INSERT INTO SALES.TA (K, D) WITH W (X) AS (SELECT D FROM SALES.TA WHERE K = 1) SELECT 90, X FROM W", "D",
+       "2024-01-31"},
+      {"INSERT INTO SALES.TA (K, D) VALUES (90, NULL)", "D", ""},
+  };
+  const std::string count = "SELECT COUNT(*) FROM SALES.TA";
+  int bumped = 0;
+  for (const bool transaction : {false, true})
+    for (const TInsertCase& c : cases) {
+      SCOPED_TRACE(std::string(transaction ? "in a transaction: " : "AutoCommit: ") + c.sql);
+      if (transaction) {
+        ASSERT_TRUE(session_->Database().transaction());
+        ASSERT_EQ(RunFailure(*session_, "UPDATE SALES.TA SET I = I + 1 WHERE K = 1"), "");
+        ++bumped;
+      }
+      // The second run is served by the shape the first was decided for.
+      for (const bool kept : {false, true}) {
+        const std::string failure = RunEachWay(*session_, c.sql, kept);
+        if (!c.kept) {
+          const std::string refusal = c.numberWithText ? symfoware::kAssignedOfOtherType + std::string(c.numberWithText)
+                                                       : NotOfType(c.column);
+          EXPECT_TRUE(failure.ends_with(refusal)) << kept << ": " << failure;
+        } else {
+          EXPECT_EQ(failure, "") << kept;
+        }
+      }
+      const std::string read = "SELECT " + std::string(c.column) + " FROM SALES.TA WHERE K = 90";
+      EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, read), c.kept ? (Rows{{c.kept}, {c.kept}}) : Rows{});
+      if (transaction) {
+        ASSERT_TRUE(session_->Database().commit());
+      }
+      ASSERT_EQ(RunFailure(*session_, "DELETE FROM SALES.TA WHERE K > 89"), "");
+      EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, count), Rows{{"1"}});
+      EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT I FROM SALES.TA WHERE K = 1"),
+                Rows{{std::to_string(3 + bumped)}});
+    }
+}
+
+// A table made again with other column types takes its rows back from its
+// copy by an INSERT's query naming each column, as the table editor writes
+// it: a number goes into a character string's column as its text; a
+// date, time or timestamp into a character string's column, a character
+// string into a date's, a number into a date's or a date into a number's
+// is refused naming the column, nothing written, and the copy keeps its
+// rows.
+TEST_F(AssignTyping, ATablesRowsComeBackFromItsCopyOnlyIntoColumnsOfTheirTypes) {
+  struct TRestore {
+    const char* was;   // the column's type in the copy
+    const char* is;    // and in the table made again
+    const char* value; // the copy's value
+    const char* kept;  // what the table reads; nullptr: refused
+    bool numberWithText = false;  // refused as a character string into a number's column
+  };
+  const TRestore restores[] = {
+      {"INTEGER", "VARCHAR(10)", "12", "12"},
+      {"DECIMAL(5,2)", "CHAR(6)", "1.5", "1.5"},
+      {"DATE", "DATE", "DATE '2024-01-31'", "2024-01-31"},
+      {"INTEGER", "SMALLINT", "12", "12"},
+      {"DATE", "VARCHAR(20)", "DATE '2024-01-31'", nullptr},
+      {"TIMESTAMP", "CHAR(30)", "TIMESTAMP '2024-01-31 10:00:00'", nullptr},
+      {"INTERVAL DAY(3)", "VARCHAR(20)", "INTERVAL '3' DAY", nullptr},
+      {"VARCHAR(20)", "DATE", "'2024-01-31'", nullptr},
+      {"INTEGER", "DATE", "20240131", nullptr},
+      {"DATE", "INTEGER", "DATE '2024-01-31'", nullptr},
+      {"VARCHAR(20)", "INTEGER", "'12'", nullptr, true},
+  };
+  for (const TRestore& r : restores) {
+    SCOPED_TRACE(std::string(r.was) + " to " + r.is);
+    for (const std::string& sql :
+         {"CREATE TABLE SALES.CP (A INTEGER, B " + std::string(r.was) + ")",
+          "INSERT INTO SALES.CP VALUES (1, " + std::string(r.value) + ")",
+          "CREATE TABLE SALES.RT (A INTEGER, B " + std::string(r.is) + ")"})
+      ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+    const std::string restore =
+        "INSERT INTO \"SALES\".\"RT\"\n  (\"A\", \"B\")\n  SELECT \"A\", \"B\" FROM \"SALES\".\"CP\"";
+    const std::string failure = RunFailure(*session_, restore);
+    if (r.kept) {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT B FROM SALES.RT"), Rows{{r.kept}});
+    } else {
+      const std::string refusal = r.numberWithText ? std::string(symfoware::kAssignedOfOtherType) + "B = \"B\""
+                                                   : symfoware::kNotOfColumnType + std::string("RT.B");
+      EXPECT_TRUE(failure.ends_with(refusal)) << failure;
+      EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT COUNT(*) FROM SALES.RT"), Rows{{"0"}});
+    }
+    EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT COUNT(*) FROM SALES.CP"), Rows{{"1"}});
+    for (const char* sql : {"DROP TABLE SALES.CP", "DROP TABLE SALES.RT"}) ASSERT_EQ(RunFailure(*session_, sql), "");
+  }
 }
 
 }  // namespace standin_assigntyping

@@ -375,8 +375,11 @@ TEST_F(Statements, AValueOfEveryKindBoundIntoAKeptShapeIsCheckedAsWhenDecidedInF
       {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL -'1-2' YEAR TO MONTH, 'n')",
        "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL -'1-13' YEAR TO MONTH, 'n')",
        "[Symfoware Stand-in] JYP5017E", false},
+      // An interval of the other class, refused by its type as read: no
+      // shape of it is kept.
       {"INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')",
-       "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')", "[Symfoware Stand-in] JYP5017E"},
+       "INSERT INTO SALES.V (K, YM, NOTE) VALUES (#, INTERVAL '1' DAY, 'n')",
+       "[Symfoware Stand-in] JYP5017E 列のデータ型に変換できない値は格納できません: V.YM", false},
       {"UPDATE SALES.V SET HM = '1:00' WHERE K <> #", "UPDATE SALES.V SET HM = '24:00' WHERE K <> #", ""},
       // Arithmetic with intervals: computed at the run, so a value the
       // shape's statement moves past the calendar or its column is refused

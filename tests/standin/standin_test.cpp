@@ -968,8 +968,10 @@ TEST(SampleDataSource, AnswersTheObjectListQueries) {
 }
 
 // A value its column's type cannot hold is refused with the server's
-// message, by INSERT, UPDATE and INSERT ... SELECT alike; a value of the
-// type is kept.
+// message, by INSERT and UPDATE alike; a value of the type is kept. A
+// character column read by INSERT ... SELECT is no value of a number, date
+// or time column, whatever its text, and a character column refuses it
+// only for its length.
 TEST_F(StandinTest, RefusesValuesTheirColumnsTypeCannotHold) {
   auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   Exec(*session, "CREATE SCHEMA S1");
@@ -1007,8 +1009,12 @@ TEST_F(StandinTest, RefusesValuesTheirColumnsTypeCannotHold) {
     });
     const std::string updated =
         ErrorOf([&] { Exec(*session, "UPDATE S1.V SET " + column + " = " + c.value + " WHERE T = 'row'"); });
+    const bool number = column != "DT" && column != "TI" && column != "TM";
     for (const std::string* error : {&inserted, &selected, &updated}) {
-      if (c.kept) {
+      if (error == &selected && column != "CV") {
+        EXPECT_NE(error->find(number ? "JYP9142E" : kRefused), std::string::npos) << *error;
+        EXPECT_NE(error->find(number ? column + " = T" : "V." + column), std::string::npos) << *error;
+      } else if (c.kept) {
         EXPECT_EQ(*error, "");
       } else if (column == "CV") {
         EXPECT_NE(error->find("JYP5013E"), std::string::npos) << *error;

@@ -223,9 +223,10 @@ std::string NotOfType(const std::string& column) { return symfoware::kNotOfColum
 
 // A date, time, timestamp or interval column keeps a value of its own
 // type alone, whichever way it is written (a string literal, a typed
-// literal, a parameter, a character column or expression read by INSERT
-// ... SELECT, UPDATE ... SET), in the one text its typed literal compares
-// equal to and orders by; any other value is refused naming the column.
+// literal, a parameter, UPDATE ... SET), in the one text its typed literal
+// compares equal to and orders by; any other value is refused naming the
+// column, a character column or expression read by INSERT ... SELECT
+// whatever its text.
 TEST_F(Typing, DatetimeColumnsKeepValuesOfTheirOwnTypeOnEveryWrite) {
   ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.DV (K INTEGER, D DATE, T TIME, TS TIMESTAMP, C INTERVAL DAY(3), S VARCHAR(40))"),
             "");
@@ -270,8 +271,7 @@ TEST_F(Typing, DatetimeColumnsKeepValuesOfTheirOwnTypeOnEveryWrite) {
       {"C", "3x", nullptr},
   };
   // Each route writes the value into the row keyed `key` ("#" the value
-  // as a string literal): a literal of the row, a parameter, a character
-  // column and a string expression read by INSERT ... SELECT, an UPDATE.
+  // as a string literal): a literal of the row, a parameter, an UPDATE.
   struct TRoute {
     const char* name;
     const char* write;
@@ -281,10 +281,6 @@ TEST_F(Typing, DatetimeColumnsKeepValuesOfTheirOwnTypeOnEveryWrite) {
   const TRoute routes[] = {
       {"literal", "INSERT INTO SALES.DV (K, @) VALUES (%, #)", false, nullptr},
       {"parameter", "INSERT INTO SALES.DV (K, @) VALUES (%, ?)", true, nullptr},
-      {"character column", "INSERT INTO SALES.DV (K, @) SELECT %, S FROM SALES.DV WHERE K = -%", false,
-       "INSERT INTO SALES.DV (K, S) VALUES (-%, #)"},
-      {"expression", "INSERT INTO SALES.DV (K, @) SELECT %, S || '' FROM SALES.DV WHERE K = -%", false,
-       "INSERT INTO SALES.DV (K, S) VALUES (-%, #)"},
       {"update", "UPDATE SALES.DV SET @ = # WHERE K = %", false, "INSERT INTO SALES.DV (K) VALUES (%)"},
   };
   const auto filled = [](std::string sql, const std::string& column, int key, const std::string& literal) {
@@ -330,14 +326,19 @@ TEST_F(Typing, DatetimeColumnsKeepValuesOfTheirOwnTypeOnEveryWrite) {
     }
   }
   // A typed literal is a value of its type: a date is no timestamp, nor a
-  // timestamp a date, a column of one type no value of another; a CAST
-  // makes one.
+  // timestamp a date, a column of one type no value of another (a
+  // character column's no date, time or interval, whatever its text); a
+  // CAST makes one.
   const std::pair<const char*, const char*> typed[] = {
+      {"INSERT INTO SALES.DV (K, S) VALUES (-1, '2024-02-29'), (-2, '10:20'), (-3, '3')", nullptr},
       {"INSERT INTO SALES.DV (K, TS) VALUES (1001, DATE '2024-01-31')", "TS"},
       {"INSERT INTO SALES.DV (K, TS) VALUES (1002, COALESCE(DATE '2024-01-31', NULL))", "TS"},
       {"INSERT INTO SALES.DV (K, D) VALUES (1003, TIMESTAMP '2024-01-31 10:00:00')", "D"},
       {"INSERT INTO SALES.DV (K, T) VALUES (1004, TIMESTAMP '2024-01-31 10:00:00')", "T"},
       {"INSERT INTO SALES.DV (K, TS) SELECT 1005, D FROM SALES.DV WHERE K = 1", "TS"},
+      {"INSERT INTO SALES.DV (K, D) SELECT 1005, S FROM SALES.DV WHERE S = '2024-02-29'", "D"},
+      {"INSERT INTO SALES.DV (K, T) SELECT 1005, S || '' FROM SALES.DV WHERE S = '10:20'", "T"},
+      {"INSERT INTO SALES.DV (K, C) SELECT 1005, S FROM SALES.DV WHERE S = '3'", "C"},
       {"UPDATE SALES.DV SET D = TS WHERE TS IS NOT NULL", "D"},
       {"INSERT INTO SALES.DV (K, TS) VALUES (1006, TIMESTAMP '2024-01-31 10:00')", nullptr},
       {"INSERT INTO SALES.DV (K, TS) SELECT 1007, CAST(D AS TIMESTAMP) FROM SALES.DV WHERE K = 1", nullptr},

@@ -76,6 +76,21 @@ void RoutineResults(sqlite3* db, const std::string& sql, TColumnsRead& columns) 
   }
 }
 
+// The columns of the table an INSERT writes, in their order, with their
+// types.
+void InsertedColumns(sqlite3* db, const std::string& schema, const std::string& table, TColumnsRead& columns) {
+  const TOwnStatements own(db);
+  SqliteStatement q(db, "PRAGMA " + QuotedName(schema) + ".table_info(" + QuotedName(table) + ")");
+  if (!q.Ok()) return;
+  constexpr int kNameColumn = 1, kTypeColumn = 2;
+  while (q.Step() == SQLITE_ROW) {
+    const std::string name = q.Text(kNameColumn);
+    columns.assigned[name] = TypeOfDeclared(q.Text(kTypeColumn)).value_or(TTyped{});
+    columns.insertedOrder.push_back(name);
+  }
+  columns.assignedTable = table;
+}
+
 }  // namespace
 
 std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
@@ -84,6 +99,7 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
     std::set<TColumn> columns;
     std::set<std::string> views;  // and WITH queries and triggers: what SQLite reads a table for
     std::set<TColumn> updated;
+    std::optional<std::pair<std::string, std::string>> inserted;  // schema, table
   } read;
   const auto collect = [](void* data, int action, const char* table, const char* column, const char* schema,
                           const char* inner) {
@@ -93,6 +109,8 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
     // The statement's own writes, not its triggers'.
     if (action == SQLITE_UPDATE && table && column && schema && !inner)
       static_cast<TRead*>(data)->updated.insert({schema, table, column});
+    if (action == SQLITE_INSERT && table && schema && !inner)
+      static_cast<TRead*>(data)->inserted.emplace(schema, table);
     return SQLITE_OK;
   };
   if (ProbeCompile(db, sql, collect, &read) != SQLITE_OK) return std::nullopt;
@@ -105,6 +123,7 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
       columns.assigned[column] = TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
     columns.assignedTable = table;
   }
+  if (read.inserted) InsertedColumns(db, read.inserted->first, read.inserted->second, columns);
   RoutineResults(db, sql, columns);
   TColumnKinds kinds;
   TTableKinds byTable;

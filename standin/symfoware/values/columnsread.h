@@ -2,7 +2,7 @@
 // names while it compiles it: the exact decimals, the types of the
 // columns by name (a view's as the column it shows), and of a name tables
 // of the statement hold with different types, by table; and the types of
-// the columns an UPDATE sets.
+// the columns an UPDATE sets or an INSERT fills.
 #pragma once
 
 #include <map>
@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "standin/symfoware/values/typing.h"
 
@@ -31,9 +32,12 @@ struct TRoutineResult {
 
 struct TColumnsRead {
   std::set<std::string> exact;
-  // The columns an UPDATE sets, by name, and the table they are of.
+  // The columns an UPDATE sets, or those of the table an INSERT writes,
+  // by name, and the table they are of; an INSERT's table's columns in
+  // their order, which an INSERT naming none fills.
   TColumnKinds assigned;
   std::string assignedTable;
+  std::vector<std::string> insertedOrder;
   // The DECIMAL and NUMERIC columns SQLite keeps as doubles, and the
   // REAL, FLOAT and DOUBLE PRECISION ones, by name.
   std::set<std::string> decimals, approximate;

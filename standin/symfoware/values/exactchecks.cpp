@@ -479,10 +479,93 @@ void TExactRewrite::CheckAssigned(const std::string& column, const TTyped& to, c
   switch (AssignedAs(to, value.typed)) {
     case TAssignment::Taken: return;
     case TAssignment::NumberWithText:
+      // A table made again with a number's column now a character
+      // string's takes its rows back by an INSERT's query.
+      if (inserting_ && to.kind == TKind::Text) return;
       throw platform::SqlError(
           StandinMessage(kAssignedOfOtherType + column + " = " + Between(value.begin, value.end)));
     case TAssignment::OtherType:
       throw platform::SqlError(StandinMessage(kNotOfColumnType + assignedTable_ + '.' + column));
+  }
+}
+
+std::map<size_t, TExactRewrite::TInsertTarget> TExactRewrite::InsertTargets() const {
+  std::map<size_t, TInsertTarget> targets;
+  // INSERT INTO <table> [(<columns>)], then VALUES or a query.
+  size_t at = 2;
+  while (at < t_.size() && (IsExprMark(t_[at], '.') || IsNameToken(t_[at])) &&
+         !IsExprWord(t_[at], {"VALUES", "SELECT", "WITH", "DEFAULT"}))
+    ++at;
+  if (at >= t_.size()) return targets;
+  std::vector<std::string> columns;
+  if (IsExprMark(t_[at], '(') && at + 1 < t_.size() && !IsExprWord(t_[at + 1], {"SELECT", "WITH", "VALUES"})) {
+    const size_t close = Closing(at, t_.size());
+    for (size_t i = at + 1; i < close; ++i) {
+      if (!IsNameToken(t_[i])) continue;
+      // As the table names it: SQLite's names are one in either case.
+      const auto named = std::find_if(insertedOrder_.begin(), insertedOrder_.end(), [&](const std::string& column) {
+        return platform::SameSqlWord(column, t_[i].text);
+      });
+      columns.push_back(named == insertedOrder_.end() ? t_[i].text : *named);
+    }
+    at = close + 1;
+  } else {
+    columns = insertedOrder_;
+  }
+  if (at < t_.size() && IsExprWord(t_[at], {"VALUES"})) {
+    for (size_t i = at + 1; i < t_.size() && IsExprMark(t_[i], '(');) {
+      const size_t close = Closing(i, t_.size());
+      if (close == t_.size()) break;
+      AddInsertTargets(i + 1, close, false, columns, targets);
+      i = close + 1;
+      if (i >= t_.size() || !IsExprMark(t_[i], ',')) break;
+      ++i;
+    }
+    return targets;
+  }
+  // The query's members: the SELECTs of its own level and of parentheses
+  // that hold a member, not those of a WITH query, a source or a value.
+  std::vector<bool> members{true};
+  for (size_t i = at; i < t_.size(); ++i) {
+    if (IsExprMark(t_[i], '(')) {
+      const size_t word = IsExprWord(t_[i - 1], {"ALL"}) ? i - 2 : i - 1;
+      const bool operatorBefore = IsExprWord(t_[word], {"UNION", "EXCEPT", "INTERSECT"});
+      members.push_back(members.back() && (i == at || IsExprMark(t_[i - 1], '(') || operatorBefore));
+    } else if (IsExprMark(t_[i], ')')) {
+      if (members.size() > 1) members.pop_back();
+    } else if (members.back() && IsExprWord(t_[i], {"SELECT"})) {
+      size_t from = i + 1;
+      if (from < t_.size() && IsExprWord(t_[from], {"DISTINCT", "ALL"})) ++from;
+      size_t last = from;
+      for (int depth = 0; last < t_.size(); ++last) {
+        if (IsExprMark(t_[last], '(')) ++depth;
+        else if (IsExprMark(t_[last], ')') && --depth < 0) break;
+        else if (depth == 0 && (IsExprWord(t_[last], kItemEnds) || IsExprMark(t_[last], ';'))) break;
+      }
+      AddInsertTargets(from, last, true, columns, targets);
+    }
+  }
+  return targets;
+}
+
+void TExactRewrite::AddInsertTargets(size_t from, size_t last, bool items, const std::vector<std::string>& columns,
+                                     std::map<size_t, TInsertTarget>& targets) const {
+  size_t column = 0;
+  int depth = 0;
+  for (size_t at = from; at <= last; ++at) {
+    if (at < last && IsExprMark(t_[at], '(')) ++depth;
+    if (at < last && IsExprMark(t_[at], ')')) --depth;
+    if (at < last && (depth != 0 || !IsExprMark(t_[at], ','))) continue;
+    // A "*" fills columns of its own count: the items after it are not
+    // told apart.
+    if (items && from < at && IsExprMark(t_[at - 1], '*') && (from + 1 == at || IsExprMark(t_[at - 2], '.'))) return;
+    if (from < at && column < columns.size()) {
+      size_t end = at;
+      if (items && Named(from, at)) end = IsExprWord(t_[at - 2], {"AS"}) ? at - 2 : at - 1;
+      targets.emplace(from, TInsertTarget{columns[column], end});
+    }
+    ++column;
+    from = at + 1;
   }
 }
 

@@ -16,10 +16,12 @@ namespace symfoware::exactrewrite {
 TExactRewrite::TExactRewrite(const std::string& sql, std::vector<Token> tokens, const TColumnsRead& columns)
     : sql_(sql), t_(std::move(tokens)), columns_(columns.exact), decimals_(columns.decimals),
       approximate_(columns.approximate), kinds_(columns.kinds), shared_(columns.shared), assigned_(columns.assigned),
-      assignedTable_(columns.assignedTable), routines_(columns.routines) {}
+      assignedTable_(columns.assignedTable), insertedOrder_(columns.insertedOrder),
+      inserting_(!t_.empty() && IsExprWord(t_.front(), {"INSERT"})), routines_(columns.routines) {}
 
 std::string TExactRewrite::Run() {
   if (t_.empty()) return sql_;
+  if (inserting_) insertTargets_ = InsertTargets();
   return sql_.substr(0, t_.front().begin) + Sequence(0, t_.size(), TPlace::Values) + sql_.substr(t_.back().end);
 }
 
@@ -183,6 +185,8 @@ std::string TExactRewrite::Sequence(size_t first, size_t last, TPlace place, TTy
       CheckAssigned(t_[*assignTo].text, Assigned(t_[*assignTo].text), *e, at, i);
       assignTo.reset();
     }
+    if (const auto target = insertTargets_.find(at); target != insertTargets_.end() && target->second.end == i)
+      CheckAssigned(target->second.column, Assigned(target->second.column), *e, at, i);
     if (place == TPlace::SelectList && item == at) {
       if (itemsToOrder_.contains(at)) e->ordered = true;
       itemTyped.emplace(*e, i);

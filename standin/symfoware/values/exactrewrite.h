@@ -178,9 +178,25 @@ class TExactRewrite {
   // (ItemsToOrder), so the members compare and order by value.
   void CheckSetOperation(const TMembers& members);
 
-  // The type of the column `name` an UPDATE sets; unknown where the
-  // statement does not set one of that name.
+  // The type of the column `name` an UPDATE sets or an INSERT fills;
+  // unknown where the statement does not write one of that name.
   TTyped Assigned(const std::string& name) const;
+
+  // The values an INSERT writes, each value of each row of its VALUES and
+  // each item of the select lists of its query's members (past a WITH),
+  // by their first token: the column each goes into (by the column list,
+  // or the table's order where none is given) and the token past its
+  // expression (an item's name not of it).
+  struct TInsertTarget {
+    std::string column;
+    size_t end;
+  };
+  std::map<size_t, TInsertTarget> InsertTargets() const;
+  // The same of the values in [from, last), split at the commas of their
+  // level, of one row or select list (whose items may end in a name; none
+  // past a "*").
+  void AddInsertTargets(size_t from, size_t last, bool items, const std::vector<std::string>& columns,
+                        std::map<size_t, TInsertTarget>& targets) const;
 
   // A value (tokens [at, end)) assigned to the column `column` of type
   // `to`: a number into a character string's, or a character string into a
@@ -188,7 +204,8 @@ class TExactRewrite {
   // another type than a date, time, timestamp or interval column's, or one
   // of those into another column, as its row's check refuses it
   // (lengthcheck.h), naming the column. A literal alone is its statement's
-  // literal check's (assignedliterals.h).
+  // literal check's (assignedliterals.h). An INSERT keeps a number in a
+  // character string's column as its text.
   void CheckAssigned(const std::string& column, const TTyped& to, const TExpression& value, size_t at, size_t end) const;
 
   // A condition comparing values whose types a server does not compare
@@ -370,6 +387,9 @@ class TExactRewrite {
   const TTableKinds shared_;
   const TColumnKinds assigned_;
   const std::string assignedTable_;
+  const std::vector<std::string> insertedOrder_;
+  const bool inserting_;
+  std::map<size_t, TInsertTarget> insertTargets_;
   const std::map<std::pair<std::string, std::string>, TRoutineResult> routines_;
   TColumnKinds named_;
   std::set<size_t> toOrder_, itemsToOrder_;

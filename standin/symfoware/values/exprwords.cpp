@@ -50,7 +50,15 @@ bool IsExpressionWord(const std::string& word) {
 }  // namespace
 
 bool HoldsExpressions(const std::vector<Token>& t) {
+  // An INSERT's query, and a word among its values (a column of the
+  // query, CURRENT_DATE, a function), give its columns values of their
+  // own types.
+  const bool inserting = !t.empty() && IsExprWord(t.front(), {"INSERT"});
+  bool values = false;
   for (size_t i = 0; i < t.size(); ++i) {
+    if (inserting && IsExprWord(t[i], {"SELECT"})) return true;
+    if (inserting && IsExprWord(t[i], {"VALUES"})) values = true;
+    else if (values && IsNameToken(t[i]) && !IsNumberWord(t[i]) && !IsExprWord(t[i], {"NULL", "DEFAULT"})) return true;
     const Token& token = t[i];
     // A quoted name, a literal and a number start none of the forms.
     if (token.kind == Token::Quoted || IsExprLiteral(token) || IsNumberWord(token)) continue;

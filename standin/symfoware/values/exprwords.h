@@ -92,7 +92,8 @@ inline bool IsNumberWord(const Token& token) {
 // Whether the tokens hold what the rewrite may touch: arithmetic after an
 // operand, a minus before one that is no number, a comparison, LIKE, a
 // value, string or rounding function, a CAST, a CASE, a parenthesised
-// query, or a typed value's call (a literal's, EXTRACT), a set operation.
+// query, or a typed value's call (a literal's, EXTRACT), a set operation;
+// an INSERT's query or a name among its values.
 bool HoldsExpressions(const std::vector<Token>& t);
 
 }  // namespace symfoware::exprwords

@@ -113,9 +113,9 @@ inline constexpr char kStringOfNumber[] =
 inline constexpr char kNumberWithText[] =
     "JYP9141E 数値と文字列は比較も一つの値にもできません(CAST(... AS DECIMAL(p,s)) または CAST(... AS CHARACTER(n)) "
     "で型を揃えてください): ";
-// A number assigned to a column of a character string type, or a
-// character string to a number column (an UPDATE's SET, an INSERT's
-// query): the assignment as written follows ("V = K").
+// A number assigned to a column of a character string type by an
+// UPDATE's SET, or a character string to a number column by an UPDATE or
+// an INSERT: the assignment as written follows ("V = K").
 inline constexpr char kAssignedOfOtherType[] =
     "JYP9142E 数値と文字列は互いの型の列に代入できません(CAST(... AS CHARACTER(n)) または CAST(... AS DECIMAL(p,s)) "
     "で列の型にしてください): ";
