@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,7 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
     first_ = false;
     stmt_ = spool_ ? spool_->Rows() : nullptr;
     lock_ = stmt_ ? sqlite3_db_mutex(sqlite3_db_handle(stmt_)) : nullptr;
+    stride_ = kStrideUnknown;
   }
 
   bool Next(std::vector<platform::SqlTextValue>& values) override {
@@ -99,10 +101,19 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
     }
     const size_t count = numbers_.size();
     views.resize(count);
+    if (count == 0) return true;
     // The row's values are read under the connection's lock, taken once,
     // so each is read from its column as it stands.
     sqlite3_mutex_enter(lock_);
-    for (size_t i = 0; i < count; ++i) views[i] = Read(sqlite3_column_value(stmt_, static_cast<int>(i)), numbers_[i]);
+    if (stride_ == kStrideUnknown) stride_ = CellStride();
+    if (stride_ != kNoStride) {
+      char* const first = reinterpret_cast<char*>(sqlite3_column_value(stmt_, 0));
+      for (size_t i = 0; i < count; ++i)
+        views[i] = Read(reinterpret_cast<sqlite3_value*>(first + i * stride_), numbers_[i]);
+    } else {
+      for (size_t i = 0; i < count; ++i)
+        views[i] = Read(sqlite3_column_value(stmt_, static_cast<int>(i)), numbers_[i]);
+    }
     sqlite3_mutex_leave(lock_);
     return true;
   }
@@ -116,6 +127,26 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
     open_->insert(this);
     numbers_.resize(static_cast<size_t>(sqlite3_column_count(stmt_)));
     lock_ = sqlite3_db_mutex(sqlite3_db_handle(stmt_));
+  }
+
+  // SQLite holds a row's values side by side, one column's after the
+  // other's, so past the first each is found by its distance instead of a
+  // call that checks the statement again. The distance is taken from the
+  // first row the statement gives and kept only when every column stands
+  // where it says; otherwise each value is asked for by its column.
+  static constexpr std::ptrdiff_t kStrideUnknown = -1;
+  static constexpr std::ptrdiff_t kNoStride = 0;
+  std::ptrdiff_t CellStride() const {
+    const size_t count = numbers_.size();
+    const auto at = [this](size_t i) {
+      return reinterpret_cast<const char*>(sqlite3_column_value(stmt_, static_cast<int>(i)));
+    };
+    const char* const first = at(0);
+    const std::ptrdiff_t stride = count > 1 ? at(1) - first : 1;
+    if (stride <= 0) return kNoStride;
+    for (size_t i = 2; i < count; ++i)
+      if (at(i) != first + static_cast<std::ptrdiff_t>(i) * stride) return kNoStride;
+    return stride;
   }
 
   // To the next row; false at the end. Qt's query gives its first row
@@ -182,6 +213,7 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
   std::vector<TNumberText> numbers_;
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3_mutex* lock_ = nullptr;
+  std::ptrdiff_t stride_ = kStrideUnknown;
   bool first_ = true;
   bool done_ = false;
 };

@@ -678,6 +678,8 @@ TEST_F(StandinConnectionTest, AQueryRunAsWrittenAnswersAsThroughQtsQuery) {
       {"/* before */ SELECT V FROM S1.T WHERE ID = 1 -- after", false},
       {"SELECT V FROM S1.T WHERE ID = 1;", false},
       {"WITH Q (N) AS (SELECT ID FROM S1.T) SELECT N FROM Q ORDER BY N", false},
+      // Rows of two selects, each giving its values from its own place.
+      {"SELECT ID, V, D FROM S1.T UNION ALL SELECT ID + 10, 'z', 2.5 FROM S1.T", false},
       {"SELECT ID FROM S1.T WHERE V = '?'", false},
       // Failing as it runs, on its first row and on a later one.
       {"SELECT ID / 0 FROM S1.T", true},
