@@ -992,3 +992,104 @@ TEST_F(Statements, StatementsWritingOneTableInOtherShapesAreCheckedAsItStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// INSERTs naming one set of columns, each with a value of one kind, in
+// other orders and layouts: from the second order on each runs on the
+// decision kept for the first, its columns and values moved, and answers
+// as the same statement read afresh does (a comment of its own makes it a
+// shape not seen before): the same refusal word for word and the same
+// values kept, also after another connection's REVOKE, GRANT, ALTER TABLE
+// or new definition of the table. Comments before its first word make
+// another set. The journal keeps each as written.
+TEST_F(Statements, AnInsertOfColumnsSeenInAnotherOrderAnswersAsReadAfresh) {
+  const auto made = [](const char* table, const char* name) {
+    return std::string("CREATE TABLE SALES.") + table + " (K INTEGER NOT NULL PRIMARY KEY, N " + name +
+           ", Q SMALLINT NOT NULL, D DECIMAL(5,2), DAY DATE)";
+  };
+  auto other = Open();
+  const auto both = [&](const std::string& sql) {
+    for (const char* table : {"SHAPED", "FRESH"}) {
+      std::string one = sql;
+      one.replace(one.find('%'), 1, table);
+      ASSERT_EQ(RunFailure(*other, one), "") << one;
+    }
+    ASSERT_EQ(RunFailure(*other, "COMMIT"), "");
+  };
+  ASSERT_EQ(RunFailure(*session_, "CREATE USER READER WITH DBMS PASSWORD 'pw' FOR USER"), "");
+  ASSERT_EQ(RunFailure(*session_, "COMMIT"), "");
+  both(made("%", "VARCHAR(4)"));
+  both("GRANT INSERT ON TABLE SALES.% TO READER");
+  auto reader = symfoware::OpenStandinSession("ORVTEST", "READER", "pw");
+  struct TCase {
+    const char* change;  // made by the other connection before, on both tables ("%")
+    const char* insert;  // "%": the table
+    bool served;         // by a kept decision
+  };
+  const TCase cases[] = {
+      {nullptr, "INSERT INTO SALES.% (K, N, Q, D, DAY) VALUES (1, 'ab', 1, 1.5, DATE '2024-01-02')", false},
+      {nullptr, "INSERT INTO SALES.% (DAY, D, Q, N, K) VALUES (DATE '2024-01-03', 2.25, 2, 'cd', 2)", true},
+      {nullptr, "INSERT INTO SALES.% (N, K, DAY, Q, D) VALUES ('ef', 3, DATE '2024-01-04', 3, 3.5)", true},
+      {nullptr, "INSERT INTO SALES.% (Q, D, K, N, DAY) VALUES (4, 4.25, 4, 'toolong', DATE '2024-01-05')", true},
+      {nullptr, "INSERT INTO SALES.% (D, DAY, N, Q, K) VALUES (5.5, DATE '2024-02-30', 'gh', 5, 5)", true},
+      {nullptr, "INSERT  INTO SALES.%\n(N,  Q, K,\tDAY, D)\r\nVALUES ('ij',  6, 6, DATE '2024-01-06',\t6.5)", true},
+      {nullptr, "-- a comment before\nINSERT INTO SALES.% (K, DAY, D, N, Q) VALUES (7, DATE '2024-01-07', 7.5, 'kl', 7)",
+       false},
+      {nullptr, "INSERT INTO SALES.% (N, Q, K, D, DAY) VALUES ('mn', 99999, 8, 8.5, DATE '2024-01-08')", true},
+      {nullptr, "INSERT INTO SALES.% (DAY, K, N, Q, D) VALUES (DATE '2024-01-09', 1, 'op', 9, 9.5)", true},
+      {nullptr, "INSERT INTO SALES.% (D, K, Q, N, DAY) VALUES (1.005, 10, 10, 'qr', DATE '2024-01-10')", true},
+      {nullptr, "INSERT INTO SALES.% (K, D, N, Q, DAY) VALUES (11, 1234.5, 'st', 11, DATE '2024-01-11')", true},
+      // Another kind of value in a column, or a signed one, is another set.
+      {nullptr, "INSERT INTO SALES.% (Q, N, K, D, DAY) VALUES (12, 'uv', 12, -12.5, DATE '2024-01-12')", false},
+      {nullptr, "INSERT INTO SALES.% (Q, N, K, D, DAY) VALUES (NULL, 'wx', 13, 13.5, DATE '2024-01-13')", false},
+      {nullptr, "INSERT INTO SALES.% (K, N, Q, D, DAY) VALUES (14, 'yz', '14', 14.5, DATE '2024-01-14')", false},
+      {"REVOKE INSERT ON TABLE SALES.% FROM READER",
+       "INSERT INTO SALES.% (N, D, K, DAY, Q) VALUES ('ab', 15.5, 15, DATE '2024-01-15', 15)", false},
+      {nullptr, "INSERT INTO SALES.% (DAY, Q, D, K, N) VALUES (DATE '2024-01-16', 16, 16.5, 16, 'cd')", true},
+      {nullptr, "INSERT INTO SALES.% (K, Q, N, DAY, D) VALUES (17, 17, 'ef', DATE '2024-01-17', 17.5)", true},
+      {"GRANT INSERT ON TABLE SALES.% TO READER",
+       "INSERT INTO SALES.% (Q, DAY, D, K, N) VALUES (18, DATE '2024-01-18', 18.5, 18, 'gh')", false},
+      {nullptr, "INSERT INTO SALES.% (D, N, DAY, K, Q) VALUES (19.5, 'ij', DATE '2024-01-19', 19, 19)", true},
+      {nullptr, "INSERT INTO SALES.% (N, DAY, Q, D, K) VALUES ('kl', DATE '2024-01-20', 20, 20.5, 20)", true},
+      {"ALTER TABLE SALES.% ADD(E INTEGER)",
+       "INSERT INTO SALES.% (K, DAY, N, D, Q) VALUES (21, DATE '2024-01-21', 'mn', 21.5, 21)", false},
+      {nullptr, "INSERT INTO SALES.% (DAY, N, K, Q, D) VALUES (DATE '2024-01-22', 'op', 22, 22, 22.5)", true},
+      {nullptr, "INSERT INTO SALES.% (Q, K, DAY, N, D) VALUES (23, 23, DATE '2024-01-23', 'qrs', 23.5)", true},
+      {"DROP TABLE SALES.%", "INSERT INTO SALES.% (N, K, Q, DAY, D) VALUES ('tu', 24, 24, DATE '2024-01-24', 24.5)",
+       false},
+      {nullptr, "INSERT INTO SALES.% (K, N, DAY, D, Q) VALUES (25, 'vw', DATE '2024-01-25', 25.5, 25)", true},
+      {"CREATE TABLE SALES.% (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(2), Q SMALLINT NOT NULL, D DECIMAL(5,2), "
+       "DAY DATE)",
+       "INSERT INTO SALES.% (D, Q, N, K, DAY) VALUES (26.5, 26, 'xy', 26, DATE '2024-01-26')", false},
+      {"GRANT INSERT ON TABLE SALES.% TO READER",
+       "INSERT INTO SALES.% (N, DAY, K, D, Q) VALUES ('ab', DATE '2024-01-27', 27, 27.5, 27)", false},
+      {nullptr, "INSERT INTO SALES.% (Q, D, DAY, N, K) VALUES (28, 28.5, DATE '2024-01-28', 'cde', 28)", true},
+      {nullptr, "INSERT INTO SALES.% (K, Q, D, N, DAY) VALUES (29, 29, 29.5, 'fg', DATE '2024-01-29')", true},
+  };
+  int fresh = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.insert);
+    if (c.change) both(c.change);
+    std::string shaped = c.insert, afresh = c.insert;
+    shaped.replace(shaped.find('%'), 1, "SHAPED");
+    afresh.replace(afresh.find('%'), 1, "FRESH");
+    afresh.insert(afresh.find("INTO"), "/* read afresh " + std::to_string(++fresh) + " */ ");
+    const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
+    const TAnswer answer = AnswerOf(*reader, shaped, TRunBy::Unbound);
+    EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + (c.served ? 1 : 0)) << "served by a kept decision";
+    const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back().Statement, shaped);
+    TAnswer expected = AnswerOf(*reader, afresh, TRunBy::Unbound);
+    for (size_t named; (named = expected.error.find("FRESH")) != std::string::npos;)
+      expected.error.replace(named, std::string_view("FRESH").size(), "SHAPED");
+    EXPECT_EQ(answer, expected);
+  }
+  const char* const kRows = "SELECT K, N, Q, D, DAY FROM SALES.%1 ORDER BY K";
+  const Rows rows = DirectQuery(*session_, QString(kRows).arg("SHAPED").toStdString());
+  EXPECT_EQ(rows, DirectQuery(*session_, QString(kRows).arg("FRESH").toStdString()));
+  EXPECT_EQ(rows.size(), 2U) << "the rows written after the table was made anew";
+}
+
+}  // namespace

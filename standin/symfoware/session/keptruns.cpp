@@ -385,37 +385,77 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   shape.holesAt.clear();
   shape.holes.clear();
   shape.kinds.clear();
+  shape.gapAt.resize(tokens.size() + 1);
+  shape.textAt.resize(tokens.size() + 1);
+  shape.described.clear();
+  shape.holeTokens.clear();
   size_t at = tokens.front().begin;
   for (size_t i = 0; i < tokens.size(); ++i) {
+    shape.gapAt[i] = shape.key.size();
     const std::optional<THole> hole = HoleAt(sql, tokens, i);
     if (!hole) {
       AppendKeyText(shape.key, sql, at, tokens[i].end);
+      shape.textAt[i] = shape.key.size() - (tokens[i].end - tokens[i].begin);
       at = tokens[i].end;
       continue;
     }
     const size_t end = tokens[i + hole->tokens - 1].end;
     AppendKeyText(shape.key, sql, at, tokens[i].begin);
+    const size_t described = shape.holesAt.size();
     shape.holesAt += ' ';
     shape.holesAt += hole->kind;
     if (hole->kind == kDecimalHole || hole->kind == kWideHole) {
       AppendForm(shape.holesAt, std::string_view(sql).substr(tokens[i].begin, end - tokens[i].begin));
       shape.holesAt += kFormEnd;
     }
+    shape.described.emplace_back(described, shape.holesAt.size());
+    shape.holeTokens.push_back(i);
     AppendNumber(shape.holesAt, shape.key.size());
     shape.holes.emplace_back(tokens[i].begin, end);
     shape.kinds.push_back(hole->kind);
     at = end;
+    for (size_t piece = i; piece < i + hole->tokens; ++piece) {
+      shape.gapAt[piece + 1] = shape.textAt[piece] = shape.key.size();
+    }
     i += hole->tokens - 1;
   }
   if (shape.holes.size() > kMostKeptHoles) {
     run = decide(sql, &tokens);
     return;
   }
+  shape.gapAt.back() = shape.key.size();
   AppendKeyText(shape.key, sql, at, sql.size());
+  shape.textAt.back() = shape.key.size();
   shape.key += '\0';
   shape.key += shape.holesAt;
 
-  const auto found = kept_.find(shape.key);
+  auto found = kept_.find(shape.key);
+  // An INSERT of columns named in another order than a statement's kept
+  // before: that decision, its columns and values moved, once one of
+  // another order was seen to be served so; until then the first of them,
+  // learnt from when another order comes.
+  TOrdered* ordered = nullptr;
+  std::optional<TColumnSet> set;
+  bool moved = false;
+  if (found == kept_.end() && (set = ColumnSetOf(sql, tokens))) {
+    if (ordered_.size() >= kKeptRunShapes) ordered_.clear();
+    ordered = &ordered_[set->key];
+    std::optional<TKept> movedKept;
+    if (ordered->dead || (ordered->kept && !(movedKept = Moved(*ordered, *set)))) {
+      ordered->dead = true;
+      ordered = nullptr;
+    } else if (movedKept || ordered->first) {
+      if (kept_.size() >= kKeptRunShapes) kept_.clear();
+      found = kept_.emplace(shape.key, TKept{}).first;
+      if (movedKept) {
+        found->second = *std::move(movedKept);
+        moved = true;
+      } else {
+        found->second.first = std::move(ordered->first);
+        ordered->first.reset();
+      }
+    }
+  }
   if (found == kept_.end()) {
     // Seen once: decided as it is. A row statement's shape is learnt when
     // it comes again, from this statement's run and the stand-ins'.
@@ -423,6 +463,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     if (kept_.size() >= kKeptRunShapes) kept_.clear();
     TKept& kept = kept_[shape.key];
     if (IsRowKind(run.kind)) kept.first = TKept::TFirst{sql, shape.prefix.size(), shape.holes};
+    if (ordered && run.kind == TStatementKind::Insert) ordered->first = kept.first;
     last_ = &kept;
     return;
   }
@@ -475,12 +516,50 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     } catch (const platform::SqlError&) {
       kept.reusable = false;  // refused with other values: decided each time
     }
+    // The decision of one column order, for the others.
+    if (ordered) {
+      std::optional<TRowLists> lists;
+      if (kept.reusable && kept.run.tokensOfText)
+        lists = RowListsOf(
+            kept.run.tokens.size(), [&](size_t i) { return kept.run.tokens[i].kind; },
+            [&](size_t i) { return std::string_view(kept.run.tokens[i].text); });
+      if (lists && lists->columns.size() == set->order.size()) {
+        ordered->kept = kept;
+        ordered->order = set->order;
+        ordered->lists = *std::move(lists);
+        ordered->holePlaces = set->holePlaces;
+      } else {
+        ordered->dead = true;
+      }
+    }
   }
   if (!kept.reusable || !WideTexts(kept, sql, shape.holes, wideTexts_)) {
     run = decide(sql, &tokens);
     return;
   }
   Rebuild(kept, sql, shape, wideTexts_, run, lastHoles_);
+  // The first statement served by another order's decision is decided
+  // too: the order is kept for the others when both runs are one.
+  if (moved && !ordered->verified) {
+    TStatementRun decided = decide(sql, &tokens);
+    const auto sameAssigned = [](const TAssignedLiteral& a, const TAssignedLiteral& b) {
+      return a.token == b.token && a.last == b.last && a.number == b.number && a.negative == b.negative &&
+             a.code == b.code && a.length == b.length && a.precision == b.precision && a.scale == b.scale &&
+             a.qualifier == b.qualifier && a.named == b.named;
+    };
+    const TAssignedLiterals none;
+    const TAssignedLiterals& assigned = run.assigned ? *run.assigned : none;
+    const TAssignedLiterals& decidedAssigned = decided.assigned ? *decided.assigned : none;
+    if (!SameRun(run, decided) || run.tokensOfText != decided.tokensOfText ||
+        !std::equal(assigned.begin(), assigned.end(), decidedAssigned.begin(), decidedAssigned.end(), sameAssigned)) {
+      ordered->dead = true;
+      kept.reusable = false;
+      run = std::move(decided);
+      lastRebuilt_.clear();
+      return;
+    }
+    ordered->verified = true;
+  }
   lastRebuilt_.assign(run.text);
   countedKept.fetch_add(1, std::memory_order_relaxed);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "standin/symfoware/session/insertshape.h"
+#include "standin/symfoware/session/keptorders.h"
 #include "standin/symfoware/session/statementrun.h"
 
 namespace symfoware {
@@ -94,6 +95,7 @@ class TKeptRuns {
   }
   void Forget() {
     kept_.clear();
+    ordered_.clear();
     last_ = nullptr;
   }
 
@@ -162,7 +164,43 @@ class TKeptRuns {
     std::string_view prefix;  // of the statement
     std::vector<std::pair<size_t, size_t>> holes;  // byte ranges in the statement
     std::string kinds;  // each hole's kind
+    // Where each token's blanks before it and its text start in the key
+    // (one more for the end), each hole's description in holesAt but for
+    // its place, and its first token.
+    std::vector<size_t> gapAt, textAt;
+    std::vector<std::pair<size_t, size_t>> described;
+    std::vector<size_t> holeTokens;
   };
+  // The INSERTs naming one set of columns, each with its value, in any
+  // order: the first of them until a decision of one of them is learnt,
+  // then that decision (of its columns in `order`, TRowLists' items of
+  // its run at `lists`) and, for each of its holes, its column's place in
+  // that order and which hole of that column it is (none: outside the
+  // lists, the place among those). One column order is kept for the others
+  // once a statement of another order got from it the run a decision of
+  // its own gave.
+  struct TOrdered {
+    std::optional<TKept::TFirst> first;
+    std::optional<TKept> kept;
+    std::vector<size_t> order;
+    TRowLists lists;
+    std::vector<std::pair<size_t, size_t>> holePlaces;
+    bool verified = false;
+    bool dead = false;  // no decision of it is kept for another order
+  };
+  // The statement's column list and values, its order and key of them,
+  // and each hole's place (TOrdered::holePlaces); none for a statement
+  // not of them alone.
+  struct TColumnSet {
+    TRowLists lists;
+    std::vector<size_t> order;
+    std::string key;
+    std::vector<std::pair<size_t, size_t>> holePlaces;
+  };
+  std::optional<TColumnSet> ColumnSetOf(const std::string& sql, const std::vector<TTokenPlace>& tokens) const;
+  // The kept decision of `ordered` with its columns and values moved into
+  // the order of `set`; none when its run's lists are not where they were.
+  static std::optional<TKept> Moved(const TOrdered& ordered, const TColumnSet& set);
 
   // The decision of the statement with the stand-ins in its holes, the
   // `changed`th's `standIn` in its place.
@@ -182,6 +220,7 @@ class TKeptRuns {
   static std::optional<TKept::TQuery> QueryOf(const TKept& kept);
 
   std::unordered_map<std::string, TKept> kept_;
+  std::unordered_map<std::string, TOrdered> ordered_;
   TShape shape_;
   TKept* last_ = nullptr;
   // The text last rebuilt from a kept run, empty when the last run was
