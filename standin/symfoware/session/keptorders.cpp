@@ -1,6 +1,9 @@
 #include "standin/symfoware/session/keptorders.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -33,21 +36,21 @@ void MoveItems(const std::string& text, const std::vector<Token>& tokens, const 
                const std::vector<size_t>& moved, std::string& newText, std::vector<Token>& newTokens,
                std::vector<size_t>& at) {
   newText.clear();
-  newText.reserve(text.size());
-  newTokens.clear();
-  newTokens.reserve(tokens.size());
-  at.assign(tokens.size(), 0);
+  newTokens.resize(tokens.size());
+  at.resize(tokens.size());
+  size_t made = 0;
   // The tokens from `first` to `end` with the text from `begin` to the
   // last one's end (or to `to`), moved to the end of the new text.
   const auto put = [&](size_t first, size_t end, size_t begin, size_t to) {
-    const long long shift = static_cast<long long>(newText.size()) - static_cast<long long>(begin);
+    const size_t shift = newText.size() - begin;
     newText.append(text, begin, to - begin);
     for (size_t i = first; i < end; ++i) {
-      at[i] = newTokens.size();
-      Token token = tokens[i];
-      token.begin = static_cast<size_t>(static_cast<long long>(token.begin) + shift);
-      token.end = static_cast<size_t>(static_cast<long long>(token.end) + shift);
-      newTokens.push_back(std::move(token));
+      at[i] = made;
+      Token& token = newTokens[made++];
+      token.kind = tokens[i].kind;
+      token.text.assign(tokens[i].text);
+      token.begin = tokens[i].begin + shift;
+      token.end = tokens[i].end + shift;
     }
   };
   size_t token = 0, from = 0;
@@ -67,43 +70,45 @@ void MoveItems(const std::string& text, const std::vector<Token>& tokens, const 
 
 // The kept runs' part that serves a column order from another's decision.
 
-std::optional<TKeptRuns::TColumnSet> TKeptRuns::ColumnSetOf(const std::string& sql,
-                                                            const std::vector<TTokenPlace>& tokens) const {
+bool TKeptRuns::ColumnSetOf(const std::string& sql, const std::vector<TTokenPlace>& tokens) {
   const auto kind = [&](size_t i) { return tokens[i].kind; };
   const auto text = [&](size_t i) {
     return std::string_view(sql).substr(tokens[i].begin, tokens[i].end - tokens[i].begin);
   };
   std::optional<TRowLists> lists = RowListsOf(tokens.size(), kind, text);
-  if (!lists) return std::nullopt;
-  std::optional<std::vector<size_t>> order = ColumnOrder(lists->columns, text);
-  if (!order) return std::nullopt;
+  if (!lists) return false;
+  TColumnSet& set = set_;
+  set.lists = *std::move(lists);
+  const size_t count = set.lists.columns.size();
+  columnKeys_.resize(count);
+  for (size_t q = 0; q < count; ++q) columnKeys_[q] = ColumnKey(text(set.lists.columns[q].first));
+  std::optional<std::vector<size_t>> order = OrderOfKeys(columnKeys_);
+  if (!order) return false;
+  set.order = *std::move(order);
   const TShape& shape = shape_;
-  TColumnSet set{std::move(*lists), std::move(*order), {}, {}};
-  const size_t count = set.order.size();
-  std::vector<size_t> rank(count);
-  for (size_t r = 0; r < count; ++r) rank[set.order[r]] = r;
+  rank_.resize(count);
+  for (size_t r = 0; r < count; ++r) rank_[set.order[r]] = r;
   // Each hole is one of a value's: its place is its column's rank.
+  set.holePlaces.clear();
+  firstHole_.assign(count + 1, 0);
   size_t hole = 0;
-  for (size_t q = 0; q < count; ++q)
+  for (size_t q = 0; q < count; ++q) {
     for (size_t t = 0; hole < shape.holeTokens.size() && shape.holeTokens[hole] < set.lists.values[q].second; ++hole, ++t) {
-      if (shape.holeTokens[hole] < set.lists.values[q].first) return std::nullopt;
-      set.holePlaces.emplace_back(rank[q], t);
+      if (shape.holeTokens[hole] < set.lists.values[q].first) return false;
+      set.holePlaces.emplace_back(rank_[q], t);
     }
-  if (hole != shape.holeTokens.size()) return std::nullopt;
+    firstHole_[q + 1] = hole;
+  }
+  if (hole != shape.holeTokens.size()) return false;
   // The key: the statement's own key with its columns and their values in
   // that order, the marks and blanks between them staying; the holes'
   // descriptions with their places in it.
   const std::string& key = shape.key;
   std::string& ordered = set.key;
-  ordered.reserve(key.size());
-  std::vector<size_t> holesAt(shape.holeTokens.size());
-  std::vector<size_t> firstHole(count + 1, 0);
-  for (size_t j = 0, q = 0; q < count; ++q) {
-    while (j < shape.holeTokens.size() && shape.holeTokens[j] < set.lists.values[q].second) ++j;
-    firstHole[q + 1] = j;
-  }
+  ordered.clear();
+  holesAt_.resize(shape.holeTokens.size());
+  described_.clear();
   size_t from = 0;
-  std::vector<size_t> described;
   for (const TRowLists::TItems* items : {&set.lists.columns, &set.lists.values}) {
     for (size_t q = 0; q < count; ++q) {
       ordered.append(key, from, shape.textAt[(*items)[q].first] - from);
@@ -113,35 +118,37 @@ std::optional<TKeptRuns::TColumnSet> TKeptRuns::ColumnSetOf(const std::string& s
       const size_t shift = ordered.size() - begin;
       ordered.append(key, begin, shape.gapAt[end] - begin);
       if (items == &set.lists.values)
-        for (size_t j = firstHole[moved]; j < firstHole[moved + 1]; ++j) {
-          holesAt[j] = shape.textAt[shape.holeTokens[j]] + shift;
-          described.push_back(j);
+        for (size_t j = firstHole_[moved]; j < firstHole_[moved + 1]; ++j) {
+          holesAt_[j] = shape.textAt[shape.holeTokens[j]] + shift;
+          described_.push_back(j);
         }
       from = shape.gapAt[(*items)[q].second];
     }
   }
   ordered.append(key, from, shape.textAt.back() - from);
   ordered += '\0';
-  for (const size_t j : described) {
+  std::array<char, std::numeric_limits<size_t>::digits10 + 1> digits;
+  for (const size_t j : described_) {
     ordered.append(shape.holesAt, shape.described[j].first, shape.described[j].second - shape.described[j].first);
-    ordered += std::to_string(holesAt[j]);
+    ordered.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), holesAt_[j]).ptr);
   }
-  return set;
+  return true;
 }
 
-std::optional<TKeptRuns::TKept> TKeptRuns::Moved(const TOrdered& ordered, const TColumnSet& set) {
+bool TKeptRuns::Moved(TOrdered& ordered, const TColumnSet& set) {
   const TKept& from = *ordered.kept;
+  TKept& kept = ordered.moved;
   const size_t count = set.order.size();
-  if (ordered.order.size() != count || ordered.holePlaces.size() != set.holePlaces.size()) return std::nullopt;
+  if (ordered.order.size() != count || ordered.holePlaces.size() != set.holePlaces.size()) return false;
   // The item at each place takes the kept run's of the same column.
   std::vector<size_t> moved(count);
   for (size_t r = 0; r < count; ++r) moved[set.order[r]] = ordered.order[r];
-  TKept kept;
   std::vector<size_t> at;
   MoveItems(from.run.text, from.run.tokens, ordered.lists, moved, kept.run.text, kept.run.tokens, at);
   kept.run.kind = from.run.kind;
   kept.run.start = from.run.start;
   kept.run.tokensOfText = from.run.tokensOfText;
+  kept.run.assigned.reset();
   if (from.run.assigned) {
     auto assigned = std::make_shared<TAssignedLiterals>(*from.run.assigned);
     for (TAssignedLiteral& literal : *assigned) {
@@ -150,6 +157,7 @@ std::optional<TKeptRuns::TKept> TKeptRuns::Moved(const TOrdered& ordered, const 
     }
     kept.run.assigned = std::move(assigned);
   }
+  std::vector<size_t> hole;  // of the kept run, of each of this one's
   // Each hole is the kept one of its column's value.
   std::vector<size_t> byPlace(ordered.holePlaces.size());
   std::iota(byPlace.begin(), byPlace.end(), size_t{0});
@@ -164,8 +172,9 @@ std::optional<TKeptRuns::TKept> TKeptRuns::Moved(const TOrdered& ordered, const 
   for (size_t j = 0; j < holes; ++j) {
     const auto found = std::lower_bound(byPlace.begin(), byPlace.end(), set.holePlaces[j],
                                         [&](size_t k, const std::pair<size_t, size_t>& p) { return place(k) < p; });
-    if (found == byPlace.end() || place(*found) != set.holePlaces[j]) return std::nullopt;
+    if (found == byPlace.end() || place(*found) != set.holePlaces[j]) return false;
     const size_t k = *found;
+    hole.push_back(k);
     const size_t token = from.holeTokens[k];
     kept.standIns[j] = from.standIns[k];
     kept.wide[j] = from.wide[k];
@@ -176,9 +185,35 @@ std::optional<TKeptRuns::TKept> TKeptRuns::Moved(const TOrdered& ordered, const 
   // Each order writes the same table: the length checks look its writes
   // up once for all of them.
   kept.rowShape = std::string(1, '\0') + set.key;
+  kept.insert.reset();
+  if (ordered.insert) {
+    // Its INSERT shape moved alike: its values are its items one for one.
+    const TKept::TInsert& base = ordered.insert->insert;
+    TKept::TInsert& insert = kept.insert.emplace().emplace();
+    std::vector<size_t> tokenAt;
+    MoveItems(base.shape.Text, ordered.insert->tokens, ordered.insert->lists, moved, insert.shape.Text,
+              ordered.movedTokens, tokenAt);
+    const std::vector<Token>& tokens = ordered.movedTokens;
+    std::vector<size_t> valueAt(count);
+    insert.shape.Values.resize(count);
+    for (size_t q = 0; q < count; ++q) {
+      insert.shape.Values[q] = base.shape.Values[moved[q]];
+      valueAt[moved[q]] = q;
+    }
+    for (const size_t negated : base.shape.Negated) insert.shape.Negated.push_back(valueAt[negated]);
+    std::sort(insert.shape.Negated.begin(), insert.shape.Negated.end());
+    const size_t values = ordered.insert->lists.values.front().first - 2;
+    for (size_t i = 0; i < values; ++i) insert.shape.Code.emplace_back(tokens[i].begin, tokens[i].end);
+    insert.shape.ValuesAt = tokens[values].begin;
+    for (const size_t k : hole) insert.valueOfHole.push_back(valueAt[base.valueOfHole[k]]);
+  }
+  kept.first.reset();
+  kept.indexes.reset();
+  kept.query.reset();
+  kept.refused.reset();
+  kept.reusable = true;
   kept.wides = from.wides;
   kept.prefix = from.prefix;
-  kept.reusable = true;
   for (std::vector<size_t>* byOrder : {&kept.byText, &kept.byToken}) {
     byOrder->resize(holes);
     std::iota(byOrder->begin(), byOrder->end(), size_t{0});
@@ -186,7 +221,30 @@ std::optional<TKeptRuns::TKept> TKeptRuns::Moved(const TOrdered& ordered, const 
   std::sort(kept.byText.begin(), kept.byText.end(), [&](size_t a, size_t b) { return kept.holeAt[a] < kept.holeAt[b]; });
   std::sort(kept.byToken.begin(), kept.byToken.end(),
             [&](size_t a, size_t b) { return kept.holeTokens[a] < kept.holeTokens[b]; });
-  return kept;
+  return true;
+}
+
+std::optional<TKeptRuns::TMovableInsert> TKeptRuns::MovableInsert(const TKept& kept, size_t columns) {
+  std::optional<TKept::TInsert> insert = InsertOf(kept);
+  if (!insert || insert->shape.Values.size() != columns || insert->shape.ValuesAt == std::string::npos) return std::nullopt;
+  std::vector<Token> cut = Tokens(insert->shape.Text);
+  TMovableInsert movable{*std::move(insert), std::move(cut), {}};
+  const std::vector<Token>& tokens = movable.tokens;
+  std::optional<TRowLists> lists =
+      RowListsOf(tokens.size(), [&](size_t i) { return tokens[i].kind; }, [&](size_t i) { return std::string_view(tokens[i].text); });
+  if (!lists || lists->values.size() != columns) return std::nullopt;
+  // Each value is one marker, and the code before VALUES is its tokens.
+  for (const auto& [first, end] : lists->values)
+    if (std::count_if(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.begin() + static_cast<std::ptrdiff_t>(end),
+                      [](const Token& token) { return token.text == "?"; }) != 1)
+      return std::nullopt;
+  const TInsertShape& shape = movable.insert.shape;
+  const size_t values = lists->values.front().first - 2;
+  if (shape.Code.size() != values || tokens[values].begin != shape.ValuesAt) return std::nullopt;
+  for (size_t i = 0; i < values; ++i)
+    if (shape.Code[i] != std::pair(tokens[i].begin, tokens[i].end)) return std::nullopt;
+  movable.lists = *std::move(lists);
+  return movable;
 }
 
 }  // namespace symfoware

@@ -429,34 +429,31 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   shape.key += '\0';
   shape.key += shape.holesAt;
 
-  auto found = kept_.find(shape.key);
+  TKept* found = nullptr;
+  if (const auto hit = kept_.find(shape.key); hit != kept_.end()) found = &hit->second;
   // An INSERT of columns named in another order than a statement's kept
   // before: that decision, its columns and values moved, once one of
   // another order was seen to be served so; until then the first of them,
   // learnt from when another order comes.
   TOrdered* ordered = nullptr;
-  std::optional<TColumnSet> set;
   bool moved = false;
-  if (found == kept_.end() && (set = ColumnSetOf(sql, tokens))) {
+  if (!found && ColumnSetOf(sql, tokens)) {
     if (ordered_.size() >= kKeptRunShapes) ordered_.clear();
-    ordered = &ordered_[set->key];
-    std::optional<TKept> movedKept;
-    if (ordered->dead || (ordered->kept && !(movedKept = Moved(*ordered, *set)))) {
+    ordered = &ordered_[set_.key];
+    if (ordered->dead || (ordered->kept && !Moved(*ordered, set_))) {
       ordered->dead = true;
       ordered = nullptr;
-    } else if (movedKept || ordered->first) {
+    } else if (ordered->kept) {
+      found = &ordered->moved;
+      moved = true;
+    } else if (ordered->first) {
       if (kept_.size() >= kKeptRunShapes) kept_.clear();
-      found = kept_.emplace(shape.key, TKept{}).first;
-      if (movedKept) {
-        found->second = *std::move(movedKept);
-        moved = true;
-      } else {
-        found->second.first = std::move(ordered->first);
-        ordered->first.reset();
-      }
+      found = &kept_[shape.key];
+      found->first = std::move(ordered->first);
+      ordered->first.reset();
     }
   }
-  if (found == kept_.end()) {
+  if (!found) {
     // Seen once: decided as it is. A row statement's shape is learnt when
     // it comes again, from this statement's run and the stand-ins'.
     run = decide(sql, &tokens);
@@ -467,7 +464,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     last_ = &kept;
     return;
   }
-  TKept& kept = found->second;
+  TKept& kept = *found;
   last_ = &kept;
   if (kept.first) {
     std::optional<TKept::TFirst> first = std::move(kept.first);
@@ -523,11 +520,12 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
         lists = RowListsOf(
             kept.run.tokens.size(), [&](size_t i) { return kept.run.tokens[i].kind; },
             [&](size_t i) { return std::string_view(kept.run.tokens[i].text); });
-      if (lists && lists->columns.size() == set->order.size()) {
+      if (lists && lists->columns.size() == set_.order.size()) {
         ordered->kept = kept;
-        ordered->order = set->order;
+        ordered->order = set_.order;
         ordered->lists = *std::move(lists);
-        ordered->holePlaces = set->holePlaces;
+        ordered->holePlaces = set_.holePlaces;
+        ordered->insert = MovableInsert(kept, set_.order.size());
       } else {
         ordered->dead = true;
       }

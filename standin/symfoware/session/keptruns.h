@@ -179,12 +179,25 @@ class TKeptRuns {
   // lists, the place among those). One column order is kept for the others
   // once a statement of another order got from it the run a decision of
   // its own gave.
+  // The INSERT shape of a kept run (TKept::TInsert) with its tokens and
+  // lists, each value one marker: moved as the run is.
+  struct TMovableInsert {
+    TKept::TInsert insert;
+    std::vector<Token> tokens;
+    TRowLists lists;
+  };
+  static std::optional<TMovableInsert> MovableInsert(const TKept& kept, size_t columns);
   struct TOrdered {
     std::optional<TKept::TFirst> first;
     std::optional<TKept> kept;
+    std::optional<TMovableInsert> insert;
     std::vector<size_t> order;
     TRowLists lists;
     std::vector<std::pair<size_t, size_t>> holePlaces;
+    // The decision moved for the statement last served by it, and the
+    // tokens of its INSERT shape.
+    TKept moved;
+    std::vector<Token> movedTokens;
     bool verified = false;
     bool dead = false;  // no decision of it is kept for another order
   };
@@ -197,10 +210,12 @@ class TKeptRuns {
     std::string key;
     std::vector<std::pair<size_t, size_t>> holePlaces;
   };
-  std::optional<TColumnSet> ColumnSetOf(const std::string& sql, const std::vector<TTokenPlace>& tokens) const;
+  // Into set_: false for such a statement.
+  bool ColumnSetOf(const std::string& sql, const std::vector<TTokenPlace>& tokens);
   // The kept decision of `ordered` with its columns and values moved into
-  // the order of `set`; none when its run's lists are not where they were.
-  static std::optional<TKept> Moved(const TOrdered& ordered, const TColumnSet& set);
+  // the order of `set`, into its `moved`; false when its holes are not
+  // those of `set`.
+  static bool Moved(TOrdered& ordered, const TColumnSet& set);
 
   // The decision of the statement with the stand-ins in its holes, the
   // `changed`th's `standIn` in its place.
@@ -222,6 +237,10 @@ class TKeptRuns {
   std::unordered_map<std::string, TKept> kept_;
   std::unordered_map<std::string, TOrdered> ordered_;
   TShape shape_;
+  // The column set of the statement last read, and what making it takes.
+  TColumnSet set_;
+  std::vector<size_t> rank_, firstHole_, holesAt_, described_;
+  std::vector<std::string> columnKeys_;
   TKept* last_ = nullptr;
   // The text last rebuilt from a kept run, empty when the last run was
   // not, and the byte ranges of its literals.
