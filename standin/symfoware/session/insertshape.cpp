@@ -798,6 +798,17 @@ TShapedStatements::TKept* TShapedStatements::Find(const std::string& text, const
     key = &alias.key;
     return &shaped;
   };
+  // One whose order is known is found in it.
+  if (shape && !shape->Ordered.empty() && shape->OrderedHoles.size() == values->size()) {
+    if (TKept* shaped = FindWritten(shape->Ordered, prepare); shaped && shaped->result) {
+      orderedValues_.resize(values->size());
+      for (size_t i = 0; i < orderedValues_.size(); ++i) orderedValues_[i] = (*values)[shape->OrderedHoles[i]];
+      values = &orderedValues_;
+      key = &shape->Ordered;
+      return shaped;
+    }
+    return FindWritten(text, prepare);
+  }
   // A text seen before is found at once, in the order it was kept in.
   if (const auto alias = ordered_.find(text); alias != ordered_.end()) {
     if (const auto kept = kept_.find(alias->second.key); kept != kept_.end() && kept->second.result)

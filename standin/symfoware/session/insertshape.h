@@ -78,6 +78,10 @@ struct TInsertShape {
   // VALUES, and where VALUES stands: npos when a literal comes first.
   std::vector<std::pair<size_t, size_t>> Code;
   size_t ValuesAt = std::string::npos;
+  // Where known before: Text with its columns in one order (OrderedInsert)
+  // and, for each of its holes, the hole of Text it is.
+  std::string Ordered;
+  std::vector<size_t> OrderedHoles;
 };
 
 // The shape of `sql` (SQLite's text) when it is one INSERT whose VALUES

@@ -206,6 +206,10 @@ bool TKeptRuns::Moved(TOrdered& ordered, const TColumnSet& set) {
     for (size_t i = 0; i < values; ++i) insert.shape.Code.emplace_back(tokens[i].begin, tokens[i].end);
     insert.shape.ValuesAt = tokens[values].begin;
     for (const size_t k : hole) insert.valueOfHole.push_back(valueAt[base.valueOfHole[k]]);
+    if (!base.shape.Ordered.empty()) {
+      insert.shape.Ordered = base.shape.Ordered;
+      insert.shape.OrderedHoles = set.order;
+    }
   }
   kept.first.reset();
   kept.indexes.reset();
@@ -224,7 +228,8 @@ bool TKeptRuns::Moved(TOrdered& ordered, const TColumnSet& set) {
   return true;
 }
 
-std::optional<TKeptRuns::TMovableInsert> TKeptRuns::MovableInsert(const TKept& kept, size_t columns) {
+std::optional<TKeptRuns::TMovableInsert> TKeptRuns::MovableInsert(const TKept& kept, const std::vector<size_t>& order) {
+  const size_t columns = order.size();
   std::optional<TKept::TInsert> insert = InsertOf(kept);
   if (!insert || insert->shape.Values.size() != columns || insert->shape.ValuesAt == std::string::npos) return std::nullopt;
   std::vector<Token> cut = Tokens(insert->shape.Text);
@@ -244,6 +249,11 @@ std::optional<TKeptRuns::TMovableInsert> TKeptRuns::MovableInsert(const TKept& k
   for (size_t i = 0; i < values; ++i)
     if (shape.Code[i] != std::pair(tokens[i].begin, tokens[i].end)) return std::nullopt;
   movable.lists = *std::move(lists);
+  // Its values are its columns one for one: the order OrderedInsert puts
+  // them in is theirs.
+  std::vector<size_t> holes;
+  if (std::optional<std::string> ordered = OrderedInsert(shape.Text, holes, &shape); ordered && holes == order)
+    movable.insert.shape.Ordered = *std::move(ordered);
   return movable;
 }
 

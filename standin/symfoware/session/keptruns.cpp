@@ -525,7 +525,7 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
         ordered->order = set_.order;
         ordered->lists = *std::move(lists);
         ordered->holePlaces = set_.holePlaces;
-        ordered->insert = MovableInsert(kept, set_.order.size());
+        ordered->insert = MovableInsert(kept, set_.order);
       } else {
         ordered->dead = true;
       }
@@ -792,6 +792,11 @@ std::optional<TKeptRuns::TKept::TInsert> TKeptRuns::InsertOf(const TKept& kept) 
     insert.valueOfHole.push_back(static_cast<size_t>(at - values.begin()));
   }
   return insert;
+}
+
+const TInsertShape* TKeptRuns::LastInsertShape(const std::string& shapeText) const {
+  if (!last_ || !last_->insert || !*last_->insert || &(*last_->insert)->shape.Text != &shapeText) return nullptr;
+  return &(*last_->insert)->shape;
 }
 
 const std::string* TKeptRuns::LastWriteShape(const std::string& text, std::vector<TShapedValue>& values) {

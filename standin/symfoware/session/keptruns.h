@@ -73,6 +73,9 @@ class TKeptRuns {
   // UPDATE's or DELETE's is its query shape (LastQueryShape). None
   // otherwise.
   const std::string* LastWriteShape(const std::string& text, std::vector<TShapedValue>& values);
+  // The INSERT shape whose text LastWriteShape gave as `shapeText`; none
+  // for another text.
+  const TInsertShape* LastInsertShape(const std::string& shapeText) const;
   // The same for a query: the kept run's text with a numbered marker in
   // each hole (a decimal's read as its literal is, kDecimalMarker), for a
   // statement prepared once for its shape. None where a hole's value could
@@ -186,7 +189,8 @@ class TKeptRuns {
     std::vector<Token> tokens;
     TRowLists lists;
   };
-  static std::optional<TMovableInsert> MovableInsert(const TKept& kept, size_t columns);
+  // `order`: the kept run's columns in one order (TRowLists' items).
+  static std::optional<TMovableInsert> MovableInsert(const TKept& kept, const std::vector<size_t>& order);
   struct TOrdered {
     std::optional<TKept::TFirst> first;
     std::optional<TKept> kept;

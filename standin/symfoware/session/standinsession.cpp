@@ -309,7 +309,7 @@ std::optional<bool> StandinSession::ExecKept(QSqlQuery*& query, const std::strin
   const TMakeRowCheck rowCheck = [this](const std::string& shape) { return RowCheckOf(shape); };
   const TMakeRowCheck* check = rewritten == run_.text && lengths_->LastWritten().size() == 1 ? &rowCheck : nullptr;
   if (const std::string* shape = runs_.LastWriteShape(rewritten, keptValues_)) {
-    ran = shapes_->Exec(query, *shape, keptValues_, check, lengths_->Syncs());
+    ran = shapes_->Exec(query, *shape, keptValues_, check, lengths_->Syncs(), runs_.LastInsertShape(*shape));
   } else if (const std::optional<TInsertShape> insert = rewritten == run_.text && run_.tokensOfText
                                                             ? InsertShape(rewritten, run_.tokens)
                                                             : InsertShape(rewritten)) {
