@@ -350,12 +350,15 @@ TEST_F(Intervals, DateArithmeticWithIntervalsComputesAsAServer) {
       EXPECT_EQ(Query(std::string("SELECT (") + c.expression + ") IS NULL FROM SALES.A WHERE K = 2"), (Rows{{"1"}}));
     }
   }
-  // A result out of range names the values, a form a server does not take
-  // the types.
+  // A date moved out of range names the values, a difference past its
+  // leading precision the form written (after the one that holds it), a
+  // form a server does not take the types.
   for (const auto& [expression, named] :
        {std::pair{"DATE '2024-02-29' + INTERVAL '1' YEAR", "JYP5016E 日時または時間隔の演算の結果が範囲を超えています: "
                                                             "2024-02-29 + 1-00"},
-        std::pair{"(D - DATE '2023-01-01') DAY(2)", "(2024-01-31 - 2023-01-01) DAY"},
+        std::pair{"(D - DATE '2023-01-01') DAY(2)",
+                  "(先行フィールドの精度を広げるには (D - DATE '2023-01-01') DAY(3) と指定してください): "
+                  "(D - DATE '2023-01-01') DAY(2)"},
         std::pair{"T + YM", "JYP9089E この日時または時間隔の演算と変換は指定できません: TIME + INTERVAL YEAR TO MONTH"}}) {
     try {
       Query(std::string("SELECT ") + expression + " FROM SALES.A WHERE K = 1");

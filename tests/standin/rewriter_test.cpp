@@ -137,11 +137,13 @@ TEST(RewriteStatement, TurnsSymfowareSqlIntoSqlite) {
        "SELECT STANDIN_INTERVAL_OF_7('-1-02'), STANDIN_INTERVAL_OF_11('-0 01:30:00'), "
        "STANDIN_INTERVAL_OF_6('0 00:00:01.5')"},
       // Arithmetic with intervals: a literal beside an operator carries its
-      // qualifier, a CAST and the interval between two dates call the
-      // stand-in's functions, each part rewritten as the statement is.
+      // qualifier, a CAST and the interval between two dates (with its form
+      // as written) call the stand-in's functions, each part rewritten as
+      // the statement is.
       {"SELECT d + INTERVAL '1' DAY(3), CAST(x AS interval hour TO minute), (d - DATE '2024-01-01') YEAR(4) TO MONTH",
        "SELECT D + STANDIN_INTERVAL_OF_3('1 00:00:00'), STANDIN_INTERVAL_CAST_11(X , 2, 6), "
-       "STANDIN_DATETIME_DIFFERENCE_7(D ,  STANDIN_DATETIME_OF_DATE('2024-01-01'), 4, 6)"},
+       "STANDIN_DATETIME_DIFFERENCE_7(D ,  STANDIN_DATETIME_OF_DATE('2024-01-01'), 4, 6, "
+       "'(d - DATE ''2024-01-01'') YEAR(4) TO MONTH')"},
   };
   for (const RewriteCase& c : cases) EXPECT_EQ(Rewritten(c.sql), c.expected) << c.sql;
 }

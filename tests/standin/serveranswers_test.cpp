@@ -42,12 +42,15 @@ TEST_F(ServerAnswers, EachStatementGetsTheServersAnswer) {
   const std::string one = " FROM SALES.T WHERE K = 1";
   const std::vector<TServerAnswer> answers = {
       // Two dates' difference is an interval of the fields written; 2023
-      // has 365 days, past DAY's two digits, refused naming the values.
+      // has 365 days, past DAY's two digits, refused naming the form
+      // written and the one that holds it.
       {"SELECT DATE '2024-01-01' - DATE '2023-01-01'" + one, {},
        kDifference + "(DATE '2024-01-01' - DATE '2023-01-01') DAY" + kDifferenceTail + "DATE - DATE"},
       {"SELECT (DATE '2024-01-01' - DATE '2023-01-01') DAY(3)" + one, {{"365 00:00:00"}}},
       {"SELECT (DATE '2024-01-01' - DATE '2023-01-01') DAY" + one, {},
-       kOverflow + "(2024-01-01 - 2023-01-01) DAY"},
+       kOverflow.substr(0, kOverflow.rfind(": ")) +
+           "(先行フィールドの精度を広げるには (DATE '2024-01-01' - DATE '2023-01-01') DAY(3) と指定してください): "
+           "(DATE '2024-01-01' - DATE '2023-01-01') DAY"},
       {"SELECT K" + one + " AND (DATE '2024-01-01' - DATE '2023-01-01') DAY(3) > INTERVAL '99' DAY", {{"1"}}},
       // A CAST between dates and timestamps keeps what the target holds.
       {"SELECT CAST(D AS DATE), CAST(TS AS TIMESTAMP), CAST(DATE '2024-01-31' AS TIMESTAMP)" + one,

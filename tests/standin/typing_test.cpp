@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "session_script.h"
 #include "typing_fixture.h"
 
 namespace standin_typing {
@@ -162,6 +163,57 @@ TEST_F(Typing, IntervalsScaleExactly) {
       {"SELECT CAST('261671552' AS DECIMAL(31,0)) / CAST('0.03435188' AS DECIMAL(31,8)) FROM SALES.TY WHERE K = 1",
        {{"7617386646.669701920244248640831"}}},
   });
+}
+
+// The interval between two values past its qualifier's leading precision
+// is refused when computed, naming the form as written and, where one
+// holds it, the form of the least leading precision that does (its
+// fraction digits kept); in a kept shape each statement's own literal.
+TEST_F(Typing, ADifferencePastItsLeadingPrecisionNamesTheFormWrittenAndTheOneThatHoldsIt) {
+  const std::string refused = "[Symfoware Stand-in] JYP5016E 日時または時間隔の演算の結果が範囲を超えています";
+  const auto wider = [&](const std::string& form, const std::string& written) {
+    return refused + "(先行フィールドの精度を広げるには " + form + " と指定してください): " + written;
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"SELECT (D2 - D1) DAY FROM SALES.TY WHERE K = 4", wider("(D2 - D1) DAY(3)", "(D2 - D1) DAY")},
+      {"SELECT K FROM SALES.TY WHERE (d2 - d1) day > C", wider("(d2 - d1) DAY(3)", "(d2 - d1) day")},
+      {"SELECT (D2 - D1) HOUR FROM SALES.TY WHERE K = 2", wider("(D2 - D1) HOUR(3)", "(D2 - D1) HOUR")},
+      {"SELECT (D2 - D1) MINUTE TO SECOND FROM SALES.TY WHERE K = 1",
+       wider("(D2 - D1) MINUTE(4) TO SECOND", "(D2 - D1) MINUTE TO SECOND")},
+      {"SELECT (TS - CAST(D1 AS TIMESTAMP)) DAY(1) TO SECOND(3) FROM SALES.TY WHERE K = 1",
+       wider("(TS - CAST(D1 AS TIMESTAMP)) DAY(2) TO SECOND(3)", "(TS - CAST(D1 AS TIMESTAMP)) DAY(1) TO SECOND(3)")},
+      {"SELECT (TS - CAST(D1 AS TIMESTAMP)) SECOND(2, 3) FROM SALES.TY WHERE K = 1",
+       wider("(TS - CAST(D1 AS TIMESTAMP)) SECOND(7, 3)", "(TS - CAST(D1 AS TIMESTAMP)) SECOND(2, 3)")},
+      {"SELECT (DATE '2200-01-01' - D1) YEAR TO MONTH FROM SALES.TY WHERE K = 1",
+       wider("(DATE '2200-01-01' - D1) YEAR(3) TO MONTH", "(DATE '2200-01-01' - D1) YEAR TO MONTH")},
+      {"SELECT (D2 - DATE '2000-01-01') MONTH FROM SALES.TY WHERE K = 1",
+       wider("(D2 - DATE '2000-01-01') MONTH(3)", "(D2 - DATE '2000-01-01') MONTH")},
+      // An interval of it, as an operand and as a column's value.
+      {"SELECT (D2 - D1) DAY * 2 FROM SALES.TY WHERE K = 4", wider("(D2 - D1) DAY(3)", "(D2 - D1) DAY")},
+      {"UPDATE SALES.TY SET C = (D2 - D1) DAY WHERE K = 4", wider("(D2 - D1) DAY(3)", "(D2 - D1) DAY")},
+      // No leading precision holds it: the form written alone.
+      {"SELECT (D2 - DATE '0001-01-01') SECOND FROM SALES.TY WHERE K = 1",
+       refused + ": (D2 - DATE '0001-01-01') SECOND"},
+  };
+  for (const auto& [sql, refusal] : cases) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(RunFailure(*session_, sql), refusal);
+  }
+  EXPECT_EQ(RunFailure(*session_, "SELECT (D2 - D1) DAY FROM SALES.TY WHERE K < 4"), "");
+  // One shape, three statements, as written and as the program's cursor
+  // opens a shape seen before: each is named by its own literal.
+  for (const testing_odbc::TRunBy by : {testing_odbc::TRunBy::AsWritten, testing_odbc::TRunBy::Opened})
+    for (const char* year : {"2200", "2300", "2125"}) {
+      SCOPED_TRACE(year);
+      const std::string difference = std::string("(DATE '") + year + "-01-01' - D1) YEAR TO MONTH";
+      EXPECT_EQ(testing_odbc::AnswerOf(*session_, "SELECT " + difference + " FROM SALES.TY WHERE K = 1", by).error,
+                wider(std::string("(DATE '") + year + "-01-01' - D1) YEAR(3) TO MONTH", difference));
+    }
+  EXPECT_EQ(testing_odbc::DirectQuery(*session_, "SELECT C FROM SALES.TY WHERE K = 4"), (Rows{{"100 00:00:00"}}));
+  // A view or check kept before the form was written beside it computes
+  // as it did.
+  EXPECT_EQ(testing_odbc::SqliteQuery(*session_, "SELECT STANDIN_DATETIME_DIFFERENCE_3('2024-01-04', '2024-01-01', 2, 6)"),
+            (Rows{{"3 00:00:00"}}));
 }
 
 // A date, time or timestamp literal has its type wherever it stands (a

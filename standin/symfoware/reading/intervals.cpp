@@ -113,6 +113,14 @@ std::string IntervalFieldsText(const TIntervalQualifier& qualifier) {
   return text;
 }
 
+std::string IntervalQualifierText(const TIntervalQualifier& qualifier) {
+  const bool fraction = qualifier.last == TIntervalField::Second && qualifier.fraction != kDefaultIntervalFraction;
+  const std::string digits = fraction ? std::to_string(qualifier.fraction) : std::string();
+  std::string text = std::string(Rule(qualifier.first).word) + '(' + std::to_string(qualifier.leading);
+  if (qualifier.last == qualifier.first) return text + (fraction ? ", " + digits : std::string()) + ')';
+  return text + ") TO " + Rule(qualifier.last).word + (fraction ? '(' + digits + ')' : std::string());
+}
+
 TIntervalRead ReadIntervalString(std::string_view text, const TIntervalQualifier& qualifier) {
   const TIntervalRead notInterval{std::nullopt, TIntervalFault::NotInterval};
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

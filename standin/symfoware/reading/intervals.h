@@ -31,7 +31,8 @@ inline constexpr char kIntervalArithmetic[] = "JYP9089E この日時または時
 // interval stays in sight): a literal beside an operator (its kept text),
 // a CAST to an interval type (the value, the leading precision and the
 // fraction digits), and the interval between two dates, times or
-// timestamps "(x - y) <qualifier>" (x, y, the precision and the digits).
+// timestamps "(x - y) <qualifier>" (x, y, the precision, the digits and
+// the form as written).
 // values/intervalarith.h computes them.
 inline constexpr char kIntervalOfFunction[] = "STANDIN_INTERVAL_OF";
 inline constexpr char kIntervalCastFunction[] = "STANDIN_INTERVAL_CAST";
@@ -68,6 +69,9 @@ std::string IntervalFunction(const char* function, const TIntervalQualifier& qua
 std::string QualifierArguments(const TIntervalQualifier& qualifier);
 // "DAY TO SECOND", "YEAR": the fields' words.
 std::string IntervalFieldsText(const TIntervalQualifier& qualifier);
+// The same with its leading precision, and its fraction digits where not
+// the default: "DAY(3)", "HOUR(3) TO SECOND(2)", "SECOND(4, 2)".
+std::string IntervalQualifierText(const TIntervalQualifier& qualifier);
 
 struct TInterval {
   bool yearMonth = false;

@@ -706,9 +706,12 @@ class Rewriter {
     if (minus == close) return i;
     const std::optional<TIntervalQualifier> qualifier = LiteralQualifier(end);
     if (!qualifier) throw platform::SqlError(StandinMessage(kIntervalArithmetic + WordsOf(i, QualifierWordsEnd(close + 1))));
-    RefuseUncomputed(WordsOf(i, end));
+    const std::string written = WordsOf(i, end);
+    RefuseUncomputed(written);
+    // The form as written, for a result past its leading precision to be
+    // refused naming it.
     out_ += IntervalFunction(kDatetimeDifferenceFunction, *qualifier) + "(" + Part(i + 1, minus) + ", " +
-            Part(minus + 1, close) + ", " + QualifierArguments(*qualifier) + ")";
+            Part(minus + 1, close) + ", " + QualifierArguments(*qualifier) + ", " + TextLiteral(written) + ")";
     return end;
   }
 

@@ -12,8 +12,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/reading/intervals.h"
+#include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/values/datetimes.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/division.h"
@@ -33,7 +36,10 @@ constexpr int kFractionBase = 10;
 // An interval's leading field holds at most kMostIntervalLeading digits.
 constexpr TWide kLeadingLimit = 1'000'000'000;
 constexpr int kYearMonths = kMonthsInYear;
-constexpr int kDifferenceArguments = 2 + kQualifierArguments;
+// A difference's form as written follows its qualifier's arguments; a view
+// or a check made before it was written there has none.
+constexpr int kDifferenceArguments = 2 + kQualifierArguments + 1;
+constexpr int kUnwrittenDifferenceArguments = 2 + kQualifierArguments;
 constexpr int kCastArguments = 1 + kQualifierArguments;
 constexpr int kOfArguments = 1;
 constexpr int kIntervalArithmeticArguments = 5;
@@ -99,6 +105,12 @@ std::string KindText(const TOperand& operand, int fields) {
   }
   return "'" + operand.text + "'";
 }
+
+// The form of a wider leading precision, put in an overflow's refusal
+// before the form written follows it.
+constexpr char kOverflowSeparator[] = ": ";
+constexpr char kWiderHead[] = "(先行フィールドの精度を広げるには ";
+constexpr char kWiderTail[] = " と指定してください)";
 
 void Refuse(sqlite3_context* context, const std::string& message) {
   sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
@@ -285,10 +297,31 @@ std::string DifferenceForm(const std::string& x, const std::string& y, const std
   return form;
 }
 
-// STANDIN_DATETIME_DIFFERENCE_<code>(x, y, leading, fraction): the months
-// from y to x, whole ones only, for a year-month qualifier; the time
-// between them for a day-time one; rounded to the qualifier's last field.
-void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
+// The refusal of a difference past its qualifier's leading precision: the
+// form as written, and before it the form of the least leading precision
+// that holds the value, where one does ("(D2 - D1) DAY(3)"); the values
+// where the form written is not known.
+std::string DifferenceOverflow(const std::string& written, const TInterval& value, TIntervalQualifier qualifier) {
+  const std::vector<Token> t = Tokens(written);
+  if (t.empty() || !IsMarkToken(t.front(), '(')) return kDatetimeOverflow + written;
+  // Past the operands' ")", before the qualifier.
+  const size_t past = ClosingToken(t, 0);
+  if (past >= t.size()) return kDatetimeOverflow + written;
+  do {
+    ++qualifier.leading;
+  } while (qualifier.leading <= kMostIntervalLeading && !FittedInterval(value, qualifier).value);
+  if (qualifier.leading > kMostIntervalLeading) return kDatetimeOverflow + written;
+  std::string refusal = kDatetimeOverflow;
+  const std::string form = written.substr(0, t[past - 1].end) + ' ' + IntervalQualifierText(qualifier);
+  refusal.insert(refusal.rfind(kOverflowSeparator), kWiderHead + form + kWiderTail);
+  return refusal + written;
+}
+
+// STANDIN_DATETIME_DIFFERENCE_<code>(x, y, leading, fraction[, written]):
+// the months from y to x, whole ones only, for a year-month qualifier; the
+// time between them for a day-time one; rounded to the qualifier's last
+// field.
+void DatetimeDifference(sqlite3_context* context, int argc, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
     return sqlite3_result_null(context);
   const TOperand x = OperandOf(argv[0]), y = OperandOf(argv[1]);
@@ -314,6 +347,8 @@ void DatetimeDifference(sqlite3_context* context, int, sqlite3_value** argv) {
   }
   const std::optional<TInterval> value = IntervalOf(count, yearMonth);
   const TIntervalRead fitted = value ? FittedInterval(*value, *qualifier) : TIntervalRead{};
+  if (!fitted.value && value && argc == kDifferenceArguments)
+    return Refuse(context, DifferenceOverflow(TextOf(argv[kDifferenceArguments - 1]), *value, *qualifier));
   if (!fitted.value) return Refuse(context, kDatetimeOverflow + DifferenceForm(x.text, y.text, qualifier));
   ResultText(context, KeptIntervalText(*fitted.value));
 }
@@ -383,7 +418,8 @@ void RegisterIntervalArithmetic(sqlite3* db) {
   };
   const TFunction qualified[] = {{kIntervalOfFunction, kOfArguments, IntervalOfLiteral},
                                  {kIntervalCastFunction, kCastArguments, IntervalCast},
-                                 {kDatetimeDifferenceFunction, kDifferenceArguments, DatetimeDifference}};
+                                 {kDatetimeDifferenceFunction, kDifferenceArguments, DatetimeDifference},
+                                 {kDatetimeDifferenceFunction, kUnwrittenDifferenceArguments, DatetimeDifference}};
   for (int code = 1; code <= kLastIntervalCode; ++code)
     for (const TFunction& f : qualified) {
       const std::string name = IntervalFunction(f.name, *IntervalFieldsOfCode(code));
