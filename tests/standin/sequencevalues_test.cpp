@@ -549,8 +549,8 @@ TEST_F(SequenceRows, ARowThatFailedHalfwayLeavesNoNumberBehind) {
   ASSERT_EQ(RunFailure(*session_, "CREATE SEQUENCE SALES.ONE START WITH 1 MAXVALUE 1"), "");
   ASSERT_EQ(Next("ONE"), "1");
   // A is reckoned first: SQ's number 1 is drawn, then ONE refuses.
-  EXPECT_NE(RunFailure(*session_, "INSERT INTO SALES.PAIR VALUES (SALES.SQ.NEXTVAL, SALES.ONE.NEXTVAL, SALES.SQ.NEXTVAL)"),
-            "");
+  EXPECT_EQ(RunFailure(*session_, "INSERT INTO SALES.PAIR VALUES (SALES.SQ.NEXTVAL, SALES.ONE.NEXTVAL, SALES.SQ.NEXTVAL)"),
+            "[Symfoware Stand-in] JYP9056E 順序の値が上限を超えました。");
   // Now the statement's second call comes first (A is before C).
   ASSERT_EQ(RunFailure(*session_, "INSERT INTO SALES.PAIR (C, A) VALUES (SALES.SQ.NEXTVAL, SALES.SQ.NEXTVAL)"), "");
   EXPECT_EQ(AnswerOf(*session_, "SELECT A, C FROM SALES.PAIR").rows, (Rows{{"2", "2"}}));
@@ -573,8 +573,8 @@ TEST_F(SequenceRows, ASequenceNamedWithoutItsSchemaIsTheUsers) {
   EXPECT_EQ(AnswerOf(*session_, "SELECT SQ.NEXTVAL FROM RDBII_SYSTEM.RDBII_ASSISTTABLE").rows, (Rows{{"6"}}));
   EXPECT_EQ(RunFailure(*session_, "DELETE FROM T WHERE A = SQ.NEXTVAL"),
             "[Symfoware Stand-in] JYP9129E 順序のNEXTVALはこの位置には指定できません(WHERE句): SQ.NEXTVAL");
-  EXPECT_NE(RunFailure(*session_, "INSERT INTO T VALUES (NOSUCH.NEXTVAL, 1)").find("JYP9010E 順序が存在しません。"),
-            std::string::npos);
+  EXPECT_EQ(RunFailure(*session_, "INSERT INTO T VALUES (NOSUCH.NEXTVAL, 1)"),
+            "[Symfoware Stand-in] JYP9010E 順序が存在しません。");
 }
 
 }  // namespace

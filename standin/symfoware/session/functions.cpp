@@ -73,9 +73,9 @@ const char kNoSequence[] = "JYP9010E 順序が存在しません。";
 const char kSequenceExhausted[] = "JYP9056E 順序の値が上限を超えました。";
 const char kCycle[] = "Y";
 
+// The session words a call's failure as the stand-in's, once.
 void Fail(sqlite3_context* ctx, const std::string& text) {
-  std::string message = StandinMessage(text);
-  sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
+  sqlite3_result_error(ctx, text.c_str(), static_cast<int>(text.size()));
 }
 
 std::string ArgumentText(sqlite3_value* value) {
@@ -90,8 +90,8 @@ std::string ArgumentText(sqlite3_value* value) {
 std::optional<long long> Draw(sqlite3_context* ctx, sqlite3_value** argv, TSequenceValues& values) {
   sqlite3* db = sqlite3_context_db_handle(ctx);
   const std::string schema = ArgumentText(argv[0]), name = ArgumentText(argv[1]);
-  const auto refuse = [ctx](const std::string& text) {
-    sqlite3_result_error(ctx, text.c_str(), static_cast<int>(text.size()));
+  const auto refuse = [ctx](const std::string& text) -> std::optional<long long> {
+    Fail(ctx, text);
     return std::nullopt;
   };
   // The catalogue's write lock is waited for before anything of it is
@@ -101,10 +101,6 @@ std::optional<long long> Draw(sqlite3_context* ctx, sqlite3_value** argv, TSeque
     return refuse(*failure);
   // Taking a sequence's next value takes its SELECT privilege.
   if (const std::optional<std::string> refusal = SequenceRefusal(db, schema, name)) return refuse(*refusal);
-  const auto failed = [ctx](const std::string& text) -> std::optional<long long> {
-    Fail(ctx, text);
-    return std::nullopt;
-  };
   // The sequence's value is the catalogue's, written by the stand-in.
   const TOwnStatements own(db);
   SqliteStatement sequence(
@@ -114,10 +110,10 @@ std::optional<long long> Draw(sqlite3_context* ctx, sqlite3_value** argv, TSeque
       "LEFT OUTER JOIN RDBII_SYSTEM.RDBII_OBJECT_SEQ Q "
       "ON Q.DB_CODE = S.DB_CODE AND Q.SEQ_CODE = S.SEQUENCE_CODE "
       "WHERE S.SCHEMA_NAME = ? AND S.SEQUENCE_NAME = ?");
-  if (!sequence.Ok()) return failed(sequence.Error());
+  if (!sequence.Ok()) return refuse(sequence.Error());
   sequence.Bind(1, argv[0]);
   sequence.Bind(2, argv[1]);
-  if (sequence.Step() != SQLITE_ROW) return failed(kNoSequence);
+  if (sequence.Step() != SQLITE_ROW) return refuse(kNoSequence);
   long long dbCode = sequence.Int(0), code = sequence.Int(1), start = sequence.Int(2), min = sequence.Int(3),
             max = sequence.Int(4), increment = sequence.Int(5);
   bool cycle = sequence.Text(6) == kCycle;
@@ -136,7 +132,7 @@ std::optional<long long> Draw(sqlite3_context* ctx, sqlite3_value** argv, TSeque
         }
         return next;
       });
-  if (const std::string* failure = std::get_if<std::string>(&taken)) return failed(*failure);
+  if (const std::string* failure = std::get_if<std::string>(&taken)) return refuse(*failure);
   const long long next = std::get<long long>(taken);
   SqliteStatement write(
       db, hasRow ? "UPDATE RDBII_SYSTEM.RDBII_OBJECT_SEQ SET SEQ_NUM = ? WHERE DB_CODE = ? AND SEQ_CODE = ?"
@@ -144,7 +140,7 @@ std::optional<long long> Draw(sqlite3_context* ctx, sqlite3_value** argv, TSeque
   write.Bind(1, next);
   write.Bind(2, dbCode);
   write.Bind(3, code);
-  if (!write.Ok() || write.Step() != SQLITE_DONE) return failed(write.Error());
+  if (!write.Ok() || write.Step() != SQLITE_DONE) return refuse(write.Error());
   return next;
 }
 
