@@ -192,14 +192,15 @@ TEST_F(Typing, AnItemIsNamedByItsLiteralsAsWritten) {
                                "TIMESTAMP '2024-01-01 10:00:00' IS NULL", "D"};
   for (size_t i = 0; i < answer.fields.size(); ++i)
     EXPECT_EQ(answer.fields[i].substr(0, answer.fields[i].find(' ', std::strlen(names[i]))), names[i]);
-  // And by the standard forms as written, not as the stand-in runs them.
+  // And by the standard forms and the intervals between two values as
+  // written, not as the stand-in runs them.
   const testing_odbc::TAnswer forms = testing_odbc::AnswerOf(
       *session_,
-      "SELECT POSITION('b' IN S), SUBSTRING(S FROM 2 FOR 2), TRIM(LEADING 'a' FROM S), EXTRACT(DAY FROM D1) "
-      "FROM SALES.TY WHERE K = 1",
+      "SELECT POSITION('b' IN S), SUBSTRING(S FROM 2 FOR 2), TRIM(LEADING 'a' FROM S), EXTRACT(DAY FROM D1), "
+      "(D2 - D1) DAY(3), (d2 - DATE '2024-01-01') day * 2 FROM SALES.TY WHERE K = 1",
       testing_odbc::TRunBy::Opened);
   const char* const written[] = {"POSITION('b' IN S)", "SUBSTRING(S FROM 2 FOR 2)", "TRIM(LEADING 'a' FROM S)",
-                                 "EXTRACT(DAY FROM D1)"};
+                                 "EXTRACT(DAY FROM D1)", "(D2 - D1) DAY(3)", "(d2 - DATE '2024-01-01') day * 2"};
   ASSERT_EQ(forms.fields.size(), std::size(written)) << forms.error;
   for (size_t i = 0; i < forms.fields.size(); ++i)
     EXPECT_EQ(forms.fields[i].substr(0, forms.fields[i].find(' ', std::strlen(written[i]))), written[i]);

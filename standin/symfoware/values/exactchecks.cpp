@@ -28,6 +28,7 @@
 #include "standin/symfoware/values/columnsread.h"
 #include "standin/symfoware/values/exprwords.h"
 #include "standin/symfoware/values/typing.h"
+#include "standin/symfoware/reading/intervals.h"
 #include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/reading/quantified.h"
 #include "standin/symfoware/reading/standardforms.h"
@@ -339,6 +340,16 @@ void TExactRewrite::RefuseArguments(const Token& name, size_t open, size_t close
   throw platform::SqlError(StandinMessage(refused + CallWritten(Upper(name.text), quantifier, written)));
 }
 
+namespace {
+
+// Whether `function` (upper case) is one of the intervals between two
+// values, named by their qualifier's code.
+bool IsDifferenceFunction(const std::string& function) {
+  return function.starts_with(std::string(kDatetimeDifferenceFunction) + '_');
+}
+
+}  // namespace
+
 // A call as a refusal names it: a standard form the rewriting wrote as the
 // stand-in's call (POSITION, SUBSTRING, TRIM) as the form is written.
 std::string TExactRewrite::CallWritten(const std::string& function, const std::string& quantifier,
@@ -355,6 +366,11 @@ std::string TExactRewrite::CallWritten(const std::string& function, const std::s
   const auto unquoted = [](const std::string& literal) {
     return literal.size() >= 2 && literal.front() == '\'' ? LiteralValue(Tokens(literal).front()) : literal;
   };
+  // The interval between two values: its form as written, which the
+  // rewriting gives it last.
+  constexpr size_t kDifferenceWritten = 4;
+  if (IsDifferenceFunction(function) && given(kDifferenceWritten) && !given(kDifferenceWritten + 1))
+    return unquoted(arguments[kDifferenceWritten]);
   if (function == kRoutineFunction && given(1)) {
     std::string list;
     for (size_t n = 2; n < arguments.size(); ++n) list += (list.empty() ? "" : ", ") + arguments[n];
@@ -386,7 +402,8 @@ std::string TExactRewrite::FormsWritten(const std::string& text) {
   std::string out;
   size_t copied = 0;
   for (size_t i = 0; i + 1 < t.size(); ++i) {
-    if (!IsExprWord(t[i], {kPositionFunction, kSubstringFunction, kTrimFunction, kExtractFunction, kRoutineFunction}) ||
+    if ((!IsExprWord(t[i], {kPositionFunction, kSubstringFunction, kTrimFunction, kExtractFunction, kRoutineFunction}) &&
+         !(t[i].kind == Token::Word && IsDifferenceFunction(Upper(t[i].text)))) ||
         !IsExprMark(t[i + 1], '('))
       continue;
     std::vector<std::string> arguments;
