@@ -1,7 +1,7 @@
 // A double's text in a result row is std::to_chars's shortest text, also
 // where the few-decimals path writes it: amounts, rates, integers with and
 // without trailing zeros, values at the edges of the plain and exponent
-// forms, and doubles of any bits.
+// forms, and doubles of any bits. An integer's text is std::to_chars's too.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "standin/symfoware/values/doubletext.h"
 
@@ -58,6 +59,25 @@ TEST(DoubleText, MatchesTheShortestTextOverDecimalsAndRandomBits) {
       ++mismatches;
       ADD_FAILURE() << Written(value) << " written for " << Shortest(value);
     }
+  }
+}
+
+TEST(IntegerText, IsTheDecimalTextOfEveryWidthAndSign) {
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kGreatest = std::numeric_limits<std::int64_t>::max();
+  std::vector<std::int64_t> cases = {0, kLeast, kLeast + 1, kGreatest};
+  // Each count of digits at its edges, either sign.
+  for (std::int64_t power = 1; power <= kGreatest / 10; power *= 10)
+    for (const std::int64_t value : {power - 1, power, power + 1, 10 * power - 1}) {
+      cases.push_back(value);
+      cases.push_back(-value);
+    }
+  for (const std::int64_t value : cases) {
+    char room[symfoware::kIntegerTextBytes];
+    char* const end = room + sizeof room;
+    const std::string written(symfoware::WriteIntegerText(end, value), end);
+    char expected[symfoware::kIntegerTextBytes];
+    EXPECT_EQ(written, std::string(expected, std::to_chars(expected, expected + sizeof expected, value).ptr));
   }
 }
 

@@ -4,9 +4,9 @@
 
 #include <QSqlResult>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -119,7 +119,7 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
   }
 
  private:
-  using TNumberText = std::array<char, kDoubleTextBytes>;
+  using TNumberText = std::array<char, std::max(kDoubleTextBytes, kIntegerTextBytes)>;
 
   // The statement's columns and lock, the same in every row (a spool's
   // rows have the statement's columns).
@@ -183,9 +183,11 @@ class SqliteRowCursor : public platform::SqlRowCursor, public TSpoolable {
     switch (sqlite3_value_type(cell)) {
       case SQLITE_NULL:
         return std::nullopt;
-      case SQLITE_INTEGER:
-        return std::string_view(
-            number.data(), std::to_chars(number.data(), number.data() + number.size(), sqlite3_value_int64(cell)).ptr);
+      case SQLITE_INTEGER: {
+        char* const end = number.data() + number.size();
+        const char* const start = WriteIntegerText(end, sqlite3_value_int64(cell));
+        return std::string_view(start, static_cast<size_t>(end - start));
+      }
       case SQLITE_FLOAT: {
         // A zero reads 0 whatever its sign, in every row as in the first.
         const double read = sqlite3_value_double(cell);

@@ -101,6 +101,14 @@ char* WritePlain(char* out, bool negative, std::uint64_t digits, int decimals) {
 
 }  // namespace
 
+char* WriteIntegerText(char* end, std::int64_t value) {
+  // The magnitude as unsigned, so the least integer has one too.
+  const auto magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char* start = WriteDigits(end, magnitude);
+  if (value < 0) *--start = '-';
+  return start;
+}
+
 char* WriteDoubleText(char* out, double value) {
   const double magnitude = std::fabs(value);
   // The fewest fraction digits that read back as the number are its
