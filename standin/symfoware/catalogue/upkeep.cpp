@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <cstring>
@@ -332,10 +333,18 @@ std::optional<std::pair<QString, QString>> CatalogueUpkeep::IndexStatementTable(
   return std::pair{table.schema, table.name};
 }
 
+void CatalogueUpkeep::Savepoint(const char* verb) {
+  // Reset however it ends: a RELEASE refused (another's read outlasted the
+  // wait) would otherwise commit again when reset later, in whatever
+  // transaction then stands.
+  const auto reset = qScopeGuard([this] { savepoints_.Finish(); });
+  savepoints_.Exec(verb + std::string(kSavepoint));
+}
+
 void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
   sqlite3* handle = SqliteHandle(db_);
   const bool ownTransaction = sqlite3_get_autocommit(handle) != 0;
-  Run(db_, std::string("SAVEPOINT ") + kSavepoint);
+  Savepoint("SAVEPOINT ");
   try {
     // Without the program's transaction the savepoint's is the
     // statement's: it waits for the catalogue's write lock before reading
@@ -349,8 +358,8 @@ void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
     // whole transaction itself: no savepoint is left to go back to.
     if (!sqlite3_get_autocommit(SqliteHandle(db_))) {
       try {
-        Run(db_, std::string("ROLLBACK TO ") + kSavepoint);
-        Run(db_, std::string("RELEASE ") + kSavepoint);
+        Savepoint("ROLLBACK TO ");
+        Savepoint("RELEASE ");
       } catch (const SqlError& rollback) {
         throw SqlError(ServerError(e.what()).what() + std::string(kThenLabel) + rollback.what());
       }
@@ -358,7 +367,7 @@ void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
     throw ServerError(e.what());
   }
   try {
-    Run(db_, std::string("RELEASE ") + kSavepoint);
+    Savepoint("RELEASE ");
   } catch (const SqlError& e) {
     throw ServerError(e.what());
   }

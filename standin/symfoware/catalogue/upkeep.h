@@ -299,6 +299,9 @@ class CatalogueUpkeep {
   std::vector<long long> UsedTableCodes(const std::vector<TQualifiedName>& names, const QString& schema);
   // Runs `change` whole or not at all.
   void Atomically(const std::function<void()>& change);
+  // Runs `verb` on the upkeep's savepoint ("SAVEPOINT ", "RELEASE ",
+  // "ROLLBACK TO ").
+  void Savepoint(const char* verb);
   void CreateDso(const TCreateDso& dso);
   // Whether a structure (DSO or DSI of a table or an index) bears the name.
   bool StructureNamed(const QString& name);
@@ -344,6 +347,8 @@ class CatalogueUpkeep {
   // The TEMP views, read anew for each view made (a script makes one after
   // another) and by the session after DDL, by statements kept for them.
   TTempViewList tempViews_{SqliteHandle(db_)};
+  // The savepoint around each change, its three statements prepared once.
+  TDescribeStatements savepoints_{db_};
 };
 
 }  // namespace symfoware
