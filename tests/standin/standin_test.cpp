@@ -809,8 +809,9 @@ TEST_F(StandinTest, KeepsTheChecksOfFewTablesWrittenOnceAndThoseOfTablesWrittenB
 // A folder made before the catalogue had its keys gets them when opened.
 TEST_F(StandinTest, AnOlderCatalogueGetsItsKeysWhenOpened) {
   const std::string find = "SELECT name FROM RDBII_SYSTEM.sqlite_master WHERE name IN "
-                           "('STANDIN_TABLE_TRIMMED', 'STANDIN_REFERENTIAL_REF') ORDER BY name";
-  const Rows keys{{"STANDIN_REFERENTIAL_REF"}, {"STANDIN_TABLE_TRIMMED"}};
+                           "('STANDIN_TABLE_TRIMMED', 'STANDIN_REFERENTIAL_REF', 'STANDIN_PRIVILEGES_GRANTED') "
+                           "ORDER BY name";
+  const Rows keys{{"STANDIN_PRIVILEGES_GRANTED"}, {"STANDIN_REFERENTIAL_REF"}, {"STANDIN_TABLE_TRIMMED"}};
   {
     auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
     EXPECT_EQ(testing_odbc::DirectQuery(*session, find), keys);

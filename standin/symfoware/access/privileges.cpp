@@ -63,7 +63,8 @@ const char* const kOwnPragmas[] = {"writable_schema", "schema_version", "trusted
 // it (or PUBLIC) was granted, per kind of object (a role's never
 // grantable): a view reads as its owner's. The rows a creator holds of
 // its own objects are left out: their schema's owner needs none, and they
-// grow with the catalogue.
+// grow with the catalogue. The rows kept are read on the catalogue's key
+// of exactly that condition (STANDIN_PRIVILEGES_GRANTED), not by a scan.
 const char kGrantsSql[] =
     "WITH G AS (SELECT GRANTEE, OBJECT_TYPE, TABLE_CODE CODE, PRIVILEGE_TYPE, IS_GRANTABLE = 'YES' GRANTABLE "
     "FROM RDBII_SYSTEM.RDBII_PRIVILEGES WHERE GRANTOR <> GRANTEE "

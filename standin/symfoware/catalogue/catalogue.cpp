@@ -219,6 +219,8 @@ struct TCatalogueKey {
   const char* Name;
   const char* Table;
   const char* Columns;
+  // The rows it keys, when not all of them.
+  const char* Where = nullptr;
 };
 const TCatalogueKey kCatalogueKeys[] = {
     {"STANDIN_TABLE_NAME", "RDBII_TABLE", "SCHEMA_CODE, TABLE_NAME"},
@@ -273,6 +275,9 @@ const TCatalogueKey kCatalogueKeys[] = {
     {"STANDIN_VIEW_READ_TABLE", "STANDIN_VIEW_READ", "TABLE_CODE"},
     {"STANDIN_PROC_INTERVAL_CODE", "STANDIN_PROC_INTERVAL", "PROCEDURE_CODE"},
     {"STANDIN_PRIVILEGES_CODE", "RDBII_PRIVILEGES", "TABLE_CODE"},
+    // The privileges granted to others, which the session reads whole:
+    // an owner's own rows are most of the table.
+    {"STANDIN_PRIVILEGES_GRANTED", "RDBII_PRIVILEGES", "GRANTEE", "GRANTOR <> GRANTEE"},
     {"STANDIN_PRIVILEGES_GRANTEE", "RDBII_PRIVILEGES", "GRANTEE"},
     {"STANDIN_ROLE_PRIV_CODE", "RDBII_ROLE_PRIV", "OBJECT_CODE"},
     {"STANDIN_DSI_STATUS_TABLE", "RDBII_DSI_STATUS", "SCHEMA_NAME, TABLE_NAME"},
@@ -395,7 +400,8 @@ std::vector<const TCatalogueKey*> MissingCatalogueKeys(QSqlDatabase& db, const s
 
 void CreateCatalogueKeys(QSqlDatabase& db, const std::string& prefix) {
   for (const TCatalogueKey* key : MissingCatalogueKeys(db, prefix))
-    Run(db, std::string("CREATE INDEX ") + prefix + key->Name + " ON " + key->Table + " (" + key->Columns + ")");
+    Run(db, std::string("CREATE INDEX ") + prefix + key->Name + " ON " + key->Table + " (" + key->Columns + ")" +
+                (key->Where ? std::string(" WHERE ") + key->Where : std::string()));
 }
 
 // A folder made before some of the keys gets them in one transaction that
