@@ -603,15 +603,17 @@ class ObjectDescriber {
  public:
   // The objects' owner is `creator`, or the schema's owner when none is given.
   // The columns' defaults are catalogued as `defaults` gives them.
+  // A view's reads are `reads` where given, else read as it is described.
   ObjectDescriber(DescribePass& pass, long long dbCode, const QString& dbName, const Schema& schema,
-                  const QString& creator, const TColumnDefaults& defaults)
+                  const QString& creator, const TColumnDefaults& defaults, const TViewReads* reads = nullptr)
       : pass_(pass),
         dbCode_(dbCode),
         dbName_(dbName),
         schema_(schema),
         now_(QString::fromStdString(CatalogueTime())),
         owner_(creator.isEmpty() ? Owner() : creator),
-        defaults_(defaults) {}
+        defaults_(defaults),
+        reads_(reads) {}
 
   // A view SQLite holds in the connection's TEMP database, as `tempName`.
   long long DescribeTempView(const QString& name, const QString& tempName, const QString& viewQuery) {
@@ -824,27 +826,9 @@ class ObjectDescriber {
   // what goes; a name without its schema stands for that name in every
   // schema.
   void DescribeUsage(long long viewCode, const QString& view) {
-    struct Probe {
-      QByteArray view;
-      std::set<std::pair<QString, QString>> used;  // schema, table
-      std::set<std::pair<QString, QString>> read;  // the same, the schema empty where SQLite names none
-    } probe{SqliteName(view).toUtf8(), {}, {}};
-    const auto collect = [](void* data, int action, const char* table, const char*, const char* schema,
-                            const char* inner) {
-      auto* p = static_cast<Probe*>(data);
-      if (action != SQLITE_READ || !table) return SQLITE_OK;
-      const std::pair<QString, QString> object{schema ? QString::fromUtf8(schema) : QString(), QString::fromUtf8(table)};
-      if (schema && inner && p->view.compare(inner, Qt::CaseInsensitive) == 0) p->used.insert(object);
-      p->read.insert(object);
-      return SQLITE_OK;
-    };
-    // Compiled as written: a view folded into its reader would leave no
-    // trace of itself where no column of it is read.
-    sqlite3* db = SqliteHandle(pass_.Database());
-    const bool unfolded = sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kNoOptimizations) == SQLITE_OK;
-    ProbeCompile(db, ("SELECT * FROM " + Quoted(SqliteSchema()) + '.' + Quoted(SqliteName(view))).toStdString(),
-                 collect, &probe);
-    if (unfolded) sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kAllOptimizations);
+    TViewReads own;
+    if (!reads_) ProbeView(SqliteHandle(pass_.Database()), SqliteSchema(), SqliteName(view), own);
+    const TViewReads& probe = reads_ ? *reads_ : own;
     // Each name looked up once; the view's own is its reader's, not a read.
     std::map<std::pair<QString, QString>, std::vector<long long>> codes;
     const auto codesOf = [&](const std::pair<QString, QString>& object) -> const std::vector<long long>& {
@@ -871,7 +855,7 @@ class ObjectDescriber {
     }
     const std::string record = "INSERT INTO " + Qualified(kViewReadTable) + " VALUES (?, ?)";
     for (const long long readCode : readCodes) Exec(record, {viewCode, readCode});
-    if (!unfolded) Exec(record, {viewCode, QVariant()});
+    if (!probe.unfolded) Exec(record, {viewCode, QVariant()});
   }
 
   // The codes of what a view reads as SQLite names it: a view of another
@@ -968,9 +952,34 @@ class ObjectDescriber {
   QString now_;
   QString owner_;
   const TColumnDefaults& defaults_;
+  const TViewReads* reads_;
 };
 
 }  // namespace
+
+std::optional<std::string> ProbeView(sqlite3* db, const QString& schema, const QString& view, TViewReads& reads) {
+  struct Probe {
+    QByteArray view;
+    TViewReads& reads;
+  } probe{view.toUtf8(), reads};
+  const auto collect = [](void* data, int action, const char* table, const char*, const char* schema,
+                          const char* inner) {
+    auto* p = static_cast<Probe*>(data);
+    if (action != SQLITE_READ || !table) return SQLITE_OK;
+    const std::pair<QString, QString> object{schema ? QString::fromUtf8(schema) : QString(), QString::fromUtf8(table)};
+    if (schema && inner && p->view.compare(inner, Qt::CaseInsensitive) == 0) p->reads.used.insert(object);
+    p->reads.read.insert(object);
+    return SQLITE_OK;
+  };
+  // Compiled as written: a view folded into its reader would leave no
+  // trace of itself where no column of it is read.
+  reads.unfolded = sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kNoOptimizations) == SQLITE_OK;
+  const std::string named = (schema.isEmpty() ? QString() : Quoted(schema) + '.').toStdString() + QuotedName(view.toStdString());
+  const bool compiled = ProbeCompile(db, "SELECT * FROM " + named, collect, &probe) == SQLITE_OK;
+  const std::optional<std::string> failure = compiled ? std::nullopt : std::optional<std::string>(sqlite3_errmsg(db));
+  if (reads.unfolded) sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kAllOptimizations);
+  return failure;
+}
 
 std::string SchemaFilePath(const std::string& folder, const std::string& schema) {
   return QDir(QString::fromStdString(folder))
@@ -1176,7 +1185,7 @@ void DescribeAddedColumns(TDescribeStatements& statements, const std::string& da
 
 long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, const std::string& dataSource,
                              const TMadeObject& made, const QString& viewQuery, const std::string& creator,
-                             const QString& tempName, const TColumnDefaults& defaults) {
+                             const QString& tempName, const TColumnDefaults& defaults, const TViewReads* reads) {
   const QString dbName = QString::fromStdString(dataSource).toUpper();
   const QString schemaName = QString::fromStdString(made.object.schema);
   // The schema, when it is a user schema of the database, looked up by its
@@ -1193,7 +1202,7 @@ long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, 
   statements.Finish();
   if (!userSchema) return 0;
   DescribePass pass(statements);
-  ObjectDescriber describer(pass, dbCode, dbName, *userSchema, QString::fromStdString(creator), defaults);
+  ObjectDescriber describer(pass, dbCode, dbName, *userSchema, QString::fromStdString(creator), defaults, reads);
   const QString name = QString::fromStdString(made.object.name);
   long long code = 0;
   if (!tempName.isEmpty())

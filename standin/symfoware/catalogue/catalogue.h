@@ -11,6 +11,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "standin/symfoware/files/names.h"
 #include "standin/symfoware/reading/parser.h"
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace symfoware {
@@ -182,6 +184,21 @@ void WriteObjectCounter(TDescribeStatements& statements, long long next);
 // the columns' names as the server reads them.
 using TColumnDefaults = std::map<std::string, std::string>;
 
+// What a view reads, as SQLite compiles a read of it as written (no view
+// folded into its reader): the tables and views it reads itself, as
+// (schema, name), and all its compile reads, the schema empty where SQLite
+// names none.
+struct TViewReads {
+  std::set<std::pair<QString, QString>> used;
+  std::set<std::pair<QString, QString>> read;
+  // False where SQLite could not compile it as written: what it reads is
+  // not known.
+  bool unfolded = false;
+};
+// Compiles a read of `view` (of `schema`, or unqualified when empty) as
+// written into `reads`; SQLite's refusal when it does not compile.
+std::optional<std::string> ProbeView(sqlite3* db, const QString& schema, const QString& view, TViewReads& reads);
+
 // Adds the catalogue rows of the table, view (with the tables and views it
 // reads; `viewQuery` its query as written past its AS) or index
 // that one statement made in a user schema of the database `dbCode` (named
@@ -191,9 +208,11 @@ using TColumnDefaults = std::map<std::string, std::string>;
 // one object, whatever the catalogue holds besides. A view SQLite holds in
 // the TEMP database is described from there, by `tempName`. A column's
 // default is catalogued as `defaults` gives it, else as SQLite keeps it.
+// What a view reads is `reads` where its maker probed it already.
 long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, const std::string& dataSource,
                              const TMadeObject& made, const QString& viewQuery, const std::string& creator,
-                             const QString& tempName = {}, const TColumnDefaults& defaults = {});
+                             const QString& tempName = {}, const TColumnDefaults& defaults = {},
+                             const TViewReads* reads = nullptr);
 
 // Adds the rows of the columns an ALTER TABLE ... ADD gave a listed table,
 // each with the next column code and position, their defaults as

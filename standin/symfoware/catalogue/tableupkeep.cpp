@@ -95,10 +95,11 @@ void NameUnnamedChecks(const std::vector<TableConstraint>& constraints, std::vec
 
 // A view naming more or fewer columns than its query gives SQLite takes,
 // and refuses only when it is read: read once as made, it is refused then.
-void ReadMadeView(QSqlDatabase& db, const std::string& schema, const std::string& view) {
-  const std::string named = (schema.empty() ? "" : QuotedName(schema) + '.') + QuotedName(view);
-  const SqliteStatement read(SqliteHandle(db), "SELECT * FROM " + named);
-  if (!read.Ok()) throw SqlError(StandinMessage(ServerErrorText(read.Error())));
+// What the read reads describes the view.
+void ReadMadeView(QSqlDatabase& db, const std::string& schema, const std::string& view, TViewReads& reads) {
+  if (const std::optional<std::string> refusal =
+          ProbeView(SqliteHandle(db), QString::fromStdString(schema), QString::fromStdString(view), reads))
+    throw SqlError(StandinMessage(ServerErrorText(*refusal)));
 }
 
 // A user's definition, made as the user's statement: the check decides
@@ -260,10 +261,12 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view, const s
           ? TempViewSql(SqliteHandle(db_), sql, made->object.schema, made->object.name,
                         tempViews_.Read(true))
           : std::nullopt;
+  TViewReads reads;
   if (!temp) {
     create(sql);
-    if (made) ReadMadeView(db_, made->object.schema, made->object.name);
-    return Describe(made, query);
+    if (!made) return Describe(made, query);
+    ReadMadeView(db_, made->object.schema, made->object.name, reads);
+    return Describe(made, query, {}, &reads);
   }
   // Refused as SQLite would refuse it in the schema's own file.
   if (!Exists(db_, "SELECT 1 FROM " + Qualified("RDBII_SCHEMA") + " WHERE SCHEMA_NAME = ?",
@@ -274,13 +277,13 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view, const s
       !FindAll(kView, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)).empty())
     throw SqlError(StandinMessage(kViewExists + made->object.schema + '.' + made->object.name));
   create(*temp);
-  ReadMadeView(db_, kTempSchema, CrossViewName(made->object.schema, made->object.name));
+  ReadMadeView(db_, kTempSchema, CrossViewName(made->object.schema, made->object.name), reads);
   Run(db_, "INSERT INTO " + Qualified(kCrossViewTable) + " VALUES (?, ?, ?)",
       {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),
        QString::fromStdString(*temp)});
   const long long code =
       DescribeMadeObject(describing_, dbCode_, dbName_, *made, QString::fromStdString(query), user_.toStdString(),
-                         QString::fromStdString(CrossViewName(made->object.schema, made->object.name)));
+                         QString::fromStdString(CrossViewName(made->object.schema, made->object.name)), {}, &reads);
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
 

@@ -378,12 +378,12 @@ void CatalogueUpkeep::Executed(const std::string& sql, const std::vector<Token>&
 }
 
 CatalogueUpkeep::Found CatalogueUpkeep::Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery,
-                                                 const TColumnDefaults& defaults) {
+                                                 const TColumnDefaults& defaults, const TViewReads* reads) {
   // The catalogue's own objects are described nowhere.
   if (!made || made->object.schema.empty() || made->object.schema == kCatalogueSchema) return {0, {}, {}};
   const long long code =
       DescribeMadeObject(describing_, dbCode_, dbName_, *made, QString::fromStdString(viewQuery), user_.toStdString(),
-                         {}, defaults);
+                         {}, defaults, reads);
   return {code, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)};
 }
 

@@ -218,9 +218,10 @@ class CatalogueUpkeep {
   };
   // The table or view a CREATE statement made, described once SQLite made
   // it; code 0 when it was no new object of a user schema.
-  // Its columns' defaults are catalogued as `defaults` gives them.
+  // Its columns' defaults are catalogued as `defaults` gives them; what a
+  // view reads is `reads` where its making probed it.
   Found Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery = {},
-                 const TColumnDefaults& defaults = {});
+                 const TColumnDefaults& defaults = {}, const TViewReads* reads = nullptr);
   // Makes a plain CREATE VIEW's view, in the TEMP database when it reads
   // another schema, and describes it.
   Found MakeView(const TPlainView& view, const std::string& query);
