@@ -83,7 +83,20 @@ TEST_F(AssignTyping, UpdateSetTakesOnlyAValueOfItsColumnsType) {
       {"YM", "IV", nullptr},
       {"IV", "YM * 2", nullptr},
       {"IV", "(SELECT MAX(YM) FROM SALES.TA)", nullptr},
+      // A typed literal alone is of its type, whatever its text.
+      {"C", "DATE '2024-01-31'", nullptr},
+      {"CH", "(TIME '10:00:00')", nullptr},
+      {"N", "DATE '2024-01-31'", nullptr},
+      {"TS", "DATE '2024-01-31'", nullptr},
+      {"D", "TIMESTAMP '2024-01-31 10:00:00'", nullptr},
+      {"YM", "INTERVAL '1' DAY", nullptr},
+      {"IV", "INTERVAL '1' MONTH", nullptr},
+      {"C", "INTERVAL '3' DAY", nullptr},
       // Of the column's type.
+      {"D", "DATE '2024-03-01'", "2024-03-01"},
+      {"D", "'2024-03-01'", "2024-03-01"},
+      {"TS", "TIMESTAMP '2024-03-01 10:00:00'", "2024-03-01 10:00:00"},
+      {"YM", "INTERVAL '2' YEAR", "2-00"},
       {"D", "D + IV", "2024-02-03"},
       {"D", "CAST(TS AS DATE)", "2024-01-31"},
       {"D", "CAST(C AS DATE)", "2024-02-01"},
@@ -150,6 +163,8 @@ TEST_F(AssignTyping, ARefusedAssignmentWritesNothing) {
       {"UPDATE SALES.TA SET I = I + 1, D = N + 1", "D"},
       {"UPDATE SALES.TA SET IV = IV * 2, C = IV WHERE K = 1", "C"},
       {"UPDATE SALES.TA SET T = (SELECT MAX(TS) FROM SALES.TA)", "T"},
+      {"UPDATE SALES.TA SET C = DATE '2024-01-31' WHERE K = 1", "C"},
+      {"UPDATE SALES.TA SET I = I + 1, YM = INTERVAL '3' DAY", "YM"},
   };
   int bumped = 0;
   for (const bool transaction : {false, true})
@@ -171,6 +186,26 @@ TEST_F(AssignTyping, ARefusedAssignmentWritesNothing) {
         EXPECT_EQ(Row(), (Rows{{std::to_string(2 + bumped) + ".5", "3", "2024-02-01", "2024-02-02", "2024-01-31", "10:20:30", "2024-01-31 10:20:30",
                                 "3 00:00:00", "1-02"}}));
       }
+}
+
+// A typed literal is refused for its type by each statement of its shape,
+// whatever its text, the statement kept for the shape serving the later
+// ones; a plain string of another shape goes in as before.
+TEST_F(AssignTyping, ATypedLiteralIsRefusedForEachStatementOfItsShape) {
+  for (const char* sql : {"INSERT INTO SALES.TA (K, C) VALUES (90, DATE '%')",
+                          "UPDATE SALES.TA SET C = DATE '%' WHERE K = 1"})
+    for (const char* text : {"2024-01-31", "2025-06-30", "2024-01-31"}) {
+      std::string statement = sql;
+      statement.replace(statement.find('%'), 1, text);
+      SCOPED_TRACE(statement);
+      for (const bool kept : {false, true}) {
+        const std::string failure = RunEachWay(*session_, statement, kept);
+        EXPECT_TRUE(failure.ends_with(NotOfType("C"))) << kept << ": " << failure;
+      }
+    }
+  EXPECT_EQ(RunFailure(*session_, "INSERT INTO SALES.TA (K, C) VALUES (90, '2025-06-30')"), "");
+  EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT C FROM SALES.TA ORDER BY K"),
+            (Rows{{"2024-02-01"}, {"2025-06-30"}}));
 }
 
 struct TInsertCase {
@@ -210,6 +245,17 @@ TEST_F(AssignTyping, InsertTakesOnlyAValueOfItsColumnsType) {
        nullptr},
       {"INSERT INTO SALES.TA (K, YM) SELECT 90, IV * 2 AS X FROM SALES.TA", "YM", nullptr},
       {"INSERT INTO SALES.TA (K, N) SELECT 90, C FROM SALES.TA WHERE K = 1", "N", nullptr, "N = C"},
+      // A typed literal alone, whatever its text.
+      {"INSERT INTO SALES.TA (K, C) VALUES (90, DATE '2024-01-31')", "C", nullptr},
+      {"INSERT INTO SALES.TA (K, CH) VALUES (90, (TIME '10:00:00'))", "CH", nullptr},
+      {"INSERT INTO SALES.TA (K, N) VALUES (90, DATE '2024-01-31')", "N", nullptr},
+      {"INSERT INTO SALES.TA (K, TS) VALUES (90, DATE '2024-01-31')", "TS", nullptr},
+      {"INSERT INTO SALES.TA (K, D) VALUES (90, TIMESTAMP '2024-01-31 10:00:00')", "D", nullptr},
+      {"INSERT INTO SALES.TA (K, YM) VALUES (90, INTERVAL '1' DAY)", "YM", nullptr},
+      {"INSERT INTO SALES.TA (K, IV) VALUES (90, INTERVAL '1' YEAR)", "IV", nullptr},
+      {"INSERT INTO SALES.TA (K, C) VALUES (90, 'x'), (91, TIMESTAMP '2024-01-31 10:00:00')", "C", nullptr},
+      {"INSERT INTO SALES.TA (K, C) SELECT 90, DATE '2024-01-31' FROM SALES.U", "C", nullptr},
+      {"INSERT INTO SALES.TA (K, C) SELECT 90, DATE '2024-01-31' FROM SALES.U WHERE N = 0", "C", nullptr},
       // Of the column's type, or a number into a character string's.
       {"INSERT INTO SALES.TA (K, IV) VALUES (90, INTERVAL '2' DAY * 2)", "IV", "4 00:00:00"},
       {"INSERT INTO SALES.TA (K, D) SELECT 90, D + IV FROM SALES.TA WHERE K = 1", "D", "2024-02-03"},
@@ -224,6 +270,10 @@ TEST_F(AssignTyping, InsertTakesOnlyAValueOfItsColumnsType) {
       {"INSERT INTO SALES.TA (K, D) WITH W (X) AS (SELECT D FROM SALES.TA WHERE K = 1) SELECT 90, X FROM W", "D",
        "2024-01-31"},
       {"INSERT INTO SALES.TA (K, D) VALUES (90, NULL)", "D", ""},
+      {"INSERT INTO SALES.TA (K, D) VALUES (90, '2024-01-31')", "D", "2024-01-31"},
+      {"INSERT INTO SALES.TA (K, C) VALUES (90, 12)", "C", "12"},
+      {"INSERT INTO SALES.TA (K, TS) VALUES (90, TIMESTAMP '2024-01-31 10:00:00')", "TS", "2024-01-31 10:00:00"},
+      {"INSERT INTO SALES.TA (K, YM) VALUES (90, INTERVAL '2' YEAR)", "YM", "2-00"},
   };
   const std::string count = "SELECT COUNT(*) FROM SALES.TA";
   int bumped = 0;

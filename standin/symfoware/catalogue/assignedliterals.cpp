@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/createtable.h"
 #include "standin/symfoware/values/lengthcheck.h"
@@ -28,10 +29,37 @@ std::optional<size_t> LoneLiteral(const std::vector<Token>& t, TValueTokens valu
   return value.first;
 }
 
+// The type of a column of the catalogue's type `code`; Unknown for one
+// no assignment is refused to by its type.
+TTyped ColumnTyped(const std::string& code, const std::optional<long long>& qualifier) {
+  if (code == kIntervalTypeCode) return {TKind::Interval, static_cast<int>(qualifier.value_or(0))};
+  static const std::pair<const char*, TKind> kKinds[] = {
+      {"DT", TKind::Date},   {"TI", TKind::Time},   {"TM", TKind::Timestamp}, {"CH", TKind::Text},
+      {"CV", TKind::Text},   {"CN", TKind::Text},   {"NV", TKind::Text},      {"NU", TKind::Number},
+      {"DE", TKind::Number}, {"IN", TKind::Number}, {"SI", TKind::Number},    {"RE", TKind::Number},
+      {"DP", TKind::Number}, {"FL", TKind::Number}};
+  for (const auto& [named, kind] : kKinds)
+    if (code == named) return {kind};
+  return {};
+}
+
+// The type of the typed literal written as the string at token `at`;
+// Unknown for a literal written as a plain string.
+TTyped LiteralTyped(const std::vector<Token>& t, size_t at, const std::vector<TTypedLiteral>& typed) {
+  if (typed.empty()) return {};
+  const auto before = static_cast<size_t>(
+      std::count_if(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), [&](const Token& token) {
+        return token.text == t[at].text;
+      }));
+  for (const TTypedLiteral& literal : typed)
+    if (literal.text == t[at].text && literal.before == before) return TypeOfDeclared(literal.type).value_or(TTyped{});
+  return {};
+}
+
 }  // namespace
 
 TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatementReading& reading,
-                                   const TWrittenValues& written) {
+                                   const TWrittenValues& written, const std::vector<TTypedLiteral>& typed) {
   TAssignedLiterals assigned;
   if (!written.table) return assigned;
   const std::vector<Token>& t = reading.tokens;
@@ -84,7 +112,8 @@ TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatemen
       if (f.column.empty() ? f.place != c.place : f.column != c.column) continue;
       assigned.push_back({f.token, f.last, f.number != nullptr, f.number && f.number->negative, c.code,
                           AssignedSize(c.length), AssignedSize(c.precision), AssignedSize(c.scale),
-                          AssignedSize(c.qualifier), c.table + '.' + c.column});
+                          AssignedSize(c.qualifier), c.table + '.' + c.column,
+                          f.number ? TTyped{} : LiteralTyped(t, f.token, typed), ColumnTyped(c.code, c.qualifier)});
     }
   return assigned;
 }
@@ -179,6 +208,10 @@ void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLi
   };
   for (const TAssignedLiteral& literal : assigned) {
     if (literal.last >= tokens.size()) continue;
+    // A typed literal's type is its own whatever its text: its column
+    // refuses it as its row would.
+    if (AssignedAs(literal.column, literal.typed) == TAssignment::OtherType)
+      throw platform::SqlError(StandinMessage(kNotOfColumnType + literal.named));
     if (!literal.number) {
       if (!IsLiteralToken(tokens[literal.token])) continue;
       values_[count] = LiteralValue(tokens[literal.token]);

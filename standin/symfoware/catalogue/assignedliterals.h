@@ -19,8 +19,10 @@
 
 #include "standin/symfoware/catalogue/statementnames.h"
 #include "standin/symfoware/reading/reading.h"
+#include "standin/symfoware/reading/rewriter.h"
 #include "standin/symfoware/reading/splices.h"
 #include "standin/symfoware/values/rowkeyfit.h"
+#include "standin/symfoware/values/typing.h"
 
 namespace symfoware {
 
@@ -35,15 +37,19 @@ struct TAssignedLiteral {
   std::string code;
   QVariant length, precision, scale, qualifier;
   std::string named;
+  // A typed literal's type (typing.h) and its column's: the pair
+  // AssignedAs refuses is refused as the row would be.
+  TTyped typed, column;
 };
 using TAssignedLiterals = std::vector<TAssignedLiteral>;
 
 // The literals (alone, in parentheses or not, a number with its sign) that an INSERT ...
 // VALUES, the select lists of an INSERT ... SELECT or an UPDATE's SET of
 // `reading` write into a column of a table of the catalogue, by their
-// tokens in `reading`; `written` is WrittenValues(reading).
+// tokens in `reading`; `written` is WrittenValues(reading), `typed` the
+// typed literals the rewrite wrote as plain strings.
 TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatementReading& reading,
-                                   const TWrittenValues& written);
+                                   const TWrittenValues& written, const std::vector<TTypedLiteral>& typed);
 
 // The same literals by their tokens in the text `splices` make of the
 // reading's (Spliced): where a splice took a literal's token, it is left

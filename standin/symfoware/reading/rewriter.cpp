@@ -197,6 +197,21 @@ class Rewriter {
   // prepares (ComputesRows).
   bool Computes() const { return computes_; }
 
+  // The typed literals Run wrote as plain strings into `text`, its
+  // answer (TTypedLiteral).
+  std::vector<TTypedLiteral> TypedLiterals(const std::string& text) const {
+    std::vector<TTypedLiteral> typed;
+    if (plainTyped_.empty()) return typed;
+    const std::vector<Token> written = Tokens(text);
+    for (const TPlainTyped& plain : plainTyped_) {
+      const auto at = std::find_if(written.begin(), written.end(), [&](const Token& t) { return t.begin == plain.at; });
+      if (at == written.end()) continue;
+      const auto before = std::count_if(written.begin(), at, [&](const Token& t) { return t.text == at->text; });
+      typed.push_back({at->text, static_cast<size_t>(before), plain.type});
+    }
+    return typed;
+  }
+
   // Run also tells the tokens of what it writes as Tokens gives them, where
   // it can: given the statement's token places, while no rule writes more
   // than blanks and no word's fold changes a byte past ASCII.
@@ -851,8 +866,15 @@ class Rewriter {
     if (BesideOperator(i, end)) RefuseUncomputed(written);
     // Where the stand-in computes the statement, the literal keeps its
     // type in sight of the typing, wherever it stands.
+    if (!computes_) WrittenPlain("INTERVAL " + IntervalFieldsText(*qualifier));
     out_ += computes_ ? IntervalFunction(kIntervalOfFunction, *qualifier) + "(" + kept + ")" : kept;
     return end;
+  }
+
+  // A typed literal of `type` whose plain string is written next. A
+  // part's literal is no whole value of its statement.
+  void WrittenPlain(std::string type) {
+    if (!whole_) plainTyped_.push_back({out_.size(), std::move(type)});
   }
 
   // The standard forms of the string and date functions: POSITION(a IN b),
@@ -982,7 +1004,10 @@ class Rewriter {
       return i;
     if (!At(p) || At(p)->kind != TokenKind::Literal) return i;
     if (!out_.empty() && (out_.back() == '\'' || out_.back() == '"')) out_ += ' ';
-    if (!computes_ || IsWord(word, "N") || WholeRowValue(i, p + 1)) return p;
+    if (!computes_ || IsWord(word, "N") || WholeRowValue(i, p + 1)) {
+      if (!IsWord(word, "N")) WrittenPlain(FoldName(std::string(word.text)));
+      return p;
+    }
     // Where the stand-in computes the literal, it keeps its type in sight
     // of the typing.
     out_ += std::string(kDatetimeOfFunction) + '_' + FoldName(std::string(word.text)) + '(' +
@@ -1003,6 +1028,13 @@ class Rewriter {
   bool making_ = false;
   std::vector<Token> made_;
   bool computes_ = false;
+  // The typed literals written as plain strings: where each string starts
+  // in out_, and its type.
+  struct TPlainTyped {
+    size_t at;
+    std::string type;
+  };
+  std::vector<TPlainTyped> plainTyped_;
   // A row statement, where "<sequence>.NEXTVAL" names a sequence of the
   // user's schema; a definition keeps it, to be refused as a default.
   bool rowStatement_ = false;
@@ -1054,7 +1086,8 @@ TRewrittenStatement Rewritten(const std::string& sql, const std::vector<TTokenPl
   // The places are those of the text as given: of no use once a marker changed it.
   Rewriter rewriter(marked, places && marked == sql ? places : nullptr);
   if (withTokens) rewriter.MakeTokens();
-  TRewrittenStatement rewritten{rewriter.Run(), rewriter.MadeTokens()};
+  TRewrittenStatement rewritten{rewriter.Run(), rewriter.MadeTokens(), {}};
+  rewritten.typedLiterals = rewriter.TypedLiterals(rewritten.text);
   // Where SQLite alone computes, the stand-in types no comparison: SQLite
   // refuses the quantifier there.
   if (!rewriter.Computes()) return rewritten;

@@ -56,9 +56,19 @@ std::string RewriteStatement(const std::string& sql, const std::vector<TTokenPla
 // The rewritten text and, where the rewrite tells them as it writes (given
 // `places`, and no rule writing more than blanks), its tokens as Tokens
 // cuts the text: a reading need not cut it again.
+// A typed literal (DATE, TIME, TIMESTAMP, INTERVAL) written as its plain
+// string, as SQLite stores it, is told by the string's token text, the
+// number of literals of that text before it, and the type its words name
+// ("DATE", "INTERVAL DAY"): its column's type decides whether it is taken.
+struct TTypedLiteral {
+  std::string text;
+  size_t before = 0;
+  std::string type;
+};
 struct TRewrittenStatement {
   std::string text;
   std::optional<std::vector<Token>> tokens;
+  std::vector<TTypedLiteral> typedLiterals;
 };
 TRewrittenStatement RewriteStatementWithTokens(const std::string& sql, const std::vector<TTokenPlace>* places);
 

@@ -212,7 +212,7 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
   AddRowKeyFits(passes.db, passes.names, reading, written, splices);
   splices.insert(splices.end(), views.begin(), views.end());
   splices.insert(splices.end(), draws.begin(), draws.end());
-  TAssignedLiterals assigned = AssignedLiterals(passes.names, reading, written);
+  TAssignedLiterals assigned = AssignedLiterals(passes.names, reading, written, rewrite.typedLiterals);
   TStatementRun run{{}, reading.kind, reading.start, {}, true, nullptr};
   std::string text;
   if (splices.empty()) {
