@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -134,19 +135,33 @@ constexpr int kExponentRoom = 16;
 double RoundedTo(double value, long long scale) {
   if (!std::isfinite(value)) return value;
   char text[kSignificantDigits + kExponentRoom];
-  // "d.dddde+x": the digits, then the power of ten of the first.
-  std::snprintf(text, sizeof text, "%.*e", kSignificantDigits - 1, std::fabs(value));
-  std::string digits(1, text[0]);
-  digits.append(text + 2, kSignificantDigits - 1);
-  const long long power = std::strtoll(std::strchr(text, 'e') + 1, nullptr, kDecimalBase);
+  // "d.dddde+x": the digits, then the power of ten of the first (as
+  // printf's %.*e writes them).
+  const char* const end =
+      std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, kSignificantDigits - 1).ptr;
+  char digits[kSignificantDigits];
+  digits[0] = text[0];
+  std::memcpy(digits + 1, text + 2, kSignificantDigits - 1);
+  const char* exponent = text + kSignificantDigits + 2;  // past the 'e'
+  const bool below = *exponent == '-';
+  long long power = 0;
+  std::from_chars(exponent + 1, end, power);
+  if (below) power = -power;
   // How many of the digits stay before the rounding.
   const long long kept = power + 1 + scale;
   if (kept >= kSignificantDigits) return value;
   if (kept < 0) return 0.0;
-  long long whole = kept == 0 ? 0 : std::stoll(digits.substr(0, static_cast<size_t>(kept)));
-  if (digits[static_cast<size_t>(kept)] >= '5') ++whole;
-  const std::string rounded = std::to_string(whole) + 'e' + std::to_string(-scale);
-  const double magnitude = std::strtod(rounded.c_str(), nullptr);
+  long long whole = 0;
+  std::from_chars(digits, digits + kept, whole);
+  if (digits[kept] >= '5') ++whole;
+  // "<whole>e<-scale>", each a long long's digits and sign at most.
+  constexpr size_t kIntegerRoom = std::numeric_limits<long long>::digits10 + 2;
+  char rounded[2 * kIntegerRoom + 1];
+  char* at = std::to_chars(rounded, rounded + kIntegerRoom, whole).ptr;
+  *at++ = 'e';
+  at = std::to_chars(at, rounded + sizeof rounded, -scale).ptr;
+  double magnitude = 0;
+  std::from_chars(rounded, at, magnitude);
   return value < 0 ? -magnitude : magnitude;
 }
 
