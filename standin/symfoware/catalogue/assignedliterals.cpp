@@ -113,7 +113,9 @@ TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatemen
       assigned.push_back({f.token, f.last, f.number != nullptr, f.number && f.number->negative, c.code,
                           AssignedSize(c.length), AssignedSize(c.precision), AssignedSize(c.scale),
                           AssignedSize(c.qualifier), c.table + '.' + c.column,
-                          f.number ? TTyped{} : LiteralTyped(t, f.token, typed), ColumnTyped(c.code, c.qualifier)});
+                          f.number ? TTyped{} : LiteralTyped(t, f.token, typed), ColumnTyped(c.code, c.qualifier),
+                          ColumnCheckOf(c.code, AssignedSize(c.length), AssignedSize(c.precision),
+                                        AssignedSize(c.scale), AssignedSize(c.qualifier))});
     }
   return assigned;
 }
@@ -195,8 +197,7 @@ void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLi
       sqlite3_value* value = sqlite3_column_value(stmt, static_cast<int>(i));
       // SQLite reads a number literal's text as its INTEGER, or a REAL.
       if (literal.number) sqlite3_value_numeric_type(value);
-      refusal = ColumnValueRefusal(value, literal.code, literal.length, literal.precision, literal.scale,
-                                   literal.qualifier);
+      refusal = ColumnValueRefusal(value, literal.check);
       refused = i;
     }
     const std::string failure = stepped == SQLITE_ROW ? std::string() : sqlite3_errmsg(db_);

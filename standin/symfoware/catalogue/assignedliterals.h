@@ -21,6 +21,7 @@
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/rewriter.h"
 #include "standin/symfoware/reading/splices.h"
+#include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/values/rowkeyfit.h"
 #include "standin/symfoware/values/typing.h"
 
@@ -40,6 +41,7 @@ struct TAssignedLiteral {
   // A typed literal's type (typing.h) and its column's: the pair
   // AssignedAs refuses is refused as the row would be.
   TTyped typed, column;
+  TColumnCheck check;  // of `code` with its sizes
 };
 using TAssignedLiterals = std::vector<TAssignedLiteral>;
 

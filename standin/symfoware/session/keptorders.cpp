@@ -13,23 +13,33 @@ namespace symfoware {
 
 std::string ColumnKey(std::string_view written) {
   std::string key;
-  key.reserve(written.size());
+  ColumnKey(written, key);
+  return key;
+}
+
+void ColumnKey(std::string_view written, std::string& key) {
+  key.clear();
   const bool quoted = !written.empty() && written.front() == '"';
   for (size_t at = quoted ? 1 : 0; at < written.size() - (quoted ? 1 : 0); ++at) {
     const char c = written[at];
     key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     if (quoted && c == '"') ++at;  // a doubled quote is one
   }
-  return key;
 }
 
 std::optional<std::vector<size_t>> OrderOfKeys(const std::vector<std::string>& keys) {
-  std::vector<size_t> order(keys.size());
+  std::vector<size_t> order;
+  if (!OrderOfKeys(keys, order)) return std::nullopt;
+  return order;
+}
+
+bool OrderOfKeys(const std::vector<std::string>& keys, std::vector<size_t>& order) {
+  order.resize(keys.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
   for (size_t i = 1; i < order.size(); ++i)
-    if (keys[order[i - 1]] == keys[order[i]]) return std::nullopt;
-  return order;
+    if (keys[order[i - 1]] == keys[order[i]]) return false;
+  return true;
 }
 
 void MoveItems(const std::string& text, const std::vector<Token>& tokens, const TRowLists& lists,
@@ -75,16 +85,12 @@ bool TKeptRuns::ColumnSetOf(const std::string& sql, const std::vector<TTokenPlac
   const auto text = [&](size_t i) {
     return std::string_view(sql).substr(tokens[i].begin, tokens[i].end - tokens[i].begin);
   };
-  std::optional<TRowLists> lists = RowListsOf(tokens.size(), kind, text);
-  if (!lists) return false;
   TColumnSet& set = set_;
-  set.lists = *std::move(lists);
+  if (!ReadRowLists(tokens.size(), kind, text, set.lists)) return false;
   const size_t count = set.lists.columns.size();
   columnKeys_.resize(count);
-  for (size_t q = 0; q < count; ++q) columnKeys_[q] = ColumnKey(text(set.lists.columns[q].first));
-  std::optional<std::vector<size_t>> order = OrderOfKeys(columnKeys_);
-  if (!order) return false;
-  set.order = *std::move(order);
+  for (size_t q = 0; q < count; ++q) ColumnKey(text(set.lists.columns[q].first), columnKeys_[q]);
+  if (!OrderOfKeys(columnKeys_, set.order)) return false;
   const TShape& shape = shape_;
   rank_.resize(count);
   for (size_t r = 0; r < count; ++r) rank_[set.order[r]] = r;
@@ -141,9 +147,10 @@ bool TKeptRuns::Moved(TOrdered& ordered, const TColumnSet& set) {
   const size_t count = set.order.size();
   if (ordered.order.size() != count || ordered.holePlaces.size() != set.holePlaces.size()) return false;
   // The item at each place takes the kept run's of the same column.
-  std::vector<size_t> moved(count);
+  std::vector<size_t>& moved = ordered.scratch.moved;
+  moved.resize(count);
   for (size_t r = 0; r < count; ++r) moved[set.order[r]] = ordered.order[r];
-  std::vector<size_t> at;
+  std::vector<size_t>& at = ordered.scratch.at;
   MoveItems(from.run.text, from.run.tokens, ordered.lists, moved, kept.run.text, kept.run.tokens, at);
   kept.run.kind = from.run.kind;
   kept.run.start = from.run.start;
@@ -157,9 +164,11 @@ bool TKeptRuns::Moved(TOrdered& ordered, const TColumnSet& set) {
     }
     kept.run.assigned = std::move(assigned);
   }
-  std::vector<size_t> hole;  // of the kept run, of each of this one's
+  std::vector<size_t>& hole = ordered.scratch.hole;  // of the kept run, of each of this one's
+  hole.clear();
   // Each hole is the kept one of its column's value.
-  std::vector<size_t> byPlace(ordered.holePlaces.size());
+  std::vector<size_t>& byPlace = ordered.scratch.byPlace;
+  byPlace.resize(ordered.holePlaces.size());
   std::iota(byPlace.begin(), byPlace.end(), size_t{0});
   const auto place = [&](size_t k) { return ordered.holePlaces[k]; };
   std::sort(byPlace.begin(), byPlace.end(), [&](size_t a, size_t b) { return place(a) < place(b); });
@@ -184,17 +193,28 @@ bool TKeptRuns::Moved(TOrdered& ordered, const TColumnSet& set) {
   }
   // Each order writes the same table: the length checks look its writes
   // up once for all of them.
-  kept.rowShape = std::string(1, '\0') + set.key;
-  kept.insert.reset();
-  if (ordered.insert) {
-    // Its INSERT shape moved alike: its values are its items one for one.
+  if (!kept.rowShape) kept.rowShape.emplace();
+  kept.rowShape->assign(1, '\0');
+  kept.rowShape->append(set.key);
+  if (!ordered.insert) {
+    kept.insert.reset();
+  } else {
+    // Its INSERT shape moved alike: its values are its items one for one;
+    // made in the room of the last statement's.
     const TKept::TInsert& base = ordered.insert->insert;
-    TKept::TInsert& insert = kept.insert.emplace().emplace();
-    std::vector<size_t> tokenAt;
+    if (!kept.insert || !*kept.insert) kept.insert.emplace().emplace();
+    TKept::TInsert& insert = **kept.insert;
+    insert.shape.Negated.clear();
+    insert.shape.Code.clear();
+    insert.shape.Ordered.clear();
+    insert.shape.OrderedHoles.clear();
+    insert.valueOfHole.clear();
+    std::vector<size_t>& tokenAt = ordered.scratch.tokenAt;
     MoveItems(base.shape.Text, ordered.insert->tokens, ordered.insert->lists, moved, insert.shape.Text,
               ordered.movedTokens, tokenAt);
     const std::vector<Token>& tokens = ordered.movedTokens;
-    std::vector<size_t> valueAt(count);
+    std::vector<size_t>& valueAt = ordered.scratch.valueAt;
+    valueAt.resize(count);
     insert.shape.Values.resize(count);
     for (size_t q = 0; q < count; ++q) {
       insert.shape.Values[q] = base.shape.Values[moved[q]];

@@ -25,9 +25,10 @@ struct TRowLists {
 // The lists of such a statement cut into `count` tokens, whose kinds and
 // texts `kind` and `text` give; none for any other statement, a column
 // that is no word or double-quoted name, a value holding a comma outside
-// parentheses, or a list of fewer than two columns.
+// parentheses, or a list of fewer than two columns. Read into `lists`, in
+// the room of the last ones: false for such a statement.
 template <class TKind, class TText>
-std::optional<TRowLists> RowListsOf(size_t count, const TKind& kind, const TText& text) {
+bool ReadRowLists(size_t count, const TKind& kind, const TText& text, TRowLists& lists) {
   const auto word = [&](size_t i, std::string_view wanted) {
     if (i >= count || kind(i) != Token::Word) return false;
     const std::string_view written = text(i);
@@ -38,21 +39,22 @@ std::optional<TRowLists> RowListsOf(size_t count, const TKind& kind, const TText
   };
   const auto mark = [&](size_t i, char c) { return i < count && kind(i) == Token::Punct && text(i) == std::string_view(&c, 1); };
   const auto name = [&](size_t i) { return i < count && (kind(i) == Token::Quoted || (kind(i) == Token::Word && text(i)[0] != '\'')); };
-  if (!word(0, "INSERT") || !word(1, "INTO") || !name(2)) return std::nullopt;
+  if (!word(0, "INSERT") || !word(1, "INTO") || !name(2)) return false;
   size_t i = mark(3, '.') ? (name(4) ? 5 : count) : 3;
-  TRowLists lists;
-  if (!mark(i, '(')) return std::nullopt;
+  lists.columns.clear();
+  lists.values.clear();
+  if (!mark(i, '(')) return false;
   for (++i;; i += 2) {
-    if (!name(i)) return std::nullopt;
+    if (!name(i)) return false;
     lists.columns.emplace_back(i, i + 1);
     if (mark(i + 1, ')')) break;
-    if (!mark(i + 1, ',')) return std::nullopt;
+    if (!mark(i + 1, ',')) return false;
   }
   i += 2;
-  if (!word(i, "VALUES") || !mark(i + 1, '(')) return std::nullopt;
+  if (!word(i, "VALUES") || !mark(i + 1, '(')) return false;
   size_t first = i += 2, depth = 0;
   for (;; ++i) {
-    if (i >= count) return std::nullopt;
+    if (i >= count) return false;
     if (mark(i, '(')) ++depth;
     const bool closes = mark(i, ')');
     if (closes && depth > 0) {
@@ -60,21 +62,30 @@ std::optional<TRowLists> RowListsOf(size_t count, const TKind& kind, const TText
       continue;
     }
     if (depth > 0 || (!closes && !mark(i, ','))) continue;
-    if (i == first) return std::nullopt;
+    if (i == first) return false;
     lists.values.emplace_back(first, i);
     first = i + 1;
     if (closes) break;
   }
   ++i;
   if (mark(i, ';')) ++i;
-  if (i != count || lists.columns.size() < 2 || lists.columns.size() != lists.values.size()) return std::nullopt;
+  return i == count && lists.columns.size() >= 2 && lists.columns.size() == lists.values.size();
+}
+
+// The same as a value of its own.
+template <class TKind, class TText>
+std::optional<TRowLists> RowListsOf(size_t count, const TKind& kind, const TText& text) {
+  TRowLists lists;
+  if (!ReadRowLists(count, kind, text, lists)) return std::nullopt;
   return lists;
 }
 
 // The names as SQLite reads them (quotes off, ASCII letters in one case).
 std::string ColumnKey(std::string_view written);
+void ColumnKey(std::string_view written, std::string& key);  // into `key`
 // The indexes of `keys` in the order of their values; none when two are equal.
 std::optional<std::vector<size_t>> OrderOfKeys(const std::vector<std::string>& keys);
+bool OrderOfKeys(const std::vector<std::string>& keys, std::vector<size_t>& order);  // into `order`
 
 // The column names written at `columns`, each a word or a double-quoted
 // name (`text`), in one order: by each as SQLite reads it. Each item of

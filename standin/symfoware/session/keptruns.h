@@ -202,6 +202,10 @@ class TKeptRuns {
     // tokens of its INSERT shape.
     TKept moved;
     std::vector<Token> movedTokens;
+    // The room Moved works in, kept from one statement to the next.
+    struct TScratch {
+      std::vector<size_t> moved, at, hole, byPlace, tokenAt, valueAt;
+    } scratch;
     bool verified = false;
     bool dead = false;  // no decision of it is kept for another order
   };

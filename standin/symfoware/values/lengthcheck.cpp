@@ -588,20 +588,29 @@ std::optional<std::pair<long long, int>> FittedScale(const std::string& code, co
 
 }  // namespace
 
-const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, const QVariant& length,
-                               const QVariant& precision, const QVariant& scale, const QVariant& qualifier) {
+TColumnCheck ColumnCheckOf(const std::string& code, const QVariant& length, const QVariant& precision,
+                           const QVariant& scale, const QVariant& qualifier) {
   const std::optional<std::pair<TCheckKind, long long>> check = CheckOf(code, length, precision, scale, qualifier);
-  if (!check) return nullptr;
-  const TCheckKind kind = check->first;
+  if (!check) return {};
+  return {true, check->first, check->second, scale.toLongLong()};
+}
+
+const char* ColumnValueRefusal(sqlite3_value* value, const TColumnCheck& check) {
+  if (!check.checked) return nullptr;
+  const auto kind = static_cast<TCheckKind>(check.kind);
   if (kind == kCheckInterval)
-    return IntervalRefusal(ColumnInterval(IntervalColumnText(value), IntervalQualifierOf(check->second)).fault);
+    return IntervalRefusal(ColumnInterval(IntervalColumnText(value), IntervalQualifierOf(check.limit)).fault);
   if (kind == kCheckInteger || kind == kCheckDecimal || kind == kCheckNumber) sqlite3_value_numeric_type(value);
-  if (const char* refusal = ValueRefusal(value, kind, check->second)) return refusal;
+  if (const char* refusal = ValueRefusal(value, kind, check.limit)) return refusal;
   // The column keeps a number rounded to its scale, which its check sees
   // again: 999.999 rounds past a DECIMAL(5,2).
   if (kind != kCheckDecimal || sqlite3_value_type(value) != SQLITE_FLOAT) return nullptr;
-  return PastWholeDigits(RoundedTo(sqlite3_value_double(value), scale.toLongLong()), check->second) ? kOutOfRangeValue
-                                                                                                   : nullptr;
+  return PastWholeDigits(RoundedTo(sqlite3_value_double(value), check.scale), check.limit) ? kOutOfRangeValue : nullptr;
+}
+
+const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, const QVariant& length,
+                               const QVariant& precision, const QVariant& scale, const QVariant& qualifier) {
+  return ColumnValueRefusal(value, ColumnCheckOf(code, length, precision, scale, qualifier));
 }
 
 std::optional<std::string> KeptDatetimeText(const std::string& code, std::string_view text) {

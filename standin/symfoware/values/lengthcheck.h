@@ -85,6 +85,15 @@ inline constexpr const char* kValueRefusals[] = {kNullValue, kTooLongValue, kOut
 // is that number to a number column, as the column's affinity makes it.
 const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, const QVariant& length,
                                const QVariant& precision, const QVariant& scale, const QVariant& qualifier);
+// The same by the column's check, made once from its type and sizes.
+struct TColumnCheck {
+  bool checked = false;  // none for a type without one
+  int kind = 0;
+  long long limit = 0, scale = 0;
+};
+TColumnCheck ColumnCheckOf(const std::string& code, const QVariant& length, const QVariant& precision,
+                           const QVariant& scale, const QVariant& qualifier);
+const char* ColumnValueRefusal(sqlite3_value* value, const TColumnCheck& check);
 
 // The text a date, time or timestamp column of the catalogue's type `code`
 // keeps of a value written into it as `text`, where that is another text
