@@ -360,6 +360,78 @@ TEST_F(AssignTyping, ATablesRowsComeBackFromItsCopyOnlyIntoColumnsOfTheirTypes) 
   }
 }
 
+// Each spelling of each type types its column alike for a typed literal
+// alone (checked with the statement's other literals) and for a computed
+// value (typed as SQLite compiles the statement), an INSERT's and an
+// UPDATE's: a value of another type is refused naming the column every
+// way, and one of the column's own type goes in.
+TEST_F(AssignTyping, EachSpellingOfATypeTypesItsColumnAlikeEveryWay) {
+  struct TKindValues {
+    const char* literal;   // of another type, alone
+    const char* computed;  // of that type, computed
+    const char* taken;     // of the column's own type
+  };
+  const TKindValues text{"DATE '2024-01-31'", "CAST('2024-01-31' AS DATE)", "'ab'"};
+  const TKindValues number{"TIME '10:00:00'", "CAST('10:00:00' AS TIME)", "12"};
+  const TKindValues date{"TIME '10:00:00'", "CAST('10:00:00' AS TIME)", "DATE '2024-01-31'"};
+  const TKindValues time{"DATE '2024-01-31'", "CAST('2024-01-31' AS DATE)", "TIME '10:00:00'"};
+  const TKindValues timestamp{"DATE '2024-01-31'", "CAST('2024-01-31' AS DATE)", "TIMESTAMP '2024-01-31 10:00:00'"};
+  const TKindValues dayTime{"INTERVAL '1' YEAR", "INTERVAL '1' YEAR * 2", "INTERVAL '1' DAY"};
+  const TKindValues yearMonth{"INTERVAL '1' DAY", "INTERVAL '1' DAY * 2", "INTERVAL '1' MONTH"};
+  const std::pair<const char*, const TKindValues&> spellings[] = {
+      {"CHAR(4)", text},
+      {"CHARACTER(4)", text},
+      {"VARCHAR(4)", text},
+      {"CHAR VARYING(4)", text},
+      {"CHARACTER VARYING(4)", text},
+      {"NCHAR(4)", text},
+      {"NATIONAL CHAR(4)", text},
+      {"NATIONAL CHARACTER(4)", text},
+      {"NCHAR VARYING(4)", text},
+      {"NATIONAL CHAR VARYING(4)", text},
+      {"NATIONAL CHARACTER VARYING(4)", text},
+      {"NVARCHAR(4)", text},
+      {"NUMERIC(5,2)", number},
+      {"DECIMAL(5,2)", number},
+      {"DEC(5,2)", number},
+      {"DECIMAL(30,2)", number},
+      {"NUMERIC(30)", number},
+      {"INTEGER", number},
+      {"INT", number},
+      {"SMALLINT", number},
+      {"REAL", number},
+      {"DOUBLE PRECISION", number},
+      {"FLOAT", number},
+      {"FLOAT(20)", number},
+      {"DATE", date},
+      {"TIME", time},
+      {"TIMESTAMP", timestamp},
+      {"INTERVAL DAY(3)", dayTime},
+      {"INTERVAL HOUR TO SECOND", dayTime},
+      {"INTERVAL YEAR TO MONTH", yearMonth},
+      {"INTERVAL MONTH", yearMonth},
+  };
+  std::string create = "CREATE TABLE SALES.TW (K INTEGER";
+  for (size_t i = 0; i < std::size(spellings); ++i) create += ", V" + std::to_string(i) + ' ' + spellings[i].first;
+  ASSERT_EQ(RunFailure(*session_, create + ')'), "");
+  for (size_t i = 0; i < std::size(spellings); ++i) {
+    const auto& [spelling, values] = spellings[i];
+    const std::string column = 'V' + std::to_string(i);
+    SCOPED_TRACE(spelling);
+    const std::string refusal = symfoware::kNotOfColumnType + ("TW." + column);
+    for (const std::string& sql : {"INSERT INTO SALES.TW (K, " + column + ") VALUES (1, " + values.literal + ')',
+                                   "INSERT INTO SALES.TW (K, " + column + ") VALUES (1, " + values.computed + ')',
+                                   "UPDATE SALES.TW SET " + column + " = " + values.literal,
+                                   "UPDATE SALES.TW SET " + column + " = " + values.computed}) {
+      const std::string failure = RunFailure(*session_, sql);
+      EXPECT_TRUE(failure.ends_with(refusal)) << sql << ": " << failure;
+    }
+    EXPECT_EQ(RunFailure(*session_, "INSERT INTO SALES.TW (K, " + column + ") VALUES (1, " + values.taken + ')'), "");
+  }
+  EXPECT_EQ(testing_odbc::RewrittenQuery(*session_, "SELECT COUNT(*) FROM SALES.TW"),
+            Rows{{std::to_string(std::size(spellings))}});
+}
+
 }  // namespace standin_assigntyping
 
 namespace standin_assigntyping {

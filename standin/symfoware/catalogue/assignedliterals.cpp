@@ -29,20 +29,6 @@ std::optional<size_t> LoneLiteral(const std::vector<Token>& t, TValueTokens valu
   return value.first;
 }
 
-// The type of a column of the catalogue's type `code`; Unknown for one
-// no assignment is refused to by its type.
-TTyped ColumnTyped(const std::string& code, const std::optional<long long>& qualifier) {
-  if (code == kIntervalTypeCode) return {TKind::Interval, static_cast<int>(qualifier.value_or(0))};
-  static const std::pair<const char*, TKind> kKinds[] = {
-      {"DT", TKind::Date},   {"TI", TKind::Time},   {"TM", TKind::Timestamp}, {"CH", TKind::Text},
-      {"CV", TKind::Text},   {"CN", TKind::Text},   {"NV", TKind::Text},      {"NU", TKind::Number},
-      {"DE", TKind::Number}, {"IN", TKind::Number}, {"SI", TKind::Number},    {"RE", TKind::Number},
-      {"DP", TKind::Number}, {"FL", TKind::Number}};
-  for (const auto& [named, kind] : kKinds)
-    if (code == named) return {kind};
-  return {};
-}
-
 // The type of the typed literal written as the string at token `at`;
 // Unknown for a literal written as a plain string.
 TTyped LiteralTyped(const std::vector<Token>& t, size_t at, const std::vector<TTypedLiteral>& typed) {
@@ -113,7 +99,7 @@ TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatemen
       assigned.push_back({f.token, f.last, f.number != nullptr, f.number && f.number->negative, c.code,
                           AssignedSize(c.length), AssignedSize(c.precision), AssignedSize(c.scale),
                           AssignedSize(c.qualifier), c.table + '.' + c.column,
-                          f.number ? TTyped{} : LiteralTyped(t, f.token, typed), ColumnTyped(c.code, c.qualifier),
+                          f.number ? TTyped{} : LiteralTyped(t, f.token, typed), c.kind,
                           ColumnCheckOf(c.code, AssignedSize(c.length), AssignedSize(c.precision),
                                         AssignedSize(c.scale), AssignedSize(c.qualifier))});
     }

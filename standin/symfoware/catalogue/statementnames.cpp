@@ -6,6 +6,7 @@
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/catalogue/columntypes.h"
 #include "standin/symfoware/files/names.h"
+#include "standin/symfoware/values/columnsread.h"
 #include "standin/symfoware/values/rowkey.h"
 #include "standin/symfoware/files/sqlite.h"
 
@@ -162,7 +163,9 @@ const std::vector<TTypedColumn>& TStatementNames::TypedColumns(const std::string
     while (columns.Next())
       at->second.push_back({columns.Text(kTypedTable), columns.Text(kTypedColumn), columns.Int(kTypedPlace),
                             columns.Text(kTypedCode), size(kTypedLength), size(kTypedPrecision), size(kTypedScale),
-                            size(kTypedQualifier)});
+                            size(kTypedQualifier), TTyped{}});
+    // Once the catalogue's read is done, whichever connection it is on.
+    for (TTypedColumn& c : at->second) c.kind = DeclaredColumnType(db_, schema, c.table, c.column).value_or(TTyped{});
   } catch (...) {
     typedColumns_.erase(at);
     throw;

@@ -18,16 +18,20 @@
 #include "standin/symfoware/files/cataloguereads.h"
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/splices.h"
+#include "standin/symfoware/values/typing.h"
 
 namespace symfoware {
 
 // A column of a table as the catalogue types it: what its row's checks
-// are made from (lengthcheck.h), with its table's name as catalogued.
+// are made from (lengthcheck.h), with its table's name as catalogued; and
+// its type as SQLite declares it, which a value computed into it is
+// typed against (columnsread.h).
 struct TTypedColumn {
   std::string table, column;
   long long place = 0;
   std::string code;
   std::optional<long long> length, precision, scale, qualifier;
+  TTyped kind;
 };
 
 class TStatementNames {

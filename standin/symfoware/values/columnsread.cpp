@@ -93,6 +93,15 @@ void InsertedColumns(sqlite3* db, const std::string& schema, const std::string& 
 
 }  // namespace
 
+std::optional<TTyped> DeclaredColumnType(sqlite3* db, const std::string& schema, const std::string& table,
+                                         const std::string& column) {
+  const char* declared = nullptr;
+  if (sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), column.c_str(), &declared, nullptr, nullptr,
+                                    nullptr, nullptr) != SQLITE_OK)
+    return std::nullopt;
+  return TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
+}
+
 std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
   using TColumn = std::tuple<std::string, std::string, std::string>;  // schema, table, column
   struct TRead {
@@ -117,10 +126,8 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
   TColumnsRead columns;
   ViewColumnKinds(db, read.views, columns.kinds);
   for (const auto& [schema, table, column] : read.updated) {
-    const char* declared = nullptr;
-    if (sqlite3_table_column_metadata(db, schema.c_str(), table.c_str(), column.c_str(), &declared, nullptr, nullptr,
-                                      nullptr, nullptr) == SQLITE_OK)
-      columns.assigned[column] = TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
+    if (const std::optional<TTyped> kind = DeclaredColumnType(db, schema, table, column))
+      columns.assigned[column] = *kind;
     columns.assignedTable = table;
   }
   if (read.inserted) InsertedColumns(db, read.inserted->first, read.inserted->second, columns);

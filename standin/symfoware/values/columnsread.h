@@ -51,4 +51,10 @@ struct TColumnsRead {
 // Nothing when the statement does not compile.
 std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql);
 
+// The type of a table's column as SQLite keeps its declaration
+// (TypeOfDeclared; Unknown for a type of none of typing.h's kinds);
+// nothing where SQLite holds no such column.
+std::optional<TTyped> DeclaredColumnType(sqlite3* db, const std::string& schema, const std::string& table,
+                                         const std::string& column);
+
 }  // namespace symfoware

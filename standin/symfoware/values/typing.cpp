@@ -54,7 +54,7 @@ const char* const kIntegerTypeWords[] = {"SMALLINT", "INTEGER", "INT"};
 const char* const kNumericTypes[] = {"DECIMAL", "DEC",    "NUMERIC",        "REAL",
                                      "FLOAT",   "DOUBLE", kDecimalTextType, kNumericTextType};
 // The first words of the character types.
-const char* const kCharacterTypes[] = {"CHARACTER", "CHAR", "VARCHAR", "NCHAR", "NATIONAL"};
+const char* const kCharacterTypes[] = {"CHARACTER", "CHAR", "VARCHAR", "NCHAR", "NATIONAL", "NVARCHAR"};
 
 // A character string is read by its text where a date, time, timestamp
 // or interval meets it, as a value whose type is not shown.
