@@ -80,6 +80,8 @@ TEST_F(Statements, ADefaultIsCheckedAgainstItsColumnsTypeWhenDefined) {
       {"C DATE DEFAULT CURRENT_DATE", nullptr, kDatePattern},
       {"C TIME DEFAULT CURRENT_TIME", nullptr, kTimePattern},
       {"C TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL", nullptr, kTimestampPattern},
+      {"C TIME DEFAULT current_time", nullptr, kTimePattern},
+      {"C TIME DEFAULT current_date", "C TIME DEFAULT current_date", nullptr},
       // The user's name: a character column with room for any user's.
       {"C CHAR(35) DEFAULT USER", "C CHAR(35) DEFAULT USER", nullptr},
       {"C VARCHAR(10) DEFAULT CURRENT_USER", "C VARCHAR(10) DEFAULT CURRENT_USER", nullptr},
@@ -90,6 +92,10 @@ TEST_F(Statements, ADefaultIsCheckedAgainstItsColumnsTypeWhenDefined) {
       {"C CHAR(10) DEFAULT SALES.SQ.NEXTVAL", "C CHAR(10) DEFAULT SALES.SQ.NEXTVAL", nullptr},
       {"C DATE DEFAULT SALES.SQ.NEXTVAL", "C DATE DEFAULT SALES.SQ.NEXTVAL", nullptr},
       {"C DECIMAL(9, 2) DEFAULT SALES.SQ.NEXTVAL", nullptr, "[0-9]+(\\.0+)?"},
+      {"C DECIMAL(30, 2) DEFAULT SALES.SQ.NEXTVAL", nullptr, "[0-9]+(\\.0+)?"},
+      {"C DOUBLE PRECISION DEFAULT SALES.SQ.NEXTVAL", nullptr, "[0-9]+(\\.0+)?"},
+      {"C NVARCHAR(10) DEFAULT SALES.SQ.NEXTVAL", "C NVARCHAR(10) DEFAULT SALES.SQ.NEXTVAL", nullptr},
+      {"C INTERVAL DAY DEFAULT SALES.SQ.NEXTVAL", "C INTERVAL DAY DEFAULT SALES.SQ.NEXTVAL", nullptr},
       // No form of a default.
       {"C INTEGER DEFAULT (1 + 2)", "DEFAULT (1 + 2)", nullptr, kNoDefaultForm},
       {"C INTEGER DEFAULT 1 + 2 NOT NULL", "DEFAULT 1 + 2", nullptr, kNoDefaultForm},

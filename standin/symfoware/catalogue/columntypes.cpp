@@ -20,6 +20,7 @@
 #include "standin/symfoware/reading/viewtext.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/lengthcheck.h"
+#include "standin/symfoware/values/typing.h"
 
 namespace symfoware {
 
@@ -232,19 +233,13 @@ const std::initializer_list<const char*> kLiteralPrefixes = {"N", "X"};
 const std::initializer_list<const char*> kUserWords = {"USER", "CURRENT_USER"};
 const std::initializer_list<const char*> kYearMonthFields = {"YEAR", "MONTH"};
 const char kNextvalWord[] = "NEXTVAL";
-// The types a sequence's number is assigned to.
-const std::initializer_list<const char*> kNumberCodes = {"SI", "IN", "DE", "NU", "FL", "RE", "DP"};
 // The character types whose length counts a user's name in bytes.
 const std::initializer_list<const char*> kUserNameCodes = {"CH", "CV"};
 
-// The datetime type a datetime literal's word or a datetime value function
-// gives: the column takes it only of the same fields.
-struct TDatetimeWord {
-  const char* word;
-  const char* code;
-};
-const TDatetimeWord kDatetimeWords[] = {{"DATE", "DT"},         {"TIME", "TI"},         {"TIMESTAMP", "TM"},
-                                        {"CURRENT_DATE", "DT"}, {"CURRENT_TIME", "TI"}, {"CURRENT_TIMESTAMP", "TM"}};
+// The datetime value functions, each named by its type's word after the
+// prefix.
+const std::initializer_list<const char*> kDatetimeFunctions = {"CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP"};
+constexpr std::string_view kCurrentPrefix = "CURRENT_";
 
 bool CodeAmong(const std::string& code, std::initializer_list<const char*> codes) {
   return std::any_of(codes.begin(), codes.end(), [&](const char* c) { return code == c; });
@@ -273,7 +268,7 @@ TColumnClauses ClausesFrom(const std::vector<Token>& t, size_t from) {
 enum class TDefaultForm { Null, Literal, Datetime, Interval, DatetimeFunction, User, Sequence, Other };
 struct TDefaultOption {
   TDefaultForm form = TDefaultForm::Other;
-  std::string code;  // the datetime type of a Datetime or DatetimeFunction
+  TKind datetime = TKind::Unknown;  // the type of a Datetime or DatetimeFunction
   bool yearMonth = false;  // an interval literal's class
   bool binary = false;  // a literal of bits (X'...'), which no column type here takes
   size_t end = 0;  // past the option with its parentheses
@@ -322,12 +317,14 @@ size_t FormEnd(const std::vector<Token>& t, const std::vector<TNumberLiteral>& n
     while (q < end && t[q].begin < number->end) ++q;
     return q;
   }
-  for (const TDatetimeWord& d : kDatetimeWords) {
-    if (!word(p, {d.word})) continue;
-    const bool function = std::string_view(d.word).starts_with("CURRENT_");
+  // A datetime literal's word, or a datetime value function's: the column
+  // takes its value only of the same type.
+  const bool function = word(p, kDatetimeFunctions);
+  const std::string_view named = std::string_view(t[p].text).substr(function ? kCurrentPrefix.size() : 0);
+  if (const std::optional<TKind> datetime = t[p].kind == Token::Word ? DatetimeNamed(named) : std::nullopt) {
     if (!function && !literal(p + 1)) return p;
     o.form = function ? TDefaultForm::DatetimeFunction : TDefaultForm::Datetime;
-    o.code = d.code;
+    o.datetime = *datetime;
     return function ? p + 1 : p + 2;
   }
   if (word(p, {"INTERVAL"})) {
@@ -375,12 +372,16 @@ TDefaultOption ReadDefaultOption(const std::vector<Token>& t, const std::vector<
 }
 
 // Whether the column's type may take a default of the option's form, by
-// the server's assignment rules; a literal's value is checked apart.
-bool FormFits(const TDefaultOption& o, const ColumnType& type) {
+// the server's assignment rules, its type as SQLite is to keep it typed as
+// a value computed into it is (typing.h); a literal's value is checked
+// apart.
+bool FormFits(const TDefaultOption& o, const TDeclaredColumn& column) {
+  const ColumnType& type = column.type;
+  const TKind kind = TypeOfDeclared(column.text).value_or(TTyped{}).kind;
   switch (o.form) {
     case TDefaultForm::Datetime:
     case TDefaultForm::DatetimeFunction:
-      return type.code == o.code;
+      return kind == o.datetime;
     case TDefaultForm::Interval: {
       if (type.code != kIntervalTypeCode) return false;
       const std::optional<TIntervalQualifier> fields = IntervalFieldsOfCode(type.qualifier.toInt());
@@ -389,7 +390,7 @@ bool FormFits(const TDefaultOption& o, const ColumnType& type) {
     case TDefaultForm::User:
       return CodeAmong(type.code, kUserNameCodes) && type.length.toInt() >= kMostNameBytes;
     case TDefaultForm::Sequence:
-      return CodeAmong(type.code, kNumberCodes);
+      return kind == TKind::Number;
     default:
       return !o.binary;
   }
@@ -479,7 +480,7 @@ void CheckDefaults(sqlite3* db, const std::string& written, const std::string& s
     const bool literal = option.form == TDefaultForm::Literal || option.form == TDefaultForm::Datetime ||
                          option.form == TDefaultForm::Interval;
     const std::optional<std::string> value = literal && at < t.size() ? LiteralDefault(sql, reading, at) : std::nullopt;
-    if (!FormFits(option, column.type) || (value && !ValueFits(db, *value, column.type)))
+    if (!FormFits(option, column) || (value && !ValueFits(db, *value, column.type)))
       throw platform::SqlError(StandinMessage(kMisfitDefault +
                                               written.substr(w[names[k]].begin, optionEnd - w[names[k]].begin)));
     // A date, time or timestamp written in another text than its column
