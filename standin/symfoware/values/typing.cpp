@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/sqlmarkers.h"
 #include "standin/symfoware/reading/routinedef.h"
@@ -108,28 +107,28 @@ std::optional<TKind> DatetimeNamed(std::string_view word) {
 }
 
 std::optional<TTyped> TypeOfDeclared(std::string_view declared) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : std::string(declared) + ' ') {
-    if (platform::IsSqlNameChar(c)) {
-      word += c;
-    } else if (!word.empty()) {
-      words.push_back(word);
-      word.clear();
-    }
-  }
-  if (words.empty()) return std::nullopt;
-  if (const std::optional<TKind> datetime = DatetimeNamed(words[0])) return TTyped{*datetime};
+  // Its words one after another, read where they stand: each column a
+  // statement reads is typed so.
+  size_t at = 0;
+  const auto next = [&] {
+    while (at < declared.size() && !platform::IsSqlNameChar(declared[at])) ++at;
+    const size_t begin = at;
+    while (at < declared.size() && platform::IsSqlNameChar(declared[at])) ++at;
+    return declared.substr(begin, at - begin);
+  };
+  const std::string_view type = next();
+  if (type.empty()) return std::nullopt;
+  if (const std::optional<TKind> datetime = DatetimeNamed(type)) return TTyped{*datetime};
   for (const char* integer : kIntegerTypeWords)
-    if (platform::SameSqlWord(words[0], integer)) return TTyped{TKind::Number, 0, true};
+    if (platform::SameSqlWord(type, integer)) return TTyped{TKind::Number, 0, true};
   for (const char* numeric : kNumericTypes)
-    if (platform::SameSqlWord(words[0], numeric)) return TTyped{TKind::Number};
+    if (platform::SameSqlWord(type, numeric)) return TTyped{TKind::Number};
   for (const char* character : kCharacterTypes)
-    if (platform::SameSqlWord(words[0], character)) return TTyped{TKind::Text};
-  if (!platform::SameSqlWord(words[0], "INTERVAL")) return std::nullopt;
+    if (platform::SameSqlWord(type, character)) return TTyped{TKind::Text};
+  if (!platform::SameSqlWord(type, "INTERVAL")) return std::nullopt;
   std::optional<TIntervalField> first, last;
-  for (size_t i = 1; i < words.size(); ++i)
-    if (const std::optional<TIntervalField> field = IntervalFieldNamed(words[i])) {
+  for (std::string_view word = next(); !word.empty(); word = next())
+    if (const std::optional<TIntervalField> field = IntervalFieldNamed(word)) {
       if (!first) first = field;
       last = field;
     }
