@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,10 +100,13 @@ void RunScript(platform::SqlSession& session, const std::string& script) {
   ObjectCodes codes{counter, std::nullopt};
   sqlite3_create_function_v2(symfoware::SqliteHandle(db), "NEXT_OBJECT_CODE", 0, SQLITE_UTF8, &codes,
                              NextObjectCodeFunction, nullptr, nullptr, nullptr);
-  // The whole script's pages stay in memory until its commit: a page
-  // spilled to its file before would be read back for each later statement
-  // that needs it.
-  symfoware::Run(db, "PRAGMA cache_spill = OFF");
+  // The catalogue's pages stay in memory until the commit: one spilled to
+  // its file before would be read back for each later statement that reads
+  // it. A schema's own pages (a new table's or index's first page, written
+  // once) go to its file once its cache is full, as SQLite's default: kept,
+  // they would hold memory of all the schemas' size until the commit.
+  symfoware::Run(db, std::string("PRAGMA \"") + symfoware::kCatalogueSchema +
+                         "\".cache_spill = " + std::to_string(std::numeric_limits<int>::max()));
   symfoware::Run(db, "BEGIN");
   for (const std::string& statement : SplitScript(script)) {
     // A statement refused as it is read is named as one SQLite refuses.
