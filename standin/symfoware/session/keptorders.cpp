@@ -44,7 +44,7 @@ bool OrderOfKeys(const std::vector<std::string>& keys, std::vector<size_t>& orde
 
 void MoveItems(const std::string& text, const std::vector<Token>& tokens, const TRowLists& lists,
                const std::vector<size_t>& moved, std::string& newText, std::vector<Token>& newTokens,
-               std::vector<size_t>& at) {
+               std::vector<size_t>& at, bool texts) {
   newText.clear();
   newTokens.resize(tokens.size());
   at.resize(tokens.size());
@@ -58,7 +58,8 @@ void MoveItems(const std::string& text, const std::vector<Token>& tokens, const 
       at[i] = made;
       Token& token = newTokens[made++];
       token.kind = tokens[i].kind;
-      token.text.assign(tokens[i].text);
+      // The last statement's left most of them in place.
+      if (texts && token.text != tokens[i].text) token.text.assign(tokens[i].text);
       token.begin = tokens[i].begin + shift;
       token.end = tokens[i].end + shift;
     }
@@ -211,7 +212,7 @@ bool TKeptRuns::Moved(TOrdered& ordered, const TColumnSet& set) {
     insert.valueOfHole.clear();
     std::vector<size_t>& tokenAt = ordered.scratch.tokenAt;
     MoveItems(base.shape.Text, ordered.insert->tokens, ordered.insert->lists, moved, insert.shape.Text,
-              ordered.movedTokens, tokenAt);
+              ordered.movedTokens, tokenAt, false);
     const std::vector<Token>& tokens = ordered.movedTokens;
     std::vector<size_t>& valueAt = ordered.scratch.valueAt;
     valueAt.resize(count);

@@ -37,7 +37,11 @@ bool ReadRowLists(size_t count, const TKind& kind, const TText& text, TRowLists&
              return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
            });
   };
-  const auto mark = [&](size_t i, char c) { return i < count && kind(i) == Token::Punct && text(i) == std::string_view(&c, 1); };
+  const auto mark = [&](size_t i, char c) {
+    if (i >= count || kind(i) != Token::Punct) return false;
+    const std::string_view written = text(i);
+    return written.size() == 1 && written[0] == c;
+  };
   const auto name = [&](size_t i) { return i < count && (kind(i) == Token::Quoted || (kind(i) == Token::Word && text(i)[0] != '\'')); };
   if (!word(0, "INSERT") || !word(1, "INTO") || !name(2)) return false;
   size_t i = mark(3, '.') ? (name(4) ? 5 : count) : 3;
@@ -100,9 +104,10 @@ std::optional<std::vector<size_t>> ColumnOrder(const TRowLists::TItems& columns,
 
 // `text` and its `tokens` with the items of both lists moved, the marks and
 // blanks between them staying: the `q`th of each list becomes the
-// `moved[q]`th's; `at` gets each token's new index.
+// `moved[q]`th's; `at` gets each token's new index. The new tokens'
+// texts are left as they were unless `texts`: their places alone.
 void MoveItems(const std::string& text, const std::vector<Token>& tokens, const TRowLists& lists,
                const std::vector<size_t>& moved, std::string& newText, std::vector<Token>& newTokens,
-               std::vector<size_t>& at);
+               std::vector<size_t>& at, bool texts = true);
 
 }  // namespace symfoware

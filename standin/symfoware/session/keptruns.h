@@ -199,7 +199,7 @@ class TKeptRuns {
     TRowLists lists;
     std::vector<std::pair<size_t, size_t>> holePlaces;
     // The decision moved for the statement last served by it, and the
-    // tokens of its INSERT shape.
+    // places of the tokens of its INSERT shape.
     TKept moved;
     std::vector<Token> movedTokens;
     // The room Moved works in, kept from one statement to the next.
