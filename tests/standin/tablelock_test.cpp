@@ -120,6 +120,9 @@ TEST(CatalogueWriteWords, DdlAndASequencesNextValueInAnyCaseMayWriteTheCatalogue
       {"INSERT INTO S1.T VALUES (S1.Q.NextVal + 1)", true},
       {"  grant select on s1.t to public", true},
       {"INSERT INTO S1.T VALUES (1, 'NEXTVA', 'nextv al')", false},
+      {"SELECT S1.Q.nEXTVAL", true},
+      {"INSERT INTO S1.T VALUES ('N', 'NNEXTVAL')", true},
+      {"INSERT INTO S1.T VALUES ('N', 'n', 'NEXTVA')", false},
       {"UPDATE S1.T SET C = 2", false},
       {"", false},
   };

@@ -35,10 +35,17 @@ bool MayWriteCatalogue(const std::string& sql) {
   static constexpr std::string_view kSequenceValue = "NEXTVAL";
   const std::string_view body = std::string_view(sql).substr(std::min(StatementStart(sql), sql.size()));
   if (StartsWithAnyWord(body, {"CREATE", "DROP", "ALTER", "GRANT", "REVOKE"})) return true;
-  // Folded in place, as the word is ASCII: the search reads every
-  // character of the statement, a call for each would cost more.
+  // Found from each place its first letter is at, in either case, as
+  // memchr finds those; folded in place, as the word is ASCII.
   const auto same = [](char a, char b) { return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b; };
-  return std::search(body.begin(), body.end(), kSequenceValue.begin(), kSequenceValue.end(), same) != body.end();
+  const char first = kSequenceValue.front();
+  for (const char written : {first, static_cast<char>(first - 'A' + 'a')})
+    for (size_t at = body.find(written); at != std::string_view::npos; at = body.find(written, at + 1))
+      if (body.size() - at >= kSequenceValue.size() &&
+          std::equal(kSequenceValue.begin(), kSequenceValue.end(), body.begin() + static_cast<std::ptrdiff_t>(at),
+                     [&](char wanted, char c) { return same(c, wanted); }))
+        return true;
+  return false;
 }
 
 bool WritesCatalogue(const std::vector<Token>& tokens) {
