@@ -625,8 +625,9 @@ class ObjectDescriber {
 
   // One table or view a statement made; its code, 0 when listed already
   // or not there.
-  long long DescribeMade(bool isView, const QString& name, const QString& viewQuery) {
+  long long DescribeMade(bool isView, const QString& name, const QString& viewQuery, bool withoutUniqueKeys) {
     if (Listed(name)) return 0;
+    withoutUniqueKeys_ = withoutUniqueKeys;
     sqlite3* db = SqliteHandle(pass_.Database());
     const std::string schema = schema_.name.toStdString(), object = name.toStdString();
     if (!(isView ? HoldsView(db, schema, object) : HoldsTable(db, schema, object))) return 0;
@@ -777,6 +778,8 @@ class ObjectDescriber {
       for (const Key& key : keys) names.push_back(key.column);
       DescribeConstraint(tableCode, "PK", names);
     }
+    // A table whose statement writes no UNIQUE has none to read.
+    if (withoutUniqueKeys_) return;
     // UNIQUE constraints as the table's statement writes them; where it
     // cannot be read, SQLite's automatic indexes of origin "u".
     // Read once a table, not kept: a statement naming a schema's own
@@ -946,6 +949,7 @@ class ObjectDescriber {
   DescribePass& pass_;
   QString sqliteSchema_;
   QString tempName_;
+  bool withoutUniqueKeys_ = false;
   long long dbCode_;
   QString dbName_;
   Schema schema_;
@@ -1210,7 +1214,7 @@ long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, 
   else if (made.kind == TMadeObject::Index)
     describer.DescribeMadeIndex(name, QString::fromStdString(made.table), made.keys);
   else
-    code = describer.DescribeMade(made.kind == TMadeObject::View, name, viewQuery);
+    code = describer.DescribeMade(made.kind == TMadeObject::View, name, viewQuery, made.withoutUniqueKeys);
   pass.Finish();
   return code;
 }

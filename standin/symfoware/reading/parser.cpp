@@ -183,10 +183,14 @@ std::optional<TMadeObject> MadeObject(const std::string& sql, const std::vector<
     } else if (!p.Accept("TABLE")) {
       return std::nullopt;
     }
-    if (p.Accept("IF")) {
+    const bool ifNotExists = p.Accept("IF");
+    if (ifNotExists) {
       p.Expect("NOT");
       p.Expect("EXISTS");
     }
+    made.withoutUniqueKeys = made.kind == TMadeObject::Table && !ifNotExists &&
+                             std::none_of(tokens.begin(), tokens.end(),
+                                          [](const Token& t) { return IsWordToken(t, {"UNIQUE"}); });
     made.object = p.QualifiedName();
     if (made.kind == TMadeObject::Index) {
       if (!p.Accept("ON")) return std::nullopt;  // the server's own form is a storage statement

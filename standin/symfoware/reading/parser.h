@@ -69,6 +69,9 @@ struct TMadeObject {
   TQualifiedName object;
   std::string table;  // an index's table
   std::vector<TIndexKey> keys;  // an index's, as written
+  // A table the statement defines itself (no IF NOT EXISTS) without the
+  // word UNIQUE: SQLite holds no UNIQUE key of it.
+  bool withoutUniqueKeys = false;
 };
 std::optional<TMadeObject> MadeObject(const std::string& sql);
 // The same for `sql` cut into `tokens` already.
