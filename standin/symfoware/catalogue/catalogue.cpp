@@ -1031,6 +1031,11 @@ void WriteObjectCounter(TDescribeStatements& statements, long long next) {
 
 namespace {
 
+// Text of this many characters at most, all ASCII, is bound as the UTF-8
+// it is already: most catalogue values are names and codes.
+constexpr qsizetype kShortAsciiText = 128;
+constexpr char16_t kFirstNonAscii = 0x80;
+
 // A value bound as Qt's SQLite driver binds it: a null QString is NULL, a
 // string is bound from its own characters, not a copy converted first.
 int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
@@ -1038,8 +1043,19 @@ int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
   if (value.typeId() == QMetaType::QString) {
     const auto* text = static_cast<const QString*>(value.constData());
     if (text->isNull()) return sqlite3_bind_null(stmt, index);
-    return sqlite3_bind_text16(stmt, index, text->utf16(), static_cast<int>(text->size() * sizeof(char16_t)),
-                               SQLITE_TRANSIENT);
+    const auto* chars = reinterpret_cast<const char16_t*>(text->constData());
+    const qsizetype size = text->size();
+    // SQLite would convert UTF-16 to the catalogue's UTF-8 as it stores it.
+    if (size <= kShortAsciiText) {
+      char ascii[kShortAsciiText];
+      qsizetype i = 0;
+      while (i < size && chars[i] < kFirstNonAscii) {
+        ascii[i] = static_cast<char>(chars[i]);
+        ++i;
+      }
+      if (i == size) return sqlite3_bind_text(stmt, index, ascii, static_cast<int>(size), SQLITE_TRANSIENT);
+    }
+    return sqlite3_bind_text16(stmt, index, chars, static_cast<int>(size * sizeof(char16_t)), SQLITE_TRANSIENT);
   }
   switch (value.typeId()) {
     case QMetaType::Int:
