@@ -134,6 +134,41 @@ TEST_F(Statements, ADefaultIsCheckedAgainstItsColumnsTypeWhenDefined) {
             (Rows{{"'ab'"}, {"12.345"}, {"CURRENT_USER"}, {"SALES.SQ.NEXTVAL"}, {"USER"}}));
 }
 
+// A column's type is catalogued with its code, length, precision and
+// scale however the declaration is spelt (case, blanks inside its
+// parentheses, words of a type spelt out); a UNIQUE written in any case
+// makes a key, a column merely named so makes none.
+TEST_F(Statements, ADeclaredTypeIsCataloguedHoweverItIsSpelt) {
+  ASSERT_EQ(RunFailure(*session_,
+                       "CREATE TABLE SALES.TYPED (A char ( 10 ), B decimal( 9 ,2 ), C numeric, D double precision, "
+                       "E national character varying (5), F float(20), G char, H smallint, I dec(5), "
+                       "\"UNIQUE\" integer, U char(3) unique)"),
+            "");
+  EXPECT_EQ(AnswerOf(*session_,
+                     "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, C.NUMERIC_SCALE FROM "
+                     "RDBII_SYSTEM.RDBII_COLUMN C JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = C.TABLE_CODE "
+                     "WHERE T.TABLE_NAME = 'TYPED' ORDER BY C.ORDINAL_POSITION")
+                .rows,
+            (Rows{{"A", "CH", "10", "", ""},
+                  {"B", "DE", "", "9", "2"},
+                  {"C", "NU", "", "18", "0"},
+                  {"D", "DP", "", "", ""},
+                  {"E", "NV", "5", "", ""},
+                  {"F", "FL", "", "20", ""},
+                  {"G", "CH", "1", "", ""},
+                  {"H", "SI", "", "", ""},
+                  {"I", "DE", "", "5", "0"},
+                  {"UNIQUE", "IN", "", "", ""},
+                  {"U", "CH", "3", "", ""}}));
+  EXPECT_EQ(AnswerOf(*session_,
+                     "SELECT K.CONSTRAINT_TYPE, C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_CONSTRAINT K JOIN "
+                     "RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.OBJECT_CODE = K.CONSTRAINT_CODE JOIN "
+                     "RDBII_SYSTEM.RDBII_COLUMN C ON C.COLUMN_CODE = U.COLUMN_CODE JOIN RDBII_SYSTEM.RDBII_TABLE T "
+                     "ON T.TABLE_CODE = K.TABLE_CODE WHERE T.TABLE_NAME = 'TYPED'")
+                .rows,
+            (Rows{{"UK", "U"}}));
+}
+
 // A column's DEFAULT of every form is catalogued as written (unquoted
 // words in upper case, the parentheses around it aside), whatever SQLite
 // keeps for it, on a table made by SQLite, on one whose clauses the

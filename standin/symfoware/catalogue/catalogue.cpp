@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -497,6 +496,64 @@ std::optional<ColumnType> IntervalType(const QString& word, const QVariant& prec
                     *last == TIntervalField::Second ? fraction : QVariant(), *code};
 }
 
+// A declaration read as "<words> [(<digits> [, <digits>])]" with blanks
+// anywhere between: its words of A-Z, "_" and spaces, and the numbers as
+// written; the words the whole text where it reads otherwise.
+struct TDeclaredParts {
+  QStringView words;
+  QStringView first;
+  QStringView second;
+};
+
+TDeclaredParts DeclaredParts(QStringView text) {
+  const auto blank = [](QChar c) {
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r';
+  };
+  const auto wordChar = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || u == '_' || u == ' ';
+  };
+  const auto digit = [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; };
+  const qsizetype size = text.size();
+  qsizetype i = 0;
+  const auto skipBlanks = [&] {
+    while (i < size && blank(text[i])) ++i;
+  };
+  const auto digits = [&] {
+    const qsizetype from = i;
+    while (i < size && digit(text[i])) ++i;
+    return text.sliced(from, i - from);
+  };
+  const TDeclaredParts whole{text, {}, {}};
+  skipBlanks();
+  const qsizetype from = i;
+  while (i < size && wordChar(text[i])) ++i;
+  qsizetype end = i;
+  while (end > from && text[end - 1] == u' ') --end;
+  if (end == from) return whole;
+  TDeclaredParts parts{text.sliced(from, end - from), {}, {}};
+  skipBlanks();
+  if (i < size && text[i] == u'(') {
+    ++i;
+    skipBlanks();
+    parts.first = digits();
+    if (parts.first.isEmpty()) return whole;
+    skipBlanks();
+    if (i < size && text[i] == u',') {
+      ++i;
+      skipBlanks();
+      parts.second = digits();
+      if (parts.second.isEmpty()) return whole;
+      skipBlanks();
+    }
+    if (i == size || text[i] != u')') return whole;
+    ++i;
+    skipBlanks();
+  }
+  return i == size ? parts : whole;
+}
+
 }  // namespace
 
 ColumnType TypeOfDeclaration(const QString& declared) {
@@ -505,14 +562,12 @@ ColumnType TypeOfDeclaration(const QString& declared) {
 
 // SQLite keeps the declared type as the DDL wrote it.
 std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared) {
-  static const QRegularExpression kPattern(
-      QStringLiteral("^\\s*([A-Z_ ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"));
   // An interval's quoted TO counts as the word.
   const QString upper = declared.toUpper().remove(QLatin1Char('"'));
-  QRegularExpressionMatch m = kPattern.match(upper);
-  QString word = m.hasMatch() ? m.captured(1) : upper;
-  QVariant first = m.captured(2).isEmpty() ? QVariant() : QVariant(m.captured(2).toInt());
-  QVariant written = m.captured(3).isEmpty() ? QVariant() : QVariant(m.captured(3).toInt());
+  const TDeclaredParts parts = DeclaredParts(upper);
+  const QStringView word = parts.words;
+  QVariant first = parts.first.isEmpty() ? QVariant() : QVariant(parts.first.toInt());
+  QVariant written = parts.second.isEmpty() ? QVariant() : QVariant(parts.second.toInt());
   QVariant second = written.isValid() ? written : QVariant(0);
   struct Entry {
     const char* word;
@@ -537,7 +592,7 @@ std::optional<ColumnType> ServerTypeOfDeclaration(const QString& declared) {
   for (const Entry& e : kPlain)
     if (word == QLatin1String(e.word)) return ColumnType{e.code, {}, {}, {}, {}};
   if (word == QLatin1String("FLOAT")) return ColumnType{"FL", {}, first, {}, {}};
-  if (word.startsWith(QLatin1String(kIntervalWord))) return IntervalType(word, first, written);
+  if (word.startsWith(QLatin1String(kIntervalWord))) return IntervalType(word.toString(), first, written);
   return std::nullopt;
 }
 
