@@ -141,7 +141,7 @@ set(PROJECT_MEMORY_FOLDER /dev/shm)
 # test case runs in a process of its own under CTest. DEPENDS names the
 # programs the tests start, so that building the tests builds them too.
 function(project_folder_tests name)
-  cmake_parse_arguments(ARG "UNITY;DATA_SOURCES" "" "LINK;ENV;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY;DATA_SOURCES" "" "LINK;DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -166,13 +166,16 @@ function(project_folder_tests name)
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(env QT_QPA_PLATFORM=offscreen)
+  # The discovery hands each property's value on as one word: a list of
+  # variables in ENVIRONMENT would be cut apart, so the memory folder goes
+  # by ENVIRONMENT_MODIFICATION.
+  set(properties ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
   if(ARG_DATA_SOURCES AND IS_DIRECTORY ${PROJECT_MEMORY_FOLDER} AND NOT DEFINED ENV{TMPDIR})
-    list(APPEND env TMPDIR=${PROJECT_MEMORY_FOLDER})
+    list(APPEND properties ENVIRONMENT_MODIFICATION TMPDIR=set:${PROJECT_MEMORY_FOLDER})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "${env};${ARG_ENV}" TIMEOUT 300)
+    PROPERTIES ${properties})
 endfunction()
 
 # Object libraries of the given sources compiled once at each level of
