@@ -793,9 +793,10 @@ class ObjectDescriber {
     // a cost that grows with their objects, and would find a user's table.
     TKeptStatement& info = Exec("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM main.pragma_table_info(?, ?)",
                            {SqliteName(table), SqliteSchema()});
+    // A column of the primary key, with the code its row was just given.
     struct Key {
       int position;
-      QString column;
+      long long code;
     };
     std::vector<Key> keys;
     int ordinal = 0;
@@ -818,10 +819,11 @@ class ObjectDescriber {
                             ? QVariant(type.length.toInt() *
                                        (type.code == "CN" || type.code == "NV" ? kNationalCharBytes : 1))
                             : QVariant();
-      columns.push_back({dbCode_, schema_.code, tableCode, pass_.NextCode(), name, ordinal,
-                         QString::fromStdString(type.code), type.length, octets, type.precision, type.scale,
-                         type.qualifier, notNull ? "NO" : "YES", def});
-      if (pk > 0) keys.push_back({pk, name});
+      const long long code = pass_.NextCode();
+      columns.push_back({dbCode_, schema_.code, tableCode, code, name, ordinal, QString::fromStdString(type.code),
+                         type.length, octets, type.precision, type.scale, type.qualifier, notNull ? "NO" : "YES",
+                         def});
+      if (pk > 0) keys.push_back({pk, code});
     }
     InsertRows("RDBII_COLUMN", columns);
     // Constraints belong to the table as created: added columns never join
@@ -829,9 +831,9 @@ class ObjectDescriber {
     if (of != Columns::OfTable) return;
     if (!keys.empty()) {
       std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.position < b.position; });
-      std::vector<QString> names;
-      for (const Key& key : keys) names.push_back(key.column);
-      DescribeConstraint(tableCode, "PK", names);
+      std::vector<long long> codes;
+      for (const Key& key : keys) codes.push_back(key.code);
+      DescribeKey(tableCode, "PK", codes);
     }
     // A table whose statement writes no UNIQUE has none to read.
     if (withoutUniqueKeys_) return;
@@ -868,12 +870,18 @@ class ObjectDescriber {
   }
 
   void DescribeConstraint(long long tableCode, const char* type, const std::vector<QString>& columns) {
+    std::vector<long long> codes;
+    for (const QString& column : columns) codes.push_back(ColumnCode(tableCode, column));
+    DescribeKey(tableCode, type, codes);
+  }
+
+  // A key of the columns of those codes, in order.
+  void DescribeKey(long long tableCode, const char* type, const std::vector<long long>& columnCodes) {
     long long constraint = pass_.NextCode();
     Exec("INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
          {dbCode_, schema_.code, tableCode, constraint, QString::fromLatin1(type)});
     int position = 0;
-    for (const QString& column : columns)
-      DescribeKeyColumn(tableCode, constraint, kKeyList, ColumnCode(tableCode, column), ++position);
+    for (const long long code : columnCodes) DescribeKeyColumn(tableCode, constraint, kKeyList, code, ++position);
   }
 
   // The tables and views a view reads itself (not through another view):
