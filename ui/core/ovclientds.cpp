@@ -219,14 +219,6 @@ void WriteBlock(char* data, size_t count, std::uint8_t code, Get value) {
 constexpr size_t kFirstChunkBytes = 256;
 constexpr size_t kChunkDoublings = 14;  // to 4 MiB
 
-// The record list grows to twice its room, as the standard library's
-// vector does (a room of another length is mapped when asked, and the one
-// made ahead dropped). Once half its room is filled, the next room's first
-// half, which the growth fills with the records held, is made present
-// ahead; its other half only as records come, so none of it is made in
-// vain.
-constexpr size_t kListGrowth = 2;
-
 size_t ChunkLength(size_t chunks, size_t needed) {
   return std::max(needed, kFirstChunkBytes << std::min(chunks, kChunkDoublings));
 }
@@ -350,17 +342,14 @@ void TovClientDataSet::Fetch(size_t wanted) {
     const platform::SqlTextView& v = row_[i];
     return v ? TValueView(false, *v) : TValueView(true, {});
   };
-  // A read that at least doubles the records held has each next chunk made
-  // ahead as one is begun, and the part of the record list's next room its
-  // growth fills.
+  // A read that at least doubles the records held has each next chunk, and
+  // the record list's next segment, made ahead as one is begun.
   const auto readsOn = [&] { return wanted - fetched > records_.size(); };
   // What the read did not reach goes back as it ends, also on a failure.
   const std::unique_ptr<TovLargeMemory, void (*)(TovLargeMemory*)> dropAhead(
       &memory_, [](TovLargeMemory* memory) { memory->DropAhead(); });
   while (fetched < wanted && query_ && query_->FetchRowInPlace(row_)) {
-    TRecord& record = records_.emplace_back(nextBookmark_++, TRecord::usUnmodified);
-    if (const size_t room = records_.capacity(); records_.size() * kListGrowth == room && readsOn())
-      memory_.MakeAhead(room * kListGrowth * sizeof(TRecord), room * sizeof(TRecord));
+    TRecord& record = records_.push_back(TRecord(nextBookmark_++, TRecord::usUnmodified), readsOn());
     const auto text = BlockText(count, value);
     const size_t size = BlockSize(count, text);
     if (size > chunkFree_) {
@@ -391,7 +380,7 @@ void TovClientDataSet::SetData(TRecord& record, const TRecordValues& values) {
 
 void TovClientDataSet::ClearRecords() {
   // The list's memory goes too, as the chunks' does: a closed set holds none.
-  decltype(records_)(records_.get_allocator()).swap(records_);
+  records_.clear();
   chunks_.clear();
   chunkNext_ = nullptr;
   chunkFree_ = 0;
@@ -607,7 +596,7 @@ void TovClientDataSet::StartInsert(size_t at) {
   TRecord record(nextBookmark_++, TRecord::usInserted);
   buffer_.assign(fields_.size(), TFieldValue{});
   SetData(record, buffer_);
-  records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), record);
+  records_.insert(at, record);
   IndexChanged();
   current_ = at;
   bof_ = eof_ = false;
@@ -643,7 +632,7 @@ void TovClientDataSet::Cancel() {
   CheckActive();
   if (state_ == TDataSetState::dsInsert) {
     own_.erase(records_[current_].Bookmark);
-    records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(current_));
+    records_.erase(current_);
     IndexChanged();
     SetCurrent(current_);
   }
@@ -697,7 +686,7 @@ void TovClientDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks) {
   // The current record is where the last one deleted stood.
   const auto removedBefore = static_cast<size_t>(std::count(gone.begin(), gone.begin() + static_cast<std::ptrdiff_t>(last), true));
   size_t index = 0;
-  std::erase_if(records_, [&](const TRecord&) { return gone[index++]; });
+  records_.erase_if([&](const TRecord&) { return gone[index++]; });
   IndexChanged();
   SetCurrent(last - removedBefore);
   Notify([](TovDataLink& l) { l.DataSetChanged(); });
@@ -712,7 +701,7 @@ void TovClientDataSet::Delete() {
   if (state_ == TDataSetState::dsEdit) Cancel();
   if (!CanModify()) throw EDatabaseError(kReadOnly);
   ForgetRecord(Current(), current_ > 0 ? &records_[current_ - 1] : nullptr);
-  records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(current_));
+  records_.erase(current_);
   IndexChanged();
   SetCurrent(current_);
   Notify([](TovDataLink& l) { l.DataSetChanged(); });
@@ -763,7 +752,8 @@ int TovClientDataSet::ApplyUpdates(int maxErrors) {
     }
   }
   const size_t count = fields_.size();
-  for (TRecord& record : records_) {
+  for (size_t i = 0; i < records_.size(); ++i) {
+    TRecord& record = records_[i];
     if (record.Status == TRecord::usUnmodified) continue;
     if (tooMany()) break;
     const TRecordValues current = record.Values(count);
@@ -785,13 +775,13 @@ int TovClientDataSet::ApplyUpdates(int maxErrors) {
 void TovClientDataSet::CancelUpdates() {
   CheckActive();
   if (state_ != TDataSetState::dsBrowse) Cancel();
-  std::erase_if(records_, [this](const TRecord& r) {
+  records_.erase_if([this](const TRecord& r) {
     if (r.Status != TRecord::usInserted) return false;
     own_.erase(r.Bookmark);
     return true;
   });
-  for (TRecord& record : records_)
-    if (record.Status == TRecord::usModified) {
+  for (size_t i = 0; i < records_.size(); ++i)
+    if (TRecord& record = records_[i]; record.Status == TRecord::usModified) {
       SetData(record, originals_.at(record.Bookmark));
       record.Status = TRecord::usUnmodified;
     }
@@ -803,7 +793,7 @@ void TovClientDataSet::CancelUpdates() {
     const size_t at = it->After && after != SIZE_MAX ? after + 1 : (it->After ? records_.size() : 0);
     TRecord record(it->Bookmark, TRecord::usUnmodified);
     SetData(record, it->Original);
-    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), record);
+    records_.insert(at, record);
   }
   deleted_.clear();
   IndexChanged();

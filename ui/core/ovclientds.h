@@ -20,6 +20,7 @@
 #include "app/core/odsql.h"
 #include "ui/core/ovdbgridcore.h"
 #include "ui/core/ovlargememory.h"
+#include "ui/core/ovrecordlist.h"
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
@@ -219,22 +220,8 @@ class TovClientDataSet {
     TFieldValue Value(size_t field, size_t count) const;
     TRecordValues Values(size_t count) const;
   };
-  // The record list and the chunks fetched records' blocks are carved
-  // from take their memory from the data set's TovLargeMemory.
-  template <class T>
-  struct TLargeAllocator {
-    using value_type = T;
-    explicit TLargeAllocator(TovLargeMemory* memory) : Memory(memory) {}
-    template <class U>
-    TLargeAllocator(const TLargeAllocator<U>& other) : Memory(other.Memory) {}
-    T* allocate(size_t n) {
-      size_t length = n * sizeof(T);
-      return reinterpret_cast<T*>(Memory->Allocate(length));
-    }
-    void deallocate(T* data, size_t n) { TovLargeMemory::Free(reinterpret_cast<char*>(data), n * sizeof(T)); }
-    bool operator==(const TLargeAllocator&) const = default;
-    TovLargeMemory* Memory;
-  };
+  // The chunks fetched records' blocks are carved from take their memory
+  // from the data set's TovLargeMemory, as the record list does.
   class TChunk {
    public:
     TChunk(TovLargeMemory& memory, size_t length) : length_(length), data_(memory.Allocate(length_)) {}
@@ -285,7 +272,7 @@ class TovClientDataSet {
   TDataSetState state_ = TDataSetState::dsInactive;
   // Before the records and chunks, which give their memory back to it.
   TovLargeMemory memory_;
-  std::vector<TRecord, TLargeAllocator<TRecord>> records_{TLargeAllocator<TRecord>(&memory_)};
+  TovRecordList<TRecord> records_{memory_};
   // Fetched records' blocks, carved from large chunks; a record the
   // program wrote has a block of its own, and a changed one its original
   // values, both by bookmark.

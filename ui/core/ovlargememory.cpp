@@ -23,19 +23,18 @@ bool IsHeapLength(size_t length) { return length < kHugePage; }
 
 size_t WholeHugePages(size_t length) { return (length + kHugePage - 1) / kHugePage * kHugePage; }
 
-// Mapped with its first `present` bytes present, made by the kernel a
-// step at a time, or where it cannot, each page written once so that its
-// fault is taken here; none once `dropped` is set, the pages made so far
-// unmapped.
-char* MapPresent(size_t length, size_t present, const std::shared_ptr<std::atomic<bool>>& dropped) {
+// Mapped present, made by the kernel a step at a time, or where it cannot,
+// each page written once so that its fault is taken here; none once
+// `dropped` is set, the pages made so far unmapped.
+char* MapPresent(size_t length, const std::shared_ptr<std::atomic<bool>>& dropped) {
   char* data = MapHugePages(length);
   const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  for (size_t at = 0; at < present; at += kPresentStep) {
+  for (size_t at = 0; at < length; at += kPresentStep) {
     if (dropped->load(std::memory_order_relaxed)) {
       munmap(data, length);
       return nullptr;
     }
-    const size_t step = std::min(kPresentStep, present - at);
+    const size_t step = std::min(kPresentStep, length - at);
     if (madvise(data + at, step, MADV_POPULATE_WRITE) != 0) {
       volatile char* touched = data + at;
       for (size_t in = 0; in < step; in += page) touched[in] = 0;
@@ -71,14 +70,13 @@ void TovLargeMemory::Free(char* data, size_t length) {
   }
 }
 
-void TovLargeMemory::MakeAhead(size_t length, size_t present) {
+void TovLargeMemory::MakeAhead(size_t length) {
   if (IsHeapLength(length)) return;
   length = WholeHugePages(length);
-  present = WholeHugePages(std::min(present, length));
   if (std::any_of(ahead_.begin(), ahead_.end(), [&](const TAhead& a) { return a.Length == length; })) return;
   try {
     auto dropped = std::make_shared<std::atomic<bool>>(false);
-    std::future<char*> region = std::async(std::launch::async, MapPresent, length, present, dropped);
+    std::future<char*> region = std::async(std::launch::async, MapPresent, length, dropped);
     ahead_.push_back({length, std::move(dropped), std::move(region)});
   } catch (const std::system_error&) {
     // No thread to spare: the region is made when it is asked for.

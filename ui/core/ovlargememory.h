@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <future>
 #include <memory>
 #include <vector>
@@ -31,10 +30,8 @@ class TovLargeMemory {
 
   // Starts making a region of `length` bytes ready for a later Allocate,
   // unless one of that length is ready or under way; a heap length is not
-  // made ahead. Only its first `present` bytes (whole huge pages) are made
-  // present: the rest of a region that may stay unused is left to its
-  // first touch.
-  void MakeAhead(size_t length, size_t present = SIZE_MAX);
+  // made ahead.
+  void MakeAhead(size_t length);
   // Lets go of the regions made ahead and not taken.
   void DropAhead() noexcept;
 

@@ -464,6 +464,57 @@ TEST_F(ClientDataSetTest, DeletingManySelectedRecordsIsOnePassAndCancelsBackInPl
   EXPECT_TRUE(inOrder) << "cancelled deletions come back in place";
 }
 
+// A result of several segments of the record list and many chunks of
+// blocks: every value reads back as fetched, across each edge, and a
+// record inserted, one deleted and a pass of deletions at the edges keep
+// the rest in order; cancelled, each comes back where it stood.
+TEST_F(ClientDataSetTest, ALargeResultReadsBackEveryValueAcrossItsSegments) {
+  constexpr size_t kSegment = TovRecordList<int[4]>::kSegmentRecords;
+  constexpr size_t kRecords = 2 * kSegment + kSegment / 4;
+  Exec("CREATE TABLE S.N (ID INTEGER, NAME VARCHAR(20))");
+  Exec("INSERT INTO S.N WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < " +
+       std::to_string(kRecords) + ") SELECT X, CASE WHEN X % 5 = 0 THEN NULL ELSE 'n' || X END FROM C");
+  OpenTable("SELECT ID, NAME FROM S.N ORDER BY ID");
+  ASSERT_EQ(data_.RecordCount(), static_cast<int>(kRecords));
+  const auto wrong = [this](size_t index, size_t id) {
+    const bool null = id % 5 == 0;
+    return data_.FieldTextAt(index, 0) != std::to_string(id) || data_.IsNullAt(index, 1) != null ||
+           data_.FieldTextAt(index, 1) != (null ? "" : "n" + std::to_string(id));
+  };
+  const auto firstWrong = [&](const std::function<size_t(size_t)>& idAt) {
+    for (size_t i = 0; i < data_.LoadedCount(); ++i)
+      if (wrong(i, idAt(i))) return i;
+    return SIZE_MAX;
+  };
+  EXPECT_EQ(firstWrong([](size_t i) { return i + 1; }), SIZE_MAX);
+
+  data_.SetRecNo(static_cast<int>(kSegment));
+  data_.Insert();
+  data_.SetFieldText(0, "0");
+  data_.Post();
+  // The new record (ID 0, no name) stands at the segment's last place.
+  EXPECT_EQ(firstWrong([](size_t i) { return i < kSegment - 1 ? i + 1 : (i == kSegment - 1 ? 0 : i); }), SIZE_MAX);
+  data_.Delete();
+  data_.SetRecNo(static_cast<int>(2 * kSegment + 1));
+  data_.Delete();
+  TBookmarkList selected([this](TBookmark a, TBookmark b) { return data_.CompareBookmarks(a, b); });
+  for (const size_t at : {size_t{0}, kSegment - 1, kSegment, 2 * kSegment - 1})
+    selected.SetSelected(data_.BookmarkAt(at), true);
+  DeleteSelectedRecords(data_, selected);
+  // Gone: IDs 1, kSegment, kSegment + 1, 2 * kSegment, 2 * kSegment + 1.
+  const std::vector<size_t> gone{1, kSegment, kSegment + 1, 2 * kSegment, 2 * kSegment + 1};
+  ASSERT_EQ(data_.LoadedCount(), kRecords - gone.size());
+  EXPECT_EQ(firstWrong([&gone](size_t i) {
+              size_t id = i + 1;
+              for (const size_t g : gone) id += id >= g ? 1 : 0;
+              return id;
+            }),
+            SIZE_MAX);
+  data_.CancelUpdates();
+  ASSERT_EQ(data_.LoadedCount(), kRecords);
+  EXPECT_EQ(firstWrong([](size_t i) { return i + 1; }), SIZE_MAX) << "each back in place";
+}
+
 // Writing the changes reports its progress before each row; stopping it
 // keeps what was not written pending for the next pass.
 TEST_F(ClientDataSetTest, ApplyingReportsEachRowAndAStopKeepsTheRestPending) {

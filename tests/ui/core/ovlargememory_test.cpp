@@ -54,29 +54,4 @@ TEST(LargeMemoryTest, ARegionMadeAheadIsHandedOutPresentAndADroppedOneNever) {
   }
 }
 
-TEST(LargeMemoryTest, ARegionMadeAheadInPartHasOnlyItsFirstPagesPresent) {
-  // The part asked present is rounded up to whole huge pages; the rest of
-  // the region is left to its first touch, and the region is whole.
-  const struct {
-    size_t length;
-    size_t present;
-    size_t presentPages;
-  } cases[] = {{8 * kHugePage, 4 * kHugePage, 4}, {8 * kHugePage, 3 * kHugePage + 1, 4}, {4 * kHugePage, 0, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.present);
-    TovLargeMemory memory;
-    memory.MakeAhead(c.length, c.present);
-    size_t length = c.length;
-    char* data = memory.Allocate(length);
-    ASSERT_EQ(length, c.length);
-    const size_t made = c.presentPages * kHugePage;
-    if (made > 0) {
-      EXPECT_EQ(PresentShare(data, made), 1.0);
-    }
-    EXPECT_EQ(PresentShare(data + made, length - made), 0.0);
-    data[length - 1] = 'x';
-    TovLargeMemory::Free(data, length);
-  }
-}
-
 }  // namespace
