@@ -219,11 +219,18 @@ inline TComparison Compare(const TOptions& options, const std::string& label, co
   for (size_t i = 0; i < result.Ours.size(); ++i) ratios.push_back(result.Ours[i] / result.Anchor[i] * unitsRatio);
   result.Lowest = *std::min_element(ratios.begin(), ratios.end());
   result.Highest = *std::max_element(ratios.begin(), ratios.end());
-  std::printf("%s (x%d, median of %d runs each)\n", label.c_str(), options.Scale, options.Runs);
+  const std::string goalText = goal.empty() ? "" : "  goal " + goal;
+  if (options.Runs == 1)
+    std::printf("%s (x%d, one run each)\n", label.c_str(), options.Scale);
+  else
+    std::printf("%s (x%d, median of %d runs each)\n", label.c_str(), options.Scale, options.Runs);
   std::printf("    %-30s %10.4f s\n", ours.Name.c_str(), result.OursMedian);
   std::printf("    %-30s %10.4f s\n", anchor.Name.c_str(), result.AnchorMedian);
-  std::printf("    ratio %.3g  spread %.3g .. %.3g%s%s\n", result.Ratio, result.Lowest, result.Highest,
-              goal.empty() ? "" : "  goal ", goal.c_str());
+  if (options.Runs == 1)
+    std::printf("    ratio %.3g  (one run: no spread)%s\n", result.Ratio, goalText.c_str());
+  else
+    std::printf("    ratio %.3g  spread %.3g .. %.3g%s\n", result.Ratio, result.Lowest, result.Highest,
+                goalText.c_str());
   PrintPerUnit(options, label + ": " + ours.Name, ours.Name, result.OursMedian, ours.Units, unit);
   PrintPerUnit(options, label + ": " + anchor.Name, anchor.Name, result.AnchorMedian, anchor.Units, unit);
   std::fflush(stdout);  // a long benchmark's log shows each comparison as it ends

@@ -1,19 +1,23 @@
 // standin_setup_bench: the work the stand-in does around each statement,
 // which must not grow with the catalogue.
 //
-//   standin_setup_bench [OBJECTS [STATEMENTS]] [--scale N]    (default 10000 and 10000)
+//   standin_setup_bench [OBJECTS [STATEMENTS]] [--scale N]    (default 16000 and 10000)
 //
 // The object list's catalogue of OBJECTS objects set up through the
 // stand-in by symfoware-setup, beside Debian's sqlite3 making the same
-// tables, indexes and views in files attached alike. Then a script of
+// tables, indexes and views in files attached alike; at most 100,000
+// objects, the most the catalogue makes as SQLite objects (--scale 10 sets
+// up 100,000). A set-up that large takes most of a minute a side, so it
+// runs a fifth as often as the rest (once at the default five runs; the
+// printed count says how often). Then a script of
 // STATEMENTS INSERTs run through a stand-in session as a program runs it
 // (rewritten, intercepted, executed, journalled): in one transaction, a
 // fiftieth of them each committed on its own (AutoCommit: each commit
 // waits for the disk; the syncs a commit are printed), and each after a
 // comment line; beside
 // the same statements run bare on the session's connection. Run at --scale
-// 10 the object list's 100,000 objects are set up, and the cost per object
-// and per statement is printed beside the normal run's.
+// 10 the cost per object and per statement is printed beside the normal
+// run's; at the end, the seconds each side's runs took.
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -34,7 +38,12 @@
 
 namespace {
 
-constexpr int kDefaultObjects = 10000;
+constexpr int kDefaultObjects = 16000;
+// Past this many objects a set-up takes tens of seconds; it runs a
+// fifth as often as the rest, so that the benchmark keeps to two minutes
+// a side on two cores.
+constexpr int kLargeCatalogue = 20000;
+constexpr int kLargeCatalogueRunShare = 5;
 constexpr int kDefaultStatements = 10000;
 constexpr char kScriptSource[] = "SCRIPT";
 constexpr char kCatalogueSource[] = "CATALOGUE";
@@ -141,21 +150,33 @@ double RunScript(platform::SqlSession& session, int statements, TScriptKind kind
 int main(int argc, char** argv) {
   const bench::TOptions options = bench::ParseOptions(argc, argv);
   QCoreApplication app(argc, argv);
-  const int objects = (argc > 1 ? std::max(std::atoi(argv[1]), bench::kSmallestCatalogue) : kDefaultObjects) *
-                      options.Scale;
+  // Past the largest physical catalogue sqlite3 would have nothing to make.
+  const long long asked =
+      static_cast<long long>(argc > 1 ? std::max(std::atoi(argv[1]), bench::kSmallestCatalogue) : kDefaultObjects) *
+      options.Scale;
+  const int objects = static_cast<int>(std::min<long long>(asked, bench::kLargestPhysicalCatalogue));
   const int statements = (argc > 2 ? std::max(std::atoi(argv[2]), 1) : kDefaultStatements) * options.Scale;
   QTemporaryDir work;
   bench::TStandinSources sources(work.path());
   const std::string catalogue = bench::CatalogueScript(objects);
   int built = 0;
-  bench::Compare(
-      options, "the object list's catalogue set up",
+  bench::TOptions setupOptions = options;
+  if (objects > kLargeCatalogue) setupOptions.Runs = std::max(options.Runs / kLargeCatalogueRunShare, 1);
+  std::printf("catalogue    %d objects\n", objects);
+  double oursSeconds = 0;
+  double anchorSeconds = 0;
+  const auto tally = [&](const bench::TComparison& result) {
+    for (double seconds : result.Ours) oursSeconds += seconds;
+    for (double seconds : result.Anchor) anchorSeconds += seconds;
+  };
+  tally(bench::Compare(
+      setupOptions, "the object list's catalogue set up",
       {"symfoware-setup", [&] {
          return sources.Build(kCatalogueSource + std::to_string(built++), catalogue, SYMFOWARE_SETUP);
        }, static_cast<double>(objects)},
       {"sqlite3, tables, indexes, views", [&] { return RunSqliteCatalogue(work.path(), catalogue, built); },
        static_cast<double>(objects)},
-      "object");
+      "object"));
   sources.Build(kScriptSource, "CREATE SCHEMA B;\n" + std::string(kTableDdl) + ";\n", SYMFOWARE_SETUP);
   sources.Use();
   auto session = bench::OpenBareSession(kScriptSource);
@@ -169,7 +190,7 @@ int main(int argc, char** argv) {
     const bool autoCommit = script.kind == TScriptKind::AutoCommit;
     const int count = autoCommit ? CommittedStatements(statements) : statements;
     long long synced = 0;
-    bench::Compare(
+    tally(bench::Compare(
         options, script.label,
         {"the stand-in", [&] { return RunScript(*session, statements, script.kind, RunAsProgram, synced); },
          static_cast<double>(count)},
@@ -179,8 +200,9 @@ int main(int argc, char** argv) {
            return RunScript(*session, statements, script.kind, RunBare, bare);
          },
          static_cast<double>(count)},
-        "statement");
+        autoCommit ? "commit" : "statement"));
     if (autoCommit) bench::PrintSyncs(synced, count);
   }
+  std::printf("time a side  the stand-in %.1f s, its anchors %.1f s\n", oursSeconds, anchorSeconds);
   return 0;
 }

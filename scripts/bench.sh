@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 # Every benchmark, one line each with what it measures.
 ALL=(
   objlist_bench # the object list on a catalogue of 100,000 objects
-  standin_setup_bench # the stand-in setting up that catalogue and running 10,000 INSERTs, beside sqlite3 and the bare connection
+  standin_setup_bench # the stand-in setting up a catalogue of 16,000 objects (100,000 at ten times, set up a fifth as often) and running 10,000 INSERTs, beside sqlite3 and the bare connection
   token_bench   # the tokenizer on 1 MB of SQL
   cnv_bench     # zelkit's converters against iconv
   blkf_bench    # zelkit's block FETCH of a million rows: client CPU per row beside libpq
