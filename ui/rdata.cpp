@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QToolBar>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "app/core/ovmainwin.h"
@@ -86,6 +87,14 @@ constexpr int kPickerArrowInset = 4;
 constexpr int kIndicatorBand = 10;
 constexpr int kTitleBand = 17;
 
+// The progress in the status bar and the Esc poll of a long pass, both at
+// the pace; false once Esc was pressed.
+bool ProgressGoesOn(TProgressPace& pace, int done, int total) {
+  if (!pace.Due()) return true;
+  if (TovMainWindow* main = ControlOptionsWindow()) main->ShowProgress(done, total);
+  return !IsEscapePressed();
+}
+
 }  // namespace
 
 TResultData::TResultData(TDataOwner& owner, TovSQLConnection* connection) : qryData(connection), owner_(owner) {
@@ -100,6 +109,11 @@ TResultData::TResultData(TDataOwner& owner, TovSQLConnection* connection) : qryD
     MsgBox(message, MB_ICONWARNING);
     cdsData.CancelUpdates();
     cdsData.Refresh();
+  };
+  // A read to the end (Ctrl+End) of a large result counts its records, its
+  // total unknown until it ends.
+  cdsData.OnReadProgress = [pace = TProgressPace()](size_t held) mutable {
+    return ProgressGoesOn(pace, static_cast<int>(std::min<size_t>(held, std::numeric_limits<int>::max())), 0);
   };
   updateMode_ = AppOption.UpdateMode;
   cdsData.ReadOnly = !updateMode_;
@@ -711,9 +725,7 @@ bool TResultData::ApplyWithProgress(int* refused) {
   TProgressPace pace;
   bool stopped = false;
   cdsData.OnApplyProgress = [&](int done, int total) {
-    if (!pace.Due()) return true;
-    if (TovMainWindow* main = ControlOptionsWindow()) main->ShowProgress(done, total);
-    stopped = IsEscapePressed();
+    stopped = !ProgressGoesOn(pace, done, total);
     return !stopped;
   };
   try {

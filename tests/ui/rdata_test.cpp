@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -26,6 +27,7 @@
 #include "app/core/ovrunner.h"
 #include "app/core/zarur.h"
 #include "editor/ovmemo.h"
+#include "platform/gui/qtplatform.h"
 #include "platform/inifile.h"
 #include "platform/windowinput.h"
 #include "tests/platform/escape_at.h"
@@ -489,6 +491,49 @@ TEST_F(DataFrame, EscHalfWayCopiesWhatWasWrittenAndTheStatusShowsTheObjectsAgain
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "ID\r\n1\r\n2\r\n");
   EXPECT_EQ(main.log, (std::vector<std::string>{"0/0", "1/3", "2/3", "count"}));
   EXPECT_EQ(Messages(), (std::vector<std::string>{"クリップボードに出力しました。"}));
+}
+
+// Esc pressed during a Ctrl+End read of a large result stops the read: the
+// records read stay, in order, the last of them current, and the result is
+// not at its end; a step down and Ctrl+End again read on from there, so the
+// records end as one whole read of the statement has them.
+TEST_F(DataFrame, EscStopsAReadToTheEndKeepingTheRecordsReadInOrder) {
+  TStatusWindow main;
+  host_.kind = TDataOwner::TKind::SqlWindow;
+  const std::string sql = "SELECT A.ID, B.ID FROM S.ALLTYPES A, S.ALLTYPES B ORDER BY A.ID, B.ID";
+  std::vector<std::string> whole;
+  TovSQLQuery q(&connection_);
+  q.SetSQL(sql);
+  for (q.Open(); !q.Eof(); q.Next()) whole.push_back(q.AsString(size_t{0}) + "," + q.AsString(size_t{1}));
+  Open(sql);
+  TovClientDataSet& data = frame_->cdsData;
+  TovDBGridBase& grid = *frame_->grdData1;
+  grid.setFocus();
+  QApplication::setActiveWindow(frame_.get());
+  // The program's own Esc polling, as the shipped program installs it.
+  std::unique_ptr<platform::WindowInput> saved = platform::SetInput(platform::MakeQtWindowInput());
+  QCoreApplication::postEvent(&grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+  const size_t read = data.LoadedCount();
+  EXPECT_GT(read, static_cast<size_t>(data.PacketRecords)) << "the read went on until the Esc was seen";
+  EXPECT_LT(read, whole.size());
+  EXPECT_FALSE(data.AllFetched());
+  EXPECT_FALSE(data.Eof());
+  EXPECT_EQ(static_cast<size_t>(data.RecNo()), read) << "the last record read is current";
+  ASSERT_FALSE(main.log.empty());
+  EXPECT_EQ(main.log.front(), std::to_string(read) + "/0") << "the records read shown, no total";
+
+  QTest::keyClick(&grid, Qt::Key_Down);
+  EXPECT_EQ(static_cast<size_t>(data.RecNo()), read + 1) << "the next record read on";
+  QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+  platform::SetInput(std::move(saved));
+  EXPECT_TRUE(data.AllFetched());
+  EXPECT_TRUE(data.Eof());
+  ASSERT_EQ(data.LoadedCount(), whole.size());
+  EXPECT_EQ(static_cast<size_t>(data.RecNo()), whole.size());
+  std::vector<std::string> held;
+  for (size_t i = 0; i < data.LoadedCount(); ++i) held.push_back(data.FieldTextAt(i, 0) + "," + data.FieldTextAt(i, 1));
+  EXPECT_EQ(held, whole);
 }
 
 TEST_F(DataFrame, WrittenChangesCommitUnderAutoCommitAndStayOpenWithoutIt) {

@@ -216,6 +216,10 @@ void WriteBlock(char* data, size_t count, std::uint8_t code, Get value) {
 // keeps thousands of them, and each page of heap they take is a fault) and
 // a large one few allocations; the large ones are TovLargeMemory's huge
 // pages.
+// Records read between two asks of OnReadProgress: an ask reads the clock,
+// which costs more than a record.
+constexpr size_t kReadAskRecords = 4096;
+
 constexpr size_t kFirstChunkBytes = 256;
 constexpr size_t kChunkDoublings = 14;  // to 4 MiB
 
@@ -335,7 +339,7 @@ int TovClientDataSet::FieldIndex(const std::string& name) const {
 
 bool TovClientDataSet::CanModify() const { return Active() && !ReadOnly && resolver_ != nullptr; }
 
-void TovClientDataSet::Fetch(size_t wanted) {
+void TovClientDataSet::Fetch(size_t wanted, bool stoppable) {
   const size_t count = fields_.size();
   size_t fetched = 0;
   const auto value = [this](size_t i) {
@@ -348,7 +352,10 @@ void TovClientDataSet::Fetch(size_t wanted) {
   // What the read did not reach goes back as it ends, also on a failure.
   const std::unique_ptr<TovLargeMemory, void (*)(TovLargeMemory*)> dropAhead(
       &memory_, [](TovLargeMemory* memory) { memory->DropAhead(); });
-  while (fetched < wanted && query_ && query_->FetchRowInPlace(row_)) {
+  const auto goesOn = [&] {
+    return !stoppable || fetched == 0 || fetched % kReadAskRecords != 0 || OnReadProgress(records_.size());
+  };
+  while (fetched < wanted && goesOn() && query_ && query_->FetchRowInPlace(row_)) {
     TRecord& record = records_.push_back(TRecord(nextBookmark_++, TRecord::usUnmodified), readsOn());
     const auto text = BlockText(count, value);
     const size_t size = BlockSize(count, text);
@@ -433,9 +440,10 @@ void TovClientDataSet::First() {
 
 void TovClientDataSet::Last() {
   CheckBrowse();
-  FetchAll();
+  Fetch(SIZE_MAX, OnReadProgress != nullptr);
   SetCurrent(records_.empty() ? 0 : records_.size() - 1);
-  eof_ = true;
+  // A read stopped short is not at the end: the next step reads on.
+  eof_ = allFetched_;
   bof_ = records_.empty();
   Notify([](TovDataLink& l) { l.DataSetChanged(); });
 }

@@ -112,6 +112,10 @@ class TovClientDataSet {
   // Asked before each change ApplyUpdates writes (done of total); false
   // stops the pass there, what was not written staying pending.
   std::function<bool(int done, int total)> OnApplyProgress;
+  // Asked now and then while Last reads the result to its end, with the
+  // records held; false stops the read there: the records read stay, the
+  // last of them current, and the rest is read when next asked for.
+  std::function<bool(size_t held)> OnReadProgress;
 
   // Runs the query (owned by the caller) and reads its records in packets
   // as they are needed; the resolver writes the changes, none makes the
@@ -237,7 +241,9 @@ class TovClientDataSet {
   };
   struct TDeleted;
 
-  void Fetch(size_t wanted);
+  // Reads up to `wanted` records; `stoppable` asks OnReadProgress between
+  // them.
+  void Fetch(size_t wanted, bool stoppable = false);
   // Gives the record a block of its own holding the values.
   void SetData(TRecord& record, const TRecordValues& values);
   void ClearRecords();
