@@ -689,9 +689,10 @@ class ObjectDescriber {
     return DescribeTable(isView, name, viewQuery);
   }
 
-  // One index a statement made on `table` with the keys it wrote: SQLite
-  // tells each key's column and order, the statement an expression's text.
-  void DescribeMadeIndex(const QString& index, const QString& table, const std::vector<TIndexKey>& written) {
+  // One index a statement made on the table of code `tableCode` (0 where
+  // the catalogue lists none) with the keys it wrote: SQLite tells each
+  // key's column and order, the statement an expression's text.
+  void DescribeMadeIndex(const QString& index, long long tableCode, const std::vector<TIndexKey>& written) {
     // The pragma itself: SQLite compiles every statement again after the
     // CREATE INDEX, and its table function's compiling costs the most.
     SqliteStatement info(SqliteHandle(pass_.Database()),
@@ -706,7 +707,7 @@ class ObjectDescriber {
                                                               : QString(),
                       info.Int(kIndexInfoDescending) != 0});
     }
-    if (!keys.empty()) DescribeIndex(index, table, keys);
+    if (!keys.empty()) DescribeIndex(index, tableCode, keys);
   }
 
   // The columns an ALTER TABLE ... ADD gave a listed table.
@@ -949,12 +950,11 @@ class ObjectDescriber {
     return codes;
   }
 
-  void DescribeIndex(const QString& index, const QString& tableName, const std::vector<TDescribedKey>& keys) {
+  void DescribeIndex(const QString& index, long long tableCode, const std::vector<TDescribedKey>& keys) {
     if (Exec("SELECT 1 FROM " + Qualified("RDBII_INDEX") + " WHERE SCHEMA_CODE = ? AND INDEX_DSO_NAME = ?",
              {schema_.code, index})
             .Next())
       return;
-    long long tableCode = TableCode(tableName);
     long long code = pass_.NextCode();
     Exec("INSERT INTO " + Qualified("RDBII_INDEX") + " VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
          {dbCode_, schema_.code, tableCode, code, index, owner_, now_});
@@ -1271,12 +1271,26 @@ long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, 
                              const QString& tempName, const TColumnDefaults& defaults, const TViewReads* reads) {
   const QString dbName = QString::fromStdString(dataSource).toUpper();
   const QString schemaName = QString::fromStdString(made.object.schema);
-  // The schema, when it is a user schema of the database, looked up by its
-  // key in a statement of its own, which SQLite compiles again cheaply
-  // after every CREATE INDEX (a join would have SQLite build a filter of
-  // the whole schema list first).
+  // The schema, when it is a user schema of the database. An index's table
+  // row names its schema's code too: one lookup finds both, where SQLite
+  // compiles each statement run again after every CREATE INDEX. Else the
+  // schema is looked up by its key in a statement of its own (a join would
+  // have SQLite build a filter of the whole schema list first). A table the
+  // catalogue does not list has code 0.
   std::optional<Schema> userSchema;
-  if (made.object.schema != kCatalogueSchema) {
+  const bool index = made.kind == TMadeObject::Index && tempName.isEmpty();
+  const QString table = QString::fromStdString(made.table);
+  long long tableCode = 0;
+  if (index && made.object.schema != kCatalogueSchema) {
+    TKeptStatement& found = statements.Exec("SELECT SCHEMA_CODE, TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+                                                " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?",
+                                            {schemaName, table, dbCode});
+    if (found.Next()) {
+      userSchema = Schema{found.Int(0), schemaName};
+      tableCode = found.Int(1);
+    }
+  }
+  if (!userSchema && made.object.schema != kCatalogueSchema) {
     TKeptStatement& found = statements.Exec(
         "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") + " WHERE DB_CODE = ? AND SCHEMA_NAME = ?",
         {dbCode, schemaName});
@@ -1290,8 +1304,8 @@ long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, 
   long long code = 0;
   if (!tempName.isEmpty())
     code = describer.DescribeTempView(name, tempName, viewQuery);
-  else if (made.kind == TMadeObject::Index)
-    describer.DescribeMadeIndex(name, QString::fromStdString(made.table), made.keys);
+  else if (index)
+    describer.DescribeMadeIndex(name, tableCode, made.keys);
   else
     code = describer.DescribeMade(made.kind == TMadeObject::View, name, viewQuery, made.withoutUniqueKeys);
   pass.Finish();
