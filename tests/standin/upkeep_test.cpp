@@ -658,6 +658,25 @@ TEST_F(UpkeepTest, CreateIndexWithKeysMakesAnIndexOfSqliteAndTheCatalogue) {
   EXPECT_EQ(OrphanRows(*session_), Rows{});
 }
 
+// Names quoted with a quote of their own and national characters in them
+// reach SQLite's own lists whole: the index's keys and the view's columns
+// are catalogued.
+TEST_F(UpkeepTest, QuotedNamesWithQuotesAndNationalCharactersAreDescribedWhole) {
+  RunDdl(*session_, "CREATE TABLE S1.\"T\"\"表\" (K INTEGER NOT NULL PRIMARY KEY, \"名\"\"前\" CHAR(4))");
+  RunDdl(*session_, "CREATE INDEX S1.\"I\"\"索\" ON \"T\"\"表\" (\"名\"\"前\" DESC)");
+  RunDdl(*session_, "CREATE VIEW S1.\"V\"\"視\" AS SELECT \"名\"\"前\" FROM \"T\"\"表\"");
+  EXPECT_EQ(DirectQuery(*session_,
+                        "SELECT I.INDEX_DSO_NAME, T.TABLE_NAME, C.COLUMN_NAME, K.KEY_ORDER FROM "
+                        "RDBII_SYSTEM.RDBII_INDEX I JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.TABLE_CODE = I.TABLE_CODE "
+                        "JOIN RDBII_SYSTEM.RDBII_INDEX_KEY K ON K.INDEX_DSO_CODE = I.INDEX_DSO_CODE JOIN "
+                        "RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = K.TABLE_CODE AND C.COLUMN_CODE = K.COLUMN_CODE "
+                        "WHERE I.INDEX_DSO_NAME LIKE 'I\"%'"),
+            (Rows{{"I\"索", "T\"表", "名\"前", "DESC"}}));
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C.COLUMN_NAME FROM RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_COLUMN "
+                                   "C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.TABLE_NAME = 'V\"視'"),
+            (Rows{{"名\"前"}}));
+}
+
 // Whoever creates an object in a schema owns it, not the schema's owner.
 TEST_F(UpkeepTest, ObjectsAreOwnedByTheUserWhoCreatedThem) {
   symfoware::AddUser(session_->Database(), "U2", "pw");

@@ -38,10 +38,25 @@ std::string Qualified(const std::string& table) { return std::string(kCatalogueS
 
 QString Quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
 
-std::string QuotedName(const std::string& name) { return Quoted(QString::fromStdString(name)).toStdString(); }
+std::string QuotedName(const std::string& name) {
+  // A '"' byte is the character itself in UTF-8: doubled where it stands.
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted += '"';
+  for (const char c : name) quoted.append(c == '"' ? 2 : 1, c);
+  quoted += '"';
+  return quoted;
+}
 
 std::string SchemaPragma(const std::string& schema, const char* pragma, const std::string& object) {
-  return "PRAGMA " + QuotedName(schema) + '.' + pragma + '(' + QuotedName(object) + ')';
+  std::string sql = "PRAGMA ";
+  sql += QuotedName(schema);
+  sql += '.';
+  sql += pragma;
+  sql += '(';
+  sql += QuotedName(object);
+  sql += ')';
+  return sql;
 }
 
 namespace {
