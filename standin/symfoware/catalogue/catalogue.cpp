@@ -700,7 +700,9 @@ class ObjectDescriber {
     withoutUniqueKeys_ = withoutUniqueKeys;
     sqlite3* db = SqliteHandle(pass_.Database());
     const std::string schema = schema_.name.toStdString(), object = name.toStdString();
-    if (!(isView ? HoldsView(db, schema, object) : HoldsTable(db, schema, object))) return 0;
+    // A view whose reads its maker gives was made and read by it just now.
+    const bool held = isView ? reads_ || HoldsView(db, schema, object) : HoldsTable(db, schema, object);
+    if (!held) return 0;
     return DescribeTable(isView, name, viewQuery);
   }
 
