@@ -1093,3 +1093,55 @@ TEST_F(Statements, AnInsertOfColumnsSeenInAnotherOrderAnswersAsReadAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// An INSERT of expressions is typed by the columns of the table it writes,
+// read once until the catalogue changes: after another connection's ALTER
+// TABLE, or DROP and CREATE of the table with other types, the session
+// that read them answers as one opened afresh does, word for word, and
+// writes the same rows.
+TEST_F(Statements, AnInsertOfExpressionsIsTypedByItsTableAsItStandsAfterAnotherConnectionsChange) {
+  auto other = Open();
+  constexpr int kFreshKeys = 100;  // the fresh sessions' rows are keyed this much higher
+  const struct {
+    const char* change;  // made by the other connection before
+    const char* insert;  // "#": the row's key
+  } cases[] = {
+      {"CREATE TABLE SALES.X (K INTEGER NOT NULL PRIMARY KEY, V INTERVAL DAY TO SECOND)",
+       "INSERT INTO SALES.X (K, V) VALUES (#, 1 + 1)"},
+      {nullptr, "INSERT INTO SALES.X (K, V) VALUES (#, INTERVAL '2' DAY * 2)"},
+      {nullptr, "INSERT INTO SALES.X VALUES (#, INTERVAL '1' DAY * 3, 4 + 4)"},
+      {"ALTER TABLE SALES.X ADD(E INTEGER)", "INSERT INTO SALES.X VALUES (#, INTERVAL '1' DAY * 3, 4 + 4)"},
+      {nullptr, "INSERT INTO SALES.X VALUES (#, INTERVAL '1' DAY * 3, DATE '2024-01-01' + INTERVAL '1' DAY)"},
+      {"DROP TABLE SALES.X", "INSERT INTO SALES.X (K, V) VALUES (#, 1 + 1)"},
+      {"CREATE TABLE SALES.X (K INTEGER NOT NULL PRIMARY KEY, V VARCHAR(8))",
+       "INSERT INTO SALES.X (K, V) VALUES (#, 1 + 1)"},
+      {nullptr, "INSERT INTO SALES.X (K, V) VALUES (#, INTERVAL '2' DAY * 2)"},
+      {nullptr, "INSERT INTO SALES.X VALUES (#, 4 + 4)"},
+  };
+  int key = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.insert);
+    if (c.change) {
+      ASSERT_EQ(RunFailure(*other, c.change), "");
+      ASSERT_EQ(RunFailure(*other, "COMMIT"), "");
+    }
+    ++key;
+    std::string read = c.insert, afresh = c.insert;
+    read.replace(read.find('#'), 1, std::to_string(key));
+    afresh.replace(afresh.find('#'), 1, std::to_string(key + kFreshKeys));
+    const TAnswer answer = AnswerOf(*session_, read, TRunBy::Unbound);
+    auto fresh = Open();
+    EXPECT_EQ(answer, AnswerOf(*fresh, afresh, TRunBy::Unbound));
+  }
+  const std::string rows = "SELECT K, V FROM SALES.X WHERE K ";
+  const std::string from = std::to_string(kFreshKeys) + " ORDER BY K";
+  const Rows kept = DirectQuery(*session_, rows + "< " + from);
+  Rows shifted = DirectQuery(*session_, rows + ">= " + from);
+  for (auto& row : shifted) row.front() = std::to_string(std::stoi(row.front()) - kFreshKeys);
+  EXPECT_EQ(kept, shifted);
+  EXPECT_FALSE(kept.empty());
+}
+
+}  // namespace

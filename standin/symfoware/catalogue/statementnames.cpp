@@ -173,6 +173,13 @@ const std::vector<TTypedColumn>& TStatementNames::TypedColumns(const std::string
   return at->second;
 }
 
+const std::optional<TSqliteColumns>& TStatementNames::SqliteColumns(const std::string& schema,
+                                                                const std::string& table) const {
+  const auto [at, made] = sqliteColumns_.try_emplace({schema, table});
+  if (made) at->second = symfoware::SqliteColumns(db_, schema, table);
+  return at->second;
+}
+
 namespace {
 
 // The table a refusal names for a reference without the user's schema: an

@@ -18,6 +18,7 @@
 #include "standin/symfoware/files/cataloguereads.h"
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/splices.h"
+#include "standin/symfoware/values/columnsread.h"
 #include "standin/symfoware/values/typing.h"
 
 namespace symfoware {
@@ -48,6 +49,7 @@ class TStatementNames {
     listedNames_.clear();
     rowKeys_.clear();
     typedColumns_.clear();
+    sqliteColumns_.clear();
     columns_.Forget();
   }
 
@@ -71,6 +73,9 @@ class TStatementNames {
   // for a view or what is not there), read where the catalogue is read
   // once until the catalogue changes.
   const std::vector<TTypedColumn>& TypedColumns(const std::string& schema, const std::string& table) const;
+  // A table's columns as SQLite holds them (columnsread.h's SqliteColumns),
+  // read once until the catalogue changes.
+  const std::optional<TSqliteColumns>& SqliteColumns(const std::string& schema, const std::string& table) const;
 
  private:
   std::vector<TSplice> Qualifying(const TStatementReading& reading, bool checked) const;
@@ -97,6 +102,7 @@ class TStatementNames {
   TColumnNames columns_;
   mutable std::map<std::pair<std::string, std::string>, std::optional<std::pair<int, std::string>>> rowKeys_;
   mutable std::map<std::pair<std::string, std::string>, std::vector<TTypedColumn>> typedColumns_;
+  mutable std::map<std::pair<std::string, std::string>, std::optional<TSqliteColumns>> sqliteColumns_;
 };
 
 // Refuses a name (as written) that SQLite would take for a listed one.

@@ -152,18 +152,35 @@ bool TKeptRuns::Moved(TOrdered& ordered, const TColumnSet& set) {
   moved.resize(count);
   for (size_t r = 0; r < count; ++r) moved[set.order[r]] = ordered.order[r];
   std::vector<size_t>& at = ordered.scratch.at;
-  MoveItems(from.run.text, from.run.tokens, ordered.lists, moved, kept.run.text, kept.run.tokens, at);
+  // With an INSERT shape the moved run is only rebuilt (Rebuild, its
+  // tokens' texts taken from the kept run's): its tokens move by their
+  // places alone. Without one, its shape is read from its own tokens.
+  const bool texts = !ordered.insert;
+  MoveItems(from.run.text, from.run.tokens, ordered.lists, moved, kept.run.text, kept.run.tokens, at, texts);
+  std::vector<size_t>& textOf = ordered.scratch.textOf;
+  textOf.clear();
+  if (!texts) {
+    textOf.resize(at.size());
+    for (size_t i = 0; i < at.size(); ++i) textOf[at[i]] = i;
+  }
   kept.run.kind = from.run.kind;
   kept.run.start = from.run.start;
   kept.run.tokensOfText = from.run.tokensOfText;
   kept.run.assigned.reset();
   if (from.run.assigned) {
-    auto assigned = std::make_shared<TAssignedLiterals>(*from.run.assigned);
-    for (TAssignedLiteral& literal : *assigned) {
-      literal.token = at[literal.token];
-      literal.last = at[literal.last];
+    // Moved in a room of its own that no run holds any more (the last
+    // statement's run holds the other): only its tokens change.
+    auto& rooms = ordered.scratch.assigned;
+    auto room = std::find_if(rooms.begin(), rooms.end(), [](const auto& r) { return r && r.use_count() == 1; });
+    if (room == rooms.end()) room = std::find(rooms.begin(), rooms.end(), nullptr);
+    if (room == rooms.end()) room = rooms.begin();
+    if (!*room || room->use_count() > 1) *room = std::make_shared<TAssignedLiterals>(*from.run.assigned);
+    TAssignedLiterals& assigned = **room;
+    for (size_t i = 0; i < assigned.size(); ++i) {
+      assigned[i].token = at[(*from.run.assigned)[i].token];
+      assigned[i].last = at[(*from.run.assigned)[i].last];
     }
-    kept.run.assigned = std::move(assigned);
+    kept.run.assigned = *room;
   }
   std::vector<size_t>& hole = ordered.scratch.hole;  // of the kept run, of each of this one's
   hole.clear();

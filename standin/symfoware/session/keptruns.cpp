@@ -535,7 +535,9 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     run = decide(sql, &tokens);
     return;
   }
-  Rebuild(kept, sql, shape, wideTexts_, run, lastHoles_);
+  const bool placesAlone = moved && !ordered->scratch.textOf.empty();
+  Rebuild(kept, sql, shape, wideTexts_, run, lastHoles_, placesAlone ? &ordered->kept->run.tokens : nullptr,
+          placesAlone ? &ordered->scratch.textOf : nullptr);
   // The first statement served by another order's decision is decided
   // too: the order is kept for the others when both runs are one.
   if (moved && !ordered->verified) {
@@ -713,7 +715,8 @@ bool TKeptRuns::WideTexts(const TKept& kept, const std::string& sql,
 // statements are rebuilt one after another into the same.
 void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape& shape,
                         const std::vector<std::string>& wideTexts, TStatementRun& run,
-                        std::vector<std::pair<size_t, size_t>>& holesAt) {
+                        std::vector<std::pair<size_t, size_t>>& holesAt, const std::vector<Token>* textsOf,
+                        const std::vector<size_t>* textOf) {
   const TStatementRun& from = kept.run;
   const auto literal = [&](size_t k) {
     if (kept.wide[k].how != TKept::TWide::kAsWritten) return std::string_view(wideTexts[k]);
@@ -750,7 +753,8 @@ void TKeptRuns::Rebuild(const TKept& kept, const std::string& sql, const TShape&
     token.kind = keptToken.kind;
     // The same shape's last statement left most of them there already.
     const bool hole = passed < byToken.size() && kept.holeTokens[byToken[passed]] == i;
-    if (!hole && token.text != keptToken.text) token.text = keptToken.text;
+    const std::string& keptText = textsOf ? (*textsOf)[(*textOf)[i]].text : keptToken.text;
+    if (!hole && token.text != keptText) token.text = keptText;
     token.begin = static_cast<size_t>(static_cast<long long>(keptToken.begin) + moved);
     token.end = static_cast<size_t>(static_cast<long long>(keptToken.end) + moved);
   }

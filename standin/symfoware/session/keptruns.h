@@ -9,7 +9,9 @@
 
 #include <QSqlError>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -205,6 +207,12 @@ class TKeptRuns {
     // The room Moved works in, kept from one statement to the next.
     struct TScratch {
       std::vector<size_t> moved, at, hole, byPlace, tokenAt, valueAt;
+      // Which of the kept run's tokens each of the moved run's is, when
+      // the moved one's keep their places alone (none otherwise).
+      std::vector<size_t> textOf;
+      // Two rooms for the moved assigned literals: the last statement's
+      // run holds one.
+      std::array<std::shared_ptr<TAssignedLiterals>, 2> assigned;
     } scratch;
     bool verified = false;
     bool dead = false;  // no decision of it is kept for another order
@@ -236,9 +244,12 @@ class TKeptRuns {
   static bool WideTexts(const TKept& kept, const std::string& sql, const std::vector<std::pair<size_t, size_t>>& holes,
                         std::vector<std::string>& texts);
   // Where each hole's literal went in the rebuilt text into `holesAt`.
+  // `textsOf`, when given, are the tokens whose texts kept.run's tokens
+  // have, the `i`th's at `textOf[i]` (a moved run's: TScratch::textOf).
   static void Rebuild(const TKept& kept, const std::string& sql, const TShape& shape,
                       const std::vector<std::string>& wideTexts, TStatementRun& run,
-                      std::vector<std::pair<size_t, size_t>>& holesAt);
+                      std::vector<std::pair<size_t, size_t>>& holesAt, const std::vector<Token>* textsOf = nullptr,
+                      const std::vector<size_t>* textOf = nullptr);
   static std::optional<TKept::TInsert> InsertOf(const TKept& kept);
   static std::optional<TKept::TQuery> QueryOf(const TKept& kept);
 

@@ -231,7 +231,10 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
           std::make_shared<const TAssignedLiterals>(SplicedLiterals(assigned, reading.tokens, made, run.tokens));
   }
   // SQLite tells which columns are exact only of the text it runs.
-  run.text = WithExactExpressions(passes.db, text, run.tokens);
+  const TSqliteColumnsOf columnsOf = [&](const std::string& schema, const std::string& table) -> const auto& {
+    return passes.names.SqliteColumns(schema, table);
+  };
+  run.text = WithExactExpressions(passes.db, text, run.tokens, &columnsOf);
   run.tokensOfText = run.text == text;
   return run;
 }

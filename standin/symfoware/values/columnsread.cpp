@@ -78,20 +78,27 @@ void RoutineResults(sqlite3* db, const std::string& sql, TColumnsRead& columns) 
 
 // The columns of the table an INSERT writes, in their order, with their
 // types.
-void InsertedColumns(sqlite3* db, const std::string& schema, const std::string& table, TColumnsRead& columns) {
-  const TOwnStatements own(db);
-  SqliteStatement q(db, "PRAGMA " + QuotedName(schema) + ".table_info(" + QuotedName(table) + ")");
-  if (!q.Ok()) return;
-  constexpr int kNameColumn = 1, kTypeColumn = 2;
-  while (q.Step() == SQLITE_ROW) {
-    const std::string name = q.Text(kNameColumn);
-    columns.assigned[name] = TypeOfDeclared(q.Text(kTypeColumn)).value_or(TTyped{});
-    columns.insertedOrder.push_back(name);
+void InsertedColumns(const std::optional<TSqliteColumns>& table, const std::string& name, TColumnsRead& columns) {
+  if (!table) return;
+  for (const TSqliteColumn& column : *table) {
+    columns.assigned[column.name] = column.kind;
+    columns.insertedOrder.push_back(column.name);
   }
-  columns.assignedTable = table;
+  columns.assignedTable = name;
 }
 
 }  // namespace
+
+std::optional<TSqliteColumns> SqliteColumns(sqlite3* db, const std::string& schema, const std::string& table) {
+  const TOwnStatements own(db);
+  SqliteStatement q(db, "PRAGMA " + QuotedName(schema) + ".table_info(" + QuotedName(table) + ")");
+  if (!q.Ok()) return std::nullopt;
+  constexpr int kNameColumn = 1, kTypeColumn = 2;
+  TSqliteColumns columns;
+  while (q.Step() == SQLITE_ROW)
+    columns.push_back({q.Text(kNameColumn), TypeOfDeclared(q.Text(kTypeColumn)).value_or(TTyped{})});
+  return columns;
+}
 
 std::optional<TTyped> DeclaredColumnType(sqlite3* db, const std::string& schema, const std::string& table,
                                          const std::string& column) {
@@ -102,7 +109,7 @@ std::optional<TTyped> DeclaredColumnType(sqlite3* db, const std::string& schema,
   return TypeOfDeclared(declared ? declared : "").value_or(TTyped{});
 }
 
-std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
+std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql, const TSqliteColumnsOf* columnsOf) {
   using TColumn = std::tuple<std::string, std::string, std::string>;  // schema, table, column
   struct TRead {
     std::set<TColumn> columns;
@@ -130,7 +137,10 @@ std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql) {
       columns.assigned[column] = *kind;
     columns.assignedTable = table;
   }
-  if (read.inserted) InsertedColumns(db, read.inserted->first, read.inserted->second, columns);
+  if (read.inserted) {
+    const auto& [schema, table] = *read.inserted;
+    InsertedColumns(columnsOf ? (*columnsOf)(schema, table) : SqliteColumns(db, schema, table), table, columns);
+  }
   RoutineResults(db, sql, columns);
   TColumnKinds kinds;
   TTableKinds byTable;

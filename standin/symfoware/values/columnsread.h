@@ -5,6 +5,7 @@
 // the columns an UPDATE sets or an INSERT fills.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -48,8 +49,22 @@ struct TColumnsRead {
   std::map<std::pair<std::string, std::string>, TRoutineResult> routines;
 };
 
-// Nothing when the statement does not compile.
-std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql);
+// A table's column as SQLite holds it: its name and declared type
+// (TypeOfDeclared; Unknown for a type of none of typing.h's kinds).
+struct TSqliteColumn {
+  std::string name;
+  TTyped kind;
+};
+using TSqliteColumns = std::vector<TSqliteColumn>;
+// A table's columns in their order; none where SQLite cannot list them.
+std::optional<TSqliteColumns> SqliteColumns(sqlite3* db, const std::string& schema, const std::string& table);
+// The same read once by whoever keeps them (TStatementNames).
+using TSqliteColumnsOf =
+    std::function<const std::optional<TSqliteColumns>&(const std::string& schema, const std::string& table)>;
+
+// Nothing when the statement does not compile. The columns of the table
+// an INSERT writes are read through `columnsOf` where given.
+std::optional<TColumnsRead> ColumnsRead(sqlite3* db, const std::string& sql, const TSqliteColumnsOf* columnsOf = nullptr);
 
 // The type of a table's column as SQLite keeps its declaration
 // (TypeOfDeclared; Unknown for a type of none of typing.h's kinds);

@@ -64,9 +64,10 @@ std::string TypedRewrite(const std::string& sql, const std::vector<Token>& token
 
 }  // namespace
 
-std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens) {
+std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens,
+                                 const TSqliteColumnsOf* columnsOf) {
   if (tokens.empty() || !IsExprWord(tokens.front(), kRowStatements) || !HoldsExpressions(tokens)) return sql;
-  std::optional<TColumnsRead> columns = ColumnsRead(db, sql);
+  std::optional<TColumnsRead> columns = ColumnsRead(db, sql, columnsOf);
   if (!columns) return sql;
   return TypedRewrite(sql, tokens, *columns);
 }

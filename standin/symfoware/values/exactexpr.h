@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "standin/symfoware/reading/parser.h"
+#include "standin/symfoware/values/columnsread.h"
 
 struct sqlite3;
 
@@ -30,7 +31,10 @@ namespace symfoware {
 // The statement (cut into `tokens`, none when it could not be) with its
 // expressions over exact numbers made exact, its divisions and casts
 // checked; the statement as it is when it has none, or does not compile.
-std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens);
+// The columns of the table an INSERT writes are read through `columnsOf`
+// where given (ColumnsRead).
+std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens,
+                                 const TSqliteColumnsOf* columnsOf = nullptr);
 
 // A CREATE VIEW as SQLite makes it: the expressions of its query made exact
 // and its divisions checked as a row statement's, so a read of the view
