@@ -1002,7 +1002,9 @@ namespace {
 // shape not seen before): the same refusal word for word and the same
 // values kept, also after another connection's REVOKE, GRANT, ALTER TABLE
 // or new definition of the table. Comments before its first word make
-// another set. The journal keeps each as written.
+// another set, and so do its words in another case; a NULL into a NOT NULL
+// column and negative decimals past the precision once rounded to the
+// scale are refused alike. The journal keeps each as written.
 TEST_F(Statements, AnInsertOfColumnsSeenInAnotherOrderAnswersAsReadAfresh) {
   const auto made = [](const char* table, const char* name) {
     return std::string("CREATE TABLE SALES.") + table + " (K INTEGER NOT NULL PRIMARY KEY, N " + name +
@@ -1066,6 +1068,19 @@ TEST_F(Statements, AnInsertOfColumnsSeenInAnotherOrderAnswersAsReadAfresh) {
        "INSERT INTO SALES.% (N, DAY, K, D, Q) VALUES ('ab', DATE '2024-01-27', 27, 27.5, 27)", false},
       {nullptr, "INSERT INTO SALES.% (Q, D, DAY, N, K) VALUES (28, 28.5, DATE '2024-01-28', 'cde', 28)", true},
       {nullptr, "INSERT INTO SALES.% (K, Q, D, N, DAY) VALUES (29, 29, 29.5, 'fg', DATE '2024-01-29')", true},
+      // Its words in another case are another set, served as the first.
+      {nullptr, "insert into SALES.% (k, n, q, d, day) values (30, 'hi', 30, 30.5, date '2024-01-30')", false},
+      {nullptr, "insert into SALES.% (day, d, q, n, k) values (date '2024-01-31', 31.5, 31, 'jk', 31)", true},
+      {nullptr, "Insert Into SALES.% (N, K, DAY, Q, D) Values ('lm', 32, DATE '2024-02-01', 32, 32.5)", false},
+      {nullptr, "insert into SALES.% (q, k, day, n, d) values (33, 33, date '2024-02-02', 'toolong', 33.5)", true},
+      // A NULL into a NOT NULL column, and negative values past the
+      // precision once rounded to the scale, in other orders.
+      {nullptr, "INSERT INTO SALES.% (K, Q, N, D, DAY) VALUES (34, NULL, 'no', 34.5, DATE '2024-02-03')", false},
+      {nullptr, "INSERT INTO SALES.% (Q, K, N, D, DAY) VALUES (NULL, 39, 'xy', 39.5, DATE '2024-02-08')", true},
+      {nullptr, "INSERT INTO SALES.% (D, K, Q, N, DAY) VALUES (-1.005, 35, 35, 'pq', DATE '2024-02-04')", false},
+      {nullptr, "INSERT INTO SALES.% (K, D, Q, N, DAY) VALUES (36, -999.995, 36, 'rs', DATE '2024-02-05')", true},
+      {nullptr, "INSERT INTO SALES.% (Q, N, D, K, DAY) VALUES (37, 'tu', -1234.5, 37, DATE '2024-02-06')", true},
+      {nullptr, "INSERT INTO SALES.% (N, Q, K, DAY, D) VALUES ('vw', 38, 38, DATE '2024-02-07', -38.25)", true},
   };
   int fresh = 0;
   for (const TCase& c : cases) {
@@ -1074,7 +1089,7 @@ TEST_F(Statements, AnInsertOfColumnsSeenInAnotherOrderAnswersAsReadAfresh) {
     std::string shaped = c.insert, afresh = c.insert;
     shaped.replace(shaped.find('%'), 1, "SHAPED");
     afresh.replace(afresh.find('%'), 1, "FRESH");
-    afresh.insert(afresh.find("INTO"), "/* read afresh " + std::to_string(++fresh) + " */ ");
+    afresh.insert(afresh.find("SALES."), "/* read afresh " + std::to_string(++fresh) + " */ ");
     const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
     const TAnswer answer = AnswerOf(*reader, shaped, TRunBy::Unbound);
     EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + (c.served ? 1 : 0)) << "served by a kept decision";
@@ -1089,7 +1104,7 @@ TEST_F(Statements, AnInsertOfColumnsSeenInAnotherOrderAnswersAsReadAfresh) {
   const char* const kRows = "SELECT K, N, Q, D, DAY FROM SALES.%1 ORDER BY K";
   const Rows rows = DirectQuery(*session_, QString(kRows).arg("SHAPED").toStdString());
   EXPECT_EQ(rows, DirectQuery(*session_, QString(kRows).arg("FRESH").toStdString()));
-  EXPECT_EQ(rows.size(), 2U) << "the rows written after the table was made anew";
+  EXPECT_EQ(rows.size(), 7U) << "the rows written after the table was made anew";
 }
 
 }  // namespace
