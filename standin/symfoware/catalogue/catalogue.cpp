@@ -806,11 +806,11 @@ class ObjectDescriber {
   // the table (columns added later never join it).
   void DescribeColumns(long long tableCode, const QString& table, Columns of) {
     const bool added = of == Columns::Added;
-    // SQLite's pragma functions are named in the main database, which holds
-    // no table: a bare name is looked up in every attached schema first, at
-    // a cost that grows with their objects, and would find a user's table.
-    TKeptStatement& info = Exec("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM main.pragma_table_info(?, ?)",
-                           {SqliteName(table), SqliteSchema()});
+    // The pragma itself, not its table function, which would compile it
+    // anew inside for each table.
+    SqliteStatement info(SqliteHandle(pass_.Database()),
+                         SchemaPragma(SqliteSchema().toStdString(), "table_info", SqliteName(table).toStdString()));
+    if (!info.Ok()) throw platform::SqlError(info.Error());
     // A column of the primary key, with the code its row was just given.
     struct Key {
       int position;
@@ -821,9 +821,9 @@ class ObjectDescriber {
     std::vector<std::vector<QVariant>> columns;
     while (info.Next()) {
       ++ordinal;
-      QString name = info.Text(1);
+      QString name = QString::fromStdString(info.Text(1));
       if (added && ColumnCode(tableCode, name) != 0) continue;
-      ColumnType type = TypeOfDeclaration(info.Text(2));
+      ColumnType type = TypeOfDeclaration(QString::fromStdString(info.Text(2)));
       const int pk = static_cast<int>(info.Int(5));
       bool notNull = info.Int(3) != 0 || pk > 0;
       // The catalogue holds a default as the statement wrote it; one SQLite
@@ -832,7 +832,7 @@ class ObjectDescriber {
       const auto written = defaults_.find(name.toStdString());
       const QString def = written != defaults_.end() ? QString::fromStdString(written->second)
                           : info.IsNull(4)           ? QStringLiteral("NULL")
-                                           : QString::fromStdString(WrittenDefault(info.Text(4).toStdString()));
+                                           : QString::fromStdString(WrittenDefault(info.Text(4)));
       QVariant octets = type.length.isValid()
                             ? QVariant(type.length.toInt() *
                                        (type.code == "CN" || type.code == "NV" ? kNationalCharBytes : 1))

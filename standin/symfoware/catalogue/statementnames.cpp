@@ -29,7 +29,6 @@ const char kSizeOnSizelessType[] = "JYP3011E このデータ型には長さも�
 const char kSqliteMain[] = "main";
 const char kSqliteTemp[] = "temp";
 const char kListedSql[] = "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? AND TABLE_NAME = ?";
-const char kHeldAnyCaseSql[] = "SELECT 1 FROM main.pragma_table_info(?1, ?2)";
 const char kTypedColumnsSql[] =
     "SELECT T.TABLE_NAME, C.COLUMN_NAME, C.ORDINAL_POSITION, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
     "C.NUMERIC_SCALE, C.NUMERIC_RADIX FROM RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_COLUMN C "
@@ -55,7 +54,6 @@ TStatementNames::TStatementNames(sqlite3* db, std::string user, std::set<std::st
 TStatementNames::~TStatementNames() {
   sqlite3_finalize(listed_);
   sqlite3_finalize(listedAside_);
-  sqlite3_finalize(heldAnyCase_);
 }
 
 std::optional<bool> TStatementNames::Finds(sqlite3* db, sqlite3_stmt*& kept, const char* sql,
@@ -96,8 +94,10 @@ void TStatementNames::RefuseCaseTwin(const std::string& schema, const std::strin
   // SQLite's own lookup (which ignores case) answers first: a statement
   // naming what it lacks fails to prepare only after SQLite has read every
   // attached file again, and the schema's list is read row by row.
-  // Kept: a script makes one new name after another.
-  if (!Finds(db_, heldAnyCase_, kHeldAnyCaseSql, table, schema).value_or(false)) return;
+  // The pragma itself: its table function would compile it anew for each
+  // name inside a statement of its own.
+  SqliteStatement any(db_, SchemaPragma(schema, "table_info", table));
+  if (!any.Ok() || any.Step() != SQLITE_ROW) return;
   SqliteStatement held(db_, "SELECT name FROM " + QuotedName(schema) +
                                 ".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE");
   held.Bind(1, table);

@@ -94,8 +94,6 @@ class TStatementNames {
   // beside it.
   mutable sqlite3_stmt* listed_ = nullptr;
   mutable sqlite3_stmt* listedAside_ = nullptr;
-  // Whether SQLite holds a table or view of the name in any case.
-  mutable sqlite3_stmt* heldAnyCase_ = nullptr;
   // Tables the catalogue was seen to list, so that a statement reads it
   // (and holds its lock) only for a name new to the session.
   mutable std::set<std::pair<std::string, std::string>> listedNames_;
