@@ -182,6 +182,13 @@ inline void PrintPerUnit(const TOptions& options, const std::string& key, const 
   std::printf("\n");
 }
 
+// The options of a comparison whose runs take tens of seconds: one run in
+// `share` of those asked, at least one.
+inline TOptions LessOften(TOptions options, int share) {
+  options.Runs = std::max(options.Runs / share, 1);
+  return options;
+}
+
 // One side of a comparison: a run returns the seconds it measured (wall
 // clock or processor, the same for both sides) over `Units` units.
 struct TSide {
@@ -236,5 +243,20 @@ inline TComparison Compare(const TOptions& options, const std::string& label, co
   std::fflush(stdout);  // a long benchmark's log shows each comparison as it ends
   return result;
 }
+
+// The seconds each side's runs took over a benchmark's comparisons,
+// printed at its end: what keeps a benchmark within its time.
+struct TSideTimes {
+  double Ours = 0;
+  double Anchor = 0;
+
+  void Add(const TComparison& result) {
+    for (double seconds : result.Ours) Ours += seconds;
+    for (double seconds : result.Anchor) Anchor += seconds;
+  }
+  void Print(const char* ours) const {
+    std::printf("time a side  %s %.1f s, its anchors %.1f s\n", ours, Ours, Anchor);
+  }
+};
 
 }  // namespace bench

@@ -29,7 +29,14 @@
 // inside one transaction and committed. Between them, the same statements
 // run bare through the program's query: the driver's share.
 // The window and sqlite3 run in turns; prints the medians, our ratio and
-// our growth of resident memory per shown result.
+// our growth of resident memory per shown result. At ten times the size
+// the script of tables made, the UPDATEs and DELETEs, the INSERTs of
+// negative decimals and laid out otherwise and the one-row SELECTs take
+// most of a minute a run a side, so they run a fifth as often as the rest
+// (once at the default five runs; the printed count says how often); the
+// first INSERTs, the mixed ones, the committed ones, those of a shape of
+// their own and the refusals run as often as asked. At the end, the
+// seconds each side's runs took.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,6 +89,9 @@ constexpr int kCommittedShare = 50;
 constexpr int kMadeTablesPerThousand = 30;
 constexpr int kThousand = 1000;
 constexpr int kStepsOfMadeTable = 4;
+// The scripts that take most of the time at ten times run this much less
+// often, so that the benchmark keeps to two minutes a side on two cores.
+constexpr int kLongScriptRunShare = 5;
 // The kinds of refusal the refusal script takes by turns, and a value longer
 // than the table's NAME column takes.
 constexpr int kRefusalKinds = 3;
@@ -329,12 +339,12 @@ TOurRun RunWindow(TfrmObject& connection, const std::string& script) {
 }
 
 // The window and sqlite3 in turns, each run after `prepare`.
-void CompareScript(const bench::TOptions& options, const char* name, int statements, double bareMs,
-                   const std::function<void()>& prepare, const std::function<double()>& anchor,
-                   const std::function<TOurRun()>& window) {
+bench::TComparison CompareScript(const bench::TOptions& options, const char* name, int statements, double bareMs,
+                                 const std::function<void()>& prepare, const std::function<double()>& anchor,
+                                 const std::function<TOurRun()>& window) {
   std::printf("%s: %d statements\n", name, statements);
   TOurRun largest;
-  bench::Compare(
+  const bench::TComparison result = bench::Compare(
       options, name,
       {"SQL window",
        [&] {
@@ -356,6 +366,7 @@ void CompareScript(const bench::TOptions& options, const char* name, int stateme
     std::printf("    memory       %8.1f MB grown at most, %.1f KB per shown result (goal <= %.0f); %d result pages\n",
                 largest.GrownBytes / kKilobyte / kKilobyte, largest.GrownBytes / kKilobyte / largest.Pages,
                 kMemoryGoalKb, largest.Pages);
+  return result;
 }
 
 }  // namespace
@@ -366,6 +377,10 @@ int main(int argc, char** argv) {
   QTemporaryDir root;
   UseProgramFolders(root.path());
   const int statements = (argc > 1 ? std::atoi(argv[1]) : kDefaultStatements) * options.Scale;
+  // The long scripts' runs: fewer only at a size past the normal one.
+  const bench::TOptions longScript =
+      options.Scale > 1 ? bench::LessOften(options, kLongScriptRunShare) : options;
+  bench::TSideTimes times;
   const std::string file = MakeItemsTable(root.path(), kTableRows);
 
   TfrmMain main;
@@ -381,20 +396,21 @@ int main(int argc, char** argv) {
   };
   removeInserted();
   if (Wanted("one SELECT, then INSERTs"))
-    CompareScript(options, "one SELECT, then INSERTs", statements, RunBare(*connection, inserts), removeInserted,
-                  [&] { return RunSqlite(file, insertFile); }, [&] { return RunWindow(*connection, inserts); });
+    times.Add(CompareScript(options, "one SELECT, then INSERTs", statements, RunBare(*connection, inserts),
+                            removeInserted, [&] { return RunSqlite(file, insertFile); },
+                            [&] { return RunWindow(*connection, inserts); }));
 
   const std::string mixed = MixedInserts(statements, true, kSeparator, kFirstNewId);
   const std::string mixedFile = WriteScript(root.path(), "mixed-sqlite.sql", MixedInserts(statements, false, kSeparator, kFirstNewId));
   removeInserted();
   symfoware::TKeptRunCounts counted;
   if (Wanted("INSERTs of mixed values")) {
-    CompareScript(options, "INSERTs of mixed values", statements, RunBare(*connection, mixed), removeInserted,
-                  [&] { return RunSqlite(file, mixedFile); },
-                  [&] {
-                    counted = symfoware::KeptRunCounts();
-                    return RunWindow(*connection, mixed);
-                  });
+    times.Add(CompareScript(options, "INSERTs of mixed values", statements, RunBare(*connection, mixed), removeInserted,
+                            [&] { return RunSqlite(file, mixedFile); },
+                            [&] {
+                              counted = symfoware::KeptRunCounts();
+                              return RunWindow(*connection, mixed);
+                            }));
     std::printf("    kept shapes  %8.1f %% of the statements served by a kept shape\n", KeptShare(counted) * 100);
   }
   // A part of them with each statement committed, beside sqlite3 committing
@@ -406,14 +422,15 @@ int main(int argc, char** argv) {
   AppOption.AutoCommit = true;
   if (Wanted("INSERTs of mixed values, AutoCommit")) {
     long long synced = 0;
-    CompareScript(options, "INSERTs of mixed values, AutoCommit", committed, RunBare(*connection, committedScript),
-                  removeInserted, [&] { return RunSqlite(file, committedFile, true); },
-                  [&] {
-                    const long long before = bench::Syncs();
-                    const TOurRun run = RunWindow(*connection, committedScript);
-                    synced = bench::Syncs() - before;
-                    return run;
-                  });
+    times.Add(CompareScript(options, "INSERTs of mixed values, AutoCommit", committed,
+                            RunBare(*connection, committedScript),
+                            removeInserted, [&] { return RunSqlite(file, committedFile, true); },
+                            [&] {
+                              const long long before = bench::Syncs();
+                              const TOurRun run = RunWindow(*connection, committedScript);
+                              synced = bench::Syncs() - before;
+                              return run;
+                            }));
     bench::PrintSyncs(synced, committed);
   }
   AppOption.AutoCommit = false;
@@ -423,35 +440,36 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     int statements;
+    const bench::TOptions& runs;
     std::function<std::string(int)> line;
     // sqlite3's own line where it reads the statement otherwise.
     std::function<std::string(int)> anchorLine = {};
   } fullPath[] = {
-      {"UPDATEs of other values", statements,
+      {"UPDATEs of other values", statements, longScript,
        [](int i) {
          return "UPDATE B.ITEMS SET QTY = " + std::to_string(i % kTableRows) + ", NAME = 'upd " + std::to_string(i) +
                 "' WHERE ID = " + std::to_string(i % kTableRows + 1);
        }},
-      {"DELETEs of other values", statements,
+      {"DELETEs of other values", statements, longScript,
        [](int i) { return "DELETE FROM B.ITEMS WHERE ID = " + std::to_string(kFirstNewId + i); }},
-      {"UPDATEs of decimal values", statements,
+      {"UPDATEs of decimal values", statements, longScript,
        [](int i) {
          return "UPDATE B.ITEMS SET PRICE = " + Price(i) + ", RATE = " + Price(i + 1) +
                 " WHERE ID = " + std::to_string(i % kTableRows + 1);
        }},
       // Decimals as a double's text writes them, of more digits than it holds.
-      {"UPDATEs of decimal values wider than a double", statements,
+      {"UPDATEs of decimal values wider than a double", statements, longScript,
        [](int i) {
          return "UPDATE B.ITEMS SET PRICE = " + Price(i) + kWideTail + ", QTY = " + std::to_string(i % kTableRows) +
                 "." + kWideTail + " WHERE ID = " + std::to_string(i % kTableRows + 1);
        }},
-      {"DELETEs of decimal values", statements,
+      {"DELETEs of decimal values", statements, longScript,
        [](int i) {
          return "DELETE FROM B.ITEMS WHERE ID = " + std::to_string(i % kTableRows + 1) + " AND PRICE < -" + Price(i);
        }},
       // Negative, of no digit before their point, into a SMALLINT: rounded
       // to zero or to -1.
-      {"INSERTs of negative decimals wider than a double into an integer", statements,
+      {"INSERTs of negative decimals wider than a double into an integer", statements, longScript,
        [](int i) {
          const std::string id = std::to_string(kFirstNewId + i);
          return "INSERT INTO B.ITEMS (ID, QTY, NAME) VALUES (" + id + ", -." + std::to_string(i % kNonZeroDigits + 1) +
@@ -459,7 +477,7 @@ int main(int argc, char** argv) {
        }},
       // One shape laid out otherwise each time: each statement's blanks
       // are its number's digits, one more blank than each between its words.
-      {"INSERTs each laid out otherwise", statements,
+      {"INSERTs each laid out otherwise", statements, longScript,
        [](int i) {
          const std::string id = std::to_string(kFirstNewId + i);
          std::string text;
@@ -471,11 +489,11 @@ int main(int argc, char** argv) {
          return text + id + ", " + std::to_string(i % kTableRows) + ", 'own " + id + "')";
        }},
       // A column list of its own each time, laid out otherwise too.
-      {"INSERTs each of a shape of its own", statements, [](int i) { return OwnShapeLine(i, false); },
+      {"INSERTs each of a shape of its own", statements, options, [](int i) { return OwnShapeLine(i, false); },
        [](int i) { return OwnShapeLine(i, true); }},
       // Each table made, given a row and an index, all of them dropped
       // after: the checks of the tables met so far stay with the session.
-      {"tables made, given rows and indexes, then dropped", MadeTables(statements) * kStepsOfMadeTable,
+      {"tables made, given rows and indexes, then dropped", MadeTables(statements) * kStepsOfMadeTable, longScript,
        [statements](int i) { return MadeTableLine(MadeTables(statements), i, false); },
        [statements](int i) { return MadeTableLine(MadeTables(statements), i, true); }},
   };
@@ -486,12 +504,12 @@ int main(int argc, char** argv) {
                                                script.anchorLine ? LineScript(script.statements, script.anchorLine) : text);
     removeInserted();
     symfoware::TKeptRunCounts before;
-    CompareScript(options, script.name, script.statements, RunBare(*connection, text), removeInserted,
-                  [&] { return RunSqlite(file, scriptFile); },
-                  [&] {
-                    before = symfoware::KeptRunCounts();
-                    return RunWindow(*connection, text);
-                  });
+    times.Add(CompareScript(script.runs, script.name, script.statements, RunBare(*connection, text), removeInserted,
+                            [&] { return RunSqlite(file, scriptFile); },
+                            [&] {
+                              before = symfoware::KeptRunCounts();
+                              return RunWindow(*connection, text);
+                            }));
     PrintKeptShares(before);
   }
 
@@ -529,9 +547,9 @@ int main(int argc, char** argv) {
         return seconds;
       };
     };
-    bench::Compare(options, "refused statements",
-                   {"refused", each(refusedLine, statements), static_cast<double>(statements)},
-                   {"taken", each(takenLine, 0), static_cast<double>(statements)}, "statement", "<= 2");
+    times.Add(bench::Compare(options, "refused statements",
+                             {"refused", each(refusedLine, statements), static_cast<double>(statements)},
+                             {"taken", each(takenLine, 0), static_cast<double>(statements)}, "statement", "<= 2"));
   }
 
   const int selects = argc > 2 ? std::atoi(argv[2]) * options.Scale : statements / kSelectShare;
@@ -548,13 +566,14 @@ int main(int argc, char** argv) {
     const std::string selectScript = query.script(selects);
     const std::string selectFile = WriteScript(root.path(), "selects.sql", selectScript);
     symfoware::TKeptRunCounts before;
-    CompareScript(options, query.name, selects, RunBare(*connection, selectScript), [] {},
-                  [&] { return RunSqlite(file, selectFile); },
-                  [&] {
-                    before = symfoware::KeptRunCounts();
-                    return RunWindow(*connection, selectScript);
-                  });
+    times.Add(CompareScript(longScript, query.name, selects, RunBare(*connection, selectScript), [] {},
+                            [&] { return RunSqlite(file, selectFile); },
+                            [&] {
+                              before = symfoware::KeptRunCounts();
+                              return RunWindow(*connection, selectScript);
+                            }));
     PrintKeptShares(before);
   }
+  times.Print("the stand-in");
   return 0;
 }

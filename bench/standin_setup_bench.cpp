@@ -161,15 +161,10 @@ int main(int argc, char** argv) {
   const std::string catalogue = bench::CatalogueScript(objects);
   int built = 0;
   bench::TOptions setupOptions = options;
-  if (objects > kLargeCatalogue) setupOptions.Runs = std::max(options.Runs / kLargeCatalogueRunShare, 1);
+  if (objects > kLargeCatalogue) setupOptions = bench::LessOften(options, kLargeCatalogueRunShare);
   std::printf("catalogue    %d objects\n", objects);
-  double oursSeconds = 0;
-  double anchorSeconds = 0;
-  const auto tally = [&](const bench::TComparison& result) {
-    for (double seconds : result.Ours) oursSeconds += seconds;
-    for (double seconds : result.Anchor) anchorSeconds += seconds;
-  };
-  tally(bench::Compare(
+  bench::TSideTimes times;
+  times.Add(bench::Compare(
       setupOptions, "the object list's catalogue set up",
       {"symfoware-setup", [&] {
          return sources.Build(kCatalogueSource + std::to_string(built++), catalogue, SYMFOWARE_SETUP);
@@ -190,7 +185,7 @@ int main(int argc, char** argv) {
     const bool autoCommit = script.kind == TScriptKind::AutoCommit;
     const int count = autoCommit ? CommittedStatements(statements) : statements;
     long long synced = 0;
-    tally(bench::Compare(
+    times.Add(bench::Compare(
         options, script.label,
         {"the stand-in", [&] { return RunScript(*session, statements, script.kind, RunAsProgram, synced); },
          static_cast<double>(count)},
@@ -203,6 +198,6 @@ int main(int argc, char** argv) {
         autoCommit ? "commit" : "statement"));
     if (autoCommit) bench::PrintSyncs(synced, count);
   }
-  std::printf("time a side  the stand-in %.1f s, its anchors %.1f s\n", oursSeconds, anchorSeconds);
+  times.Print("the stand-in");
   return 0;
 }

@@ -22,7 +22,7 @@ ALL=(
   format_bench  # the SQL formatter on 10 MB against python3-sqlparse
   grid_bench    # the data grid on a million rows against the sqlite3 program
   sqlwin_bench  # the same million rows run from the SQL window
-  sqlscript_bench # scripts of 10,000 small statements from the SQL window beside the sqlite3 program; refused statements beside taken ones
+  sqlscript_bench # scripts of 10,000 small statements from the SQL window beside the sqlite3 program; refused statements beside taken ones; the longest scripts at ten times a fifth as often
   scriptload_bench # a data file of 10,000 INSERTs of mixed values (100,000 at ten times) through the script runner window beside sqlite3 at its default durability, with AutoCommit off and on, the share served by kept shapes and the syncs a commit
   copy_bench    # 200,000 rows copied to the clipboard, the status bar shown and hidden
   trace_bench   # the SQL capture reading 200 MB of trace files beside grep -c
