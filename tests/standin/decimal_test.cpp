@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ TEST_F(WideDecimals, KeptDigitForDigitOrderedByValueAndRefusedBeyondTheirPrecisi
       {"'12a'", "", "JYP5017E"},
   };
   int key = 0;
+  std::map<std::string, std::string> refusals;
   for (const Case& c : cases) {
     const std::string insert = "INSERT INTO M.MONEY VALUES (" + std::to_string(++key) + ", " + c.written + ")";
     const std::string refused = Run(insert);
@@ -79,8 +81,14 @@ TEST_F(WideDecimals, KeptDigitForDigitOrderedByValueAndRefusedBeyondTheirPrecisi
       EXPECT_EQ(Read("SELECT AMOUNT FROM M.MONEY WHERE K = " + std::to_string(key)), (Rows{{c.kept}})) << c.written;
     } else {
       EXPECT_NE(refused.find(c.refusal), std::string::npos) << c.written << ": " << refused;
+      refusals[c.written] = refused;
     }
   }
+  // Refused alike once an UPDATE has made the table's update checks, which
+  // then see the rounding's write as well.
+  ASSERT_EQ(Run("UPDATE M.MONEY SET K = K WHERE K = 0"), "");
+  for (const auto& [written, refused] : refusals)
+    EXPECT_EQ(Run("INSERT INTO M.MONEY VALUES (" + std::to_string(++key) + ", " + written + ")"), refused) << written;
   EXPECT_EQ(Read("SELECT AMOUNT FROM M.MONEY ORDER BY AMOUNT"),
             (Rows{{"-999999999999999999999.9999999999"},
                   {"-0.0000000001"},
@@ -337,7 +345,11 @@ TEST_F(WideDecimals, AColumnThatCannotKeepTheTextRefusesInsteadOfRefittingWithou
   ASSERT_EQ(Run("CREATE TABLE M.OLD (K INTEGER, W DECIMAL(31,2))"), "");
   testing_odbc::DirectQuery(*session_, "DROP TABLE M.OLD");
   testing_odbc::DirectQuery(*session_, "CREATE TABLE M.OLD (K INTEGER, W NUMERIC(31,2))");
-  EXPECT_NE(Run("INSERT INTO M.OLD VALUES (1, 12345678901234567890.12)").find("JYP5017E"), std::string::npos);
+  const std::string refused = Run("INSERT INTO M.OLD VALUES (1, 12345678901234567890.12)");
+  EXPECT_NE(refused.find("JYP5017E"), std::string::npos) << refused;
+  // The same once an UPDATE has made the table's update checks.
+  ASSERT_EQ(Run("UPDATE M.OLD SET K = 2"), "");
+  EXPECT_EQ(Run("INSERT INTO M.OLD VALUES (1, 12345678901234567890.12)"), refused);
   EXPECT_EQ(Read("SELECT COUNT(*) FROM M.OLD"), (Rows{{"0"}}));
 }
 

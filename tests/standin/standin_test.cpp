@@ -677,10 +677,18 @@ TEST_F(StandinTest, MakesLengthChecksOnlyForTheTablesWritten) {
   };
   EXPECT_EQ(checks(), Rows{});
   Query(*session, "INSERT INTO S1.B SELECT K FROM S1.A");
-  EXPECT_EQ(checks(), (Rows{{"STANDIN_LENGTH_INSERT S1.B"}, {"STANDIN_LENGTH_UPDATE S1.B"}}));
+  // An INSERT's check alone: the update's waits for a statement that updates.
+  EXPECT_EQ(checks(), (Rows{{"STANDIN_LENGTH_INSERT S1.B"}}));
   // No rows: a parameter is refused by none.
   EXPECT_EQ(ErrorOf([&] { Query(*session, "UPDATE S1.C SET K = ?", {QString("XYZ")}); }), "");
+  EXPECT_EQ(checks(), (Rows{{"STANDIN_LENGTH_INSERT S1.B"}, {"STANDIN_LENGTH_INSERT S1.C"},
+                            {"STANDIN_LENGTH_UPDATE S1.C"}}));
+  // A table inserted into first is checked when it is then updated.
+  Query(*session, "INSERT INTO S1.B VALUES ('AB')");
+  EXPECT_EQ(ErrorOf([&] { Query(*session, "UPDATE S1.B SET K = ?", {QString("XYZ")}); }),
+            "JYP5013E 列の長さを超える値は格納できません: B.K");
   EXPECT_EQ(checks().size(), 4u);
+  EXPECT_EQ(Query(*session, "SELECT K FROM S1.B"), (Rows{{"AB"}}));
 }
 
 // A session that has written more tables than keep their checks at once
@@ -706,7 +714,8 @@ TEST_F(StandinTest, KeepsTheLengthChecksOfTheTablesWrittenLastAndMakesTheOthersA
   }
   EXPECT_LE(triggers(), kMostTriggers);
   EXPECT_EQ(triggers(".T0"), 0u);
-  EXPECT_EQ(triggers(".T" + std::to_string(kTables - 1)), 4u);
+  // An INSERT's check and fit: the UPDATE's wait for an UPDATE.
+  EXPECT_EQ(triggers(".T" + std::to_string(kTables - 1)), 2u);
 
   const std::string tooLong = "JYP5013E 列の長さを超える値は格納できません: ";
   const std::string outOfRange = "JYP5016E 列のデータ型の範囲を超える値は格納できません: ";
@@ -758,7 +767,8 @@ TEST_F(StandinTest, KeepsTheChecksOfFewTablesWrittenOnceAndThoseOfTablesWrittenB
   auto one = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   Exec(*one, "CREATE SCHEMA S1");
   constexpr size_t kTables = symfoware::kArmedTables + 6;
-  constexpr size_t kTriggersOfTable = 4;
+  // An INSERT's check and fit: the UPDATE's wait for an UPDATE.
+  constexpr size_t kTriggersOfTable = 2;
   const auto table = [](size_t n) { return "S1.T" + std::to_string(n); };
   const auto triggers = [&](const std::string& of = "") {
     return std::stoul(testing_odbc::DirectQuery(

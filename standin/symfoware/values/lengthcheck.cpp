@@ -298,38 +298,48 @@ void FitRowKey(sqlite3_context* context, int, sqlite3_value** argv) {
 // declared wrongly), and is refused rather than rewritten without end.
 thread_local std::set<std::pair<std::string, sqlite3_int64>> tRunningRefits;
 
+// A refit's UPDATE of the row `row`: its failure's message, if any; the
+// first column of a row it returns into `value`.
+std::optional<std::string> RunOnRow(sqlite3* db, const std::string& sql, sqlite3_value* row, int& value) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_value(statement, 1, row);
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) value = sqlite3_column_int(statement, 0);
+  }
+  std::optional<std::string> failure;
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) failure = sqlite3_errmsg(db);
+  sqlite3_finalize(statement);
+  return failure;
+}
+
 // STANDIN_REFIT(schema, table, rowid): runs the UPDATE of one row that
 // makes its values fit, as the session's checks built it for that table
 // (none for a table it built none for); its failure, the range check of a
-// rounded value among others, fails the write that fired it. It takes no
-// text to run: what it runs is the stand-in's own.
+// rounded value among others, fails the write that fired it. Where the
+// table has no update triggers, it checks the rounded values and the row
+// as they would. It takes no text to run: what it runs is the stand-in's own.
 void RefitRow(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(context);
-  const auto* refits = static_cast<const std::map<std::pair<QString, QString>, QString>*>(sqlite3_user_data(context));
+  const auto* refits =
+      static_cast<const std::map<std::pair<QString, QString>, TLengthChecks::TRefit>*>(sqlite3_user_data(context));
   const QString schema = QString::fromUtf8(TextOf(argv[0])), table = QString::fromUtf8(TextOf(argv[1]));
   const auto refit = refits->find({schema, table});
   if (refit == refits->end()) return sqlite3_result_null(context);
   const TOwnStatements own(db);
-  const std::string update = refit->second.toStdString();
-  const std::pair<std::string, sqlite3_int64> running{update, sqlite3_value_int64(argv[2])};
-  if (!tRunningRefits.insert(running).second) {
-    const std::string message = kNotOfColumnType + table.toStdString();
-    return sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
-  }
-  sqlite3_stmt* statement = nullptr;
-  int rc = sqlite3_prepare_v2(db, update.c_str(), -1, &statement, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_value(statement, 1, argv[2]);
-    rc = sqlite3_step(statement);
-  }
+  const TLengthChecks::TRefit& statements = refit->second;
+  const std::pair<std::string, sqlite3_int64> running{statements.update, sqlite3_value_int64(argv[2])};
+  const std::string cannotKeep = kNotOfColumnType + table.toStdString();
+  if (!tRunningRefits.insert(running).second)
+    return sqlite3_result_error(context, cannotKeep.c_str(), static_cast<int>(cannotKeep.size()));
+  int misfit = 0;
+  std::optional<std::string> failure =
+      RunOnRow(db, statements.checked.empty() ? statements.update : statements.checked, argv[2], misfit);
+  if (!failure && misfit) failure = cannotKeep;
   tRunningRefits.erase(running);
-  if (rc == SQLITE_OK || rc == SQLITE_DONE) {
-    sqlite3_finalize(statement);
-    return sqlite3_result_null(context);
-  }
-  const std::string message = sqlite3_errmsg(db);
-  sqlite3_finalize(statement);
-  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+  if (!failure) return sqlite3_result_null(context);
+  sqlite3_result_error(context, failure->c_str(), static_cast<int>(failure->size()));
 }
 
 // Whether a number has more digits before its point than `digits`.
@@ -531,8 +541,10 @@ struct TTableChecks {
   bool RowKey = false;
   QStringList Names;
   // Exact columns: the fit functions' arguments over NEW (after an INSERT
-  // and an UPDATE), the UPDATE's assignments, the columns' names.
-  QStringList FittedInserted, Fitted, Refits, FittedNames;
+  // and an UPDATE), the UPDATE's assignments, the columns' names; the
+  // refit's own checks of its rounded values and its fit functions'
+  // arguments over the row it wrote.
+  QStringList FittedInserted, Fitted, Refits, FittedNames, RefitChecks, Refitted;
 };
 
 // SQLite's limit of a function's arguments leaves room for this many
@@ -553,12 +565,13 @@ QString RowCheckCalls(const std::vector<size_t>& numbers, const QStringList& val
 }
 
 // The update trigger's SELECT list: calls of the check function over the columns.
-QString CheckCalls(const QString& table, const QStringList& columns) {
+// Joined by `separator` in place of a comma.
+QString CheckCalls(const QString& table, const QStringList& columns, const QString& separator = QStringLiteral(", ")) {
   QStringList calls;
   for (qsizetype at = 0; at < columns.size(); at += kColumnsPerCall)
     calls.push_back(QString::fromLatin1(kCheckFunction) + '(' + Literal(table) + ", " +
                     columns.mid(at, kColumnsPerCall).join(", ") + ')');
-  return calls.join(", ");
+  return calls.join(separator);
 }
 
 // The fit trigger's condition: whether any value of the row does not fit.
@@ -694,9 +707,12 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& targe
       return;
     }
     bool settled = false, named = false;
-    lastWritten_ = WrittenTables(std::string(sql), lastChecked_, settled, named);
+    std::vector<TWrittenTable> updated;
+    lastWritten_ = WrittenTables(std::string(sql), lastChecked_, updated, settled, named);
     for (const TWrittenTable& table : lastChecked_) {
-      if (checked_.insert(table).second) Sync(table.first, table.second);
+      const bool updates = std::find(updated.begin(), updated.end(), table) != updated.end();
+      const auto [at, first] = checked_.emplace(table, false);
+      if (first || (updates && !at->second)) at->second = Sync(table.first, table.second, updates);
       Touch(table, TTouch::Written);
     }
     DisarmOldest(lastChecked_);
@@ -729,12 +745,14 @@ void TLengthChecks::ForgetWrites() {
 // for nothing.
 std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std::string& sql,
                                                                        std::vector<TWrittenTable>& checked,
+                                                                       std::vector<TWrittenTable>& updated,
                                                                        bool& settled, bool& named) {
   struct TFound {
-    std::vector<TWrittenTable> written, checked;
+    std::vector<TWrittenTable> written, checked, updated;
     bool stopped = false;
   } found;
   checked.clear();
+  updated.clear();
   const auto collect = [](void* data, int action, const char* table, const char*, const char* schema,
                           const char* inner) {
     const bool checks = action == SQLITE_INSERT || action == SQLITE_UPDATE;
@@ -742,7 +760,8 @@ std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std
         std::strcmp(schema, "temp") != 0 && std::strcmp(schema, kCatalogueSchema) != 0) {
       auto* lists = static_cast<TFound*>(data);
       TWrittenTable one{QString::fromUtf8(schema), QString::fromUtf8(table)};
-      for (std::vector<TWrittenTable>* list : {&lists->written, checks ? &lists->checked : nullptr})
+      for (std::vector<TWrittenTable>* list : {&lists->written, checks ? &lists->checked : nullptr,
+                                               action == SQLITE_UPDATE ? &lists->updated : nullptr})
         if (list && std::find(list->begin(), list->end(), one) == list->end()) list->push_back(one);
       if (!inner) {
         lists->stopped = true;
@@ -756,6 +775,7 @@ std::vector<TLengthChecks::TWrittenTable> TLengthChecks::WrittenTables(const std
   settled = found.stopped || compiled == SQLITE_OK || compiled == SQLITE_ERROR;
   named = found.stopped;
   checked = std::move(found.checked);
+  updated = std::move(found.updated);
   return std::move(found.written);
 }
 
@@ -776,7 +796,7 @@ QString TLengthChecks::RowKeyFill(const QString& schema, const QString& table, c
 // program cuts values to. NCHAR counts characters as written. A DECIMAL or
 // NUMERIC holds fewer digits before its point than its precision less its
 // scale; digits past its scale are the server's to round, not to refuse.
-void TLengthChecks::Sync(const QString& schema, const QString& table) {
+bool TLengthChecks::Sync(const QString& schema, const QString& table, bool updates) {
   // Where the query below gives an interval column's fields.
   constexpr int kQualifierColumn = 6;
   TTableChecks checks;
@@ -823,6 +843,12 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
                                              : value + arguments);
       checks.Refits.push_back(Quoted(column) + " = " + kFitFunction + '(' + Quoted(column) + arguments + ')');
       checks.FittedNames.push_back(Quoted(column));
+      // As the update check sees the refit's values.
+      const QString fitted = QString::fromLatin1(kFitFunction) + '(' + Quoted(column) + arguments + ')';
+      const QString refitChanged = fitted + " IS NOT " + Quoted(column);
+      checks.RefitChecks.push_back(head + "CASE WHEN " + refitChanged + " THEN " + fitted + " END, " +
+                                   (keepsValue ? refitChanged : QStringLiteral("0")));
+      checks.Refitted.push_back(Quoted(column) + arguments);
     }
   }
   columns.finish();
@@ -846,8 +872,15 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     wanted[updateName] = "CREATE TEMP TRIGGER " + Quoted(updateName) + " BEFORE UPDATE OF " + checks.Names.join(", ") +
                          " ON " + target + " BEGIN SELECT " + CheckCalls(table, checks.Updated) + "; END";
   }
+  std::string checkedRefit;
   if (!checks.Fitted.empty()) {
-    refits_[{schema, table}] = "UPDATE " + target + " SET " + checks.Refits.join(", ") + " WHERE rowid = ?";
+    const QString update = "UPDATE " + target + " SET " + checks.Refits.join(", ") + " WHERE rowid = ?";
+    refits_[{schema, table}] = {update.toStdString(), {}};
+    // The check function's NULL is a value that passes; what SQLite
+    // returns is the row as it keeps it.
+    checkedRefit = (update + " AND " + CheckCalls(table, checks.RefitChecks, " IS NULL AND ") + " IS NULL RETURNING " +
+                    MisfitCondition(checks.Refitted))
+                       .toStdString();
     const QString refit =
         QString::fromLatin1(kRefitFunction) + '(' + Literal(schema) + ", " + Literal(table) + ", NEW.rowid)";
     const QString then = " BEGIN SELECT " + refit + "; END";
@@ -878,6 +911,10 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     Forget({schema, table});
   else
     Touch({schema, table}, TTouch::Made);
+  // Each is a change of the TEMP schema, after which SQLite compiles every
+  // kept statement again: the update triggers wait for a statement that
+  // updates the table, and the refit checks its own writes meanwhile.
+  bool updatesThere = true;
   for (const QString& name : {insertName, updateName, fitInsertName, fitUpdateName}) {
     const bool exists = existing.contains(name);
     const auto want = wanted.find(name);
@@ -887,9 +924,16 @@ void TLengthChecks::Sync(const QString& schema, const QString& table) {
     if (exists) Run(db_, "DROP TRIGGER IF EXISTS temp." + Quoted(name).toStdString());
     if (made != made_.end()) made_.erase(made);
     if (want == wanted.end()) continue;
+    if (!updates && (name == updateName || name == fitUpdateName)) {
+      updatesThere = false;
+      continue;
+    }
     Run(db_, want->second.toStdString());
     made_[name] = want->second;
   }
+  if (const auto refit = refits_.find({schema, table}); refit != refits_.end() && !updatesThere)
+    refit->second.checked = std::move(checkedRefit);
+  return updatesThere;
 }
 
 void TLengthChecks::Touch(const TWrittenTable& table, TTouch how) {

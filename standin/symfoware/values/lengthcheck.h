@@ -108,6 +108,13 @@ inline constexpr char kRowKeyFitFunction[] = "STANDIN_ROWKEY_FIT";
 
 class TLengthChecks {
  public:
+  // The UPDATE that fits a row of a table (its rowid the one marker); where
+  // no update triggers check what it writes, the same UPDATE checking its
+  // rounded values before it writes them and returning whether the row
+  // as kept still misfits.
+  struct TRefit {
+    std::string update, checked;
+  };
   // Registers the width function the triggers use on the connection and
   // watches the catalogue for changes, which it reads where `reads` says.
   TLengthChecks(QSqlDatabase& db, TCatalogueReads& reads);
@@ -157,11 +164,13 @@ class TLengthChecks {
   // checks' tables) into `checked`; whether that is settled (`settled`:
   // SQLite compiled it or refused it for what it says, not for a lock).
   // `named`: SQLite named the statement's own write.
-  std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked, bool& settled,
-                                           bool& named);
+  std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked,
+                                           std::vector<TWrittenTable>& updated, bool& settled, bool& named);
   QString RowKeyFill(const QString& schema, const QString& table, const QString& column);
-  // Brings one table's triggers to what the catalogue declares.
-  void Sync(const QString& schema, const QString& table);
+  // Brings one table's triggers to what the catalogue declares; its update
+  // triggers are made only with `updates` (a statement that updates it),
+  // kept when they are there as wanted. Whether they are there.
+  bool Sync(const QString& schema, const QString& table, bool updates);
   // How a statement touches a table: writes one (its triggers there or
   // not), has its triggers made, or finds them there after a rollback.
   enum class TTouch { Written, Made, Restored };
@@ -197,11 +206,12 @@ class TLengthChecks {
   unsigned long long syncs_ = 0;
   // The UPDATE that fits a row of each table whose triggers refit it (its
   // rowid the one marker), by schema and table, for the refit function.
-  std::map<TWrittenTable, QString> refits_;
+  std::map<TWrittenTable, TRefit> refits_;
   // Tables looked at since the catalogue last changed, the shape of the
   // statement last looked at, and the tables each shape looked at since
   // writes: a script that alternates a few shapes compiles each once.
-  std::set<TWrittenTable> checked_;
+  // Each with whether its update triggers are there.
+  std::map<TWrittenTable, bool> checked_;
   std::string lastShape_;
   std::vector<TWrittenTable> lastWritten_, lastChecked_;
   std::unordered_map<std::string, std::vector<TWrittenTable>> shapeWrites_;
