@@ -219,6 +219,8 @@ void TfraData::btnExcelClick() {
     TSqlWaitCursor wait;
     const std::vector<TXlsField> fields = XlsFields(cdsData, FieldComments(), output.Title);
     TovControlsOff off(cdsData);
+    // Esc during the read writes nothing.
+    if (!cdsData.ReadToEnd()) return;
     const int count = cdsData.RecordCount();
     if (const std::string refusal = XlsExtentRefusal(output, static_cast<int>(fields.size()), count);
         !refusal.empty()) {

@@ -759,6 +759,8 @@ void TfraData::btnCopyClick() {
   const TObjectCountBack countBack;
   {
     TovControlsOff off(cdsData);
+    // Esc during the read copies nothing.
+    if (!cdsData.ReadToEnd()) return;
     const int count = cdsData.RecordCount();
     cdsData.First();
     TDataSetRecords records(cdsData, TOutputValues::Clipboard, ProgressTo(count));

@@ -536,6 +536,27 @@ TEST_F(DataFrame, EscStopsAReadToTheEndKeepingTheRecordsReadInOrder) {
   EXPECT_EQ(held, whole);
 }
 
+// Esc during the read that a copy of a large result starts with stops the
+// copy there: the clipboard keeps what it held, no message says copied,
+// and the status shows the objects again.
+TEST_F(DataFrame, EscDuringACopysReadOfALargeResultCopiesNothing) {
+  TStatusWindow main;
+  AppOption.PasteTitle = kPasteTitleNames;
+  AppOption.PasteColumn = 0;
+  Open("SELECT A.ID, B.ID FROM S.ALLTYPES A, S.ALLTYPES B ORDER BY A.ID, B.ID");
+  QApplication::clipboard()->setText("kept");
+  QApplication::setActiveWindow(frame_.get());
+  std::unique_ptr<platform::WindowInput> saved = platform::SetInput(platform::MakeQtWindowInput());
+  QCoreApplication::postEvent(frame_->grdData1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  frame_->btnCopy->trigger();
+  platform::SetInput(std::move(saved));
+  EXPECT_FALSE(frame_->cdsData.AllFetched());
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "kept");
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  ASSERT_FALSE(main.log.empty());
+  EXPECT_EQ(main.log.back(), "count");
+}
+
 TEST_F(DataFrame, WrittenChangesCommitUnderAutoCommitAndStayOpenWithoutIt) {
   for (const bool autoCommit : {false, true}) {
     AppOption.AutoCommit = autoCommit;

@@ -438,9 +438,15 @@ void TovClientDataSet::First() {
   Notify([](TovDataLink& l) { l.DataSetChanged(); });
 }
 
+bool TovClientDataSet::ReadToEnd() {
+  CheckActive();
+  Fetch(SIZE_MAX, OnReadProgress != nullptr);
+  return allFetched_;
+}
+
 void TovClientDataSet::Last() {
   CheckBrowse();
-  Fetch(SIZE_MAX, OnReadProgress != nullptr);
+  ReadToEnd();
   SetCurrent(records_.empty() ? 0 : records_.size() - 1);
   // A read stopped short is not at the end: the next step reads on.
   eof_ = allFetched_;

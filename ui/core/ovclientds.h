@@ -145,6 +145,9 @@ class TovClientDataSet {
   void SetRecNo(int number);
   // Fetches every record.
   int RecordCount();
+  // Reads the result to its end, asking OnReadProgress as Last does; false
+  // when the read stopped short.
+  bool ReadToEnd();
   bool AllFetched() const { return allFetched_; }
 
   // Records held so far; FetchUpTo reads more, up to count records.
