@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -371,8 +372,36 @@ inline std::string RunProgram(const QString& program, const QStringList& argumen
   process.start(program, arguments);
   return Finish(process);
 }
+// The version the installed LibreOffice reports as its own ("7.4"), read
+// from its registry; empty when not found.
+inline QString OfficeVersion() {
+  const QString program = QFileInfo(kSoffice).canonicalFilePath();
+  QFile registry(QFileInfo(program).absolutePath() + "/../share/.registry/main.xcd");
+  if (!registry.open(QIODevice::ReadOnly)) return {};
+  static const QRegularExpression version(R"(<prop oor:name="ooSetupVersion">\s*<value>([^<]+)</value>)");
+  return version.match(QString::fromUtf8(registry.readAll())).captured(1);
+}
+// The profile LibreOffice runs with in `folder`. A profile that has not
+// recorded the version last run has LibreOffice run its drawing self-tests
+// at every start, most of a conversion's time, though a headless run never
+// draws: the profile records this version as run, which changes nothing of
+// what LibreOffice reads or writes.
 inline QString ProfileArgument(const QString& folder) {
-  return "-env:UserInstallation=file://" + QDir(folder).absoluteFilePath("lo-profile");
+  const QString profile = QDir(folder).absoluteFilePath("lo-profile");
+  const QString settings = profile + "/user/registrymodifications.xcu";
+  static const QString version = OfficeVersion();
+  if (!version.isEmpty() && !QFileInfo::exists(settings) && QDir().mkpath(profile + "/user")) {
+    QFile file(settings);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << settings.toStdString();
+    file.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\">"
+                "<value>" +
+                version + "</value></prop></item>\n</oor:items>\n")
+                   .toUtf8());
+  }
+  return "-env:UserInstallation=file://" + profile;
 }
 // The sheets of `base` among the CSV files of `folder` ("<base>-<sheet>.csv").
 inline void ReadSheets(const QString& folder, const QString& base, TProgramView& view) {
