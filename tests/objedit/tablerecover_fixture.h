@@ -378,6 +378,14 @@ class TableRecoveryTest : public TableRebuildTest {
       EXPECT_NE(env.Dialogs().messages[1].flags & MB_ICONINFORMATION, 0u) << what;
     }
     Disconnect(*window);
+    CloseWindow(*window);
+  }
+  // Closes a connection window as the user does, gone at once: the windows
+  // of earlier kills do not pile up in every later child.
+  static void CloseWindow(TfrmObject& window) {
+    QWidget* frame = window.parentWidget() ? window.parentWidget() : &window;
+    ASSERT_TRUE(frame->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 };
 
