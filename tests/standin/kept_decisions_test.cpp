@@ -192,4 +192,65 @@ TEST_F(KeptDecisions, ATableChangedWhileAWriterRepeatsHoldsForItsNextRow) {
   }
 }
 
+// A table dropped and made again with other sizes in the transaction that
+// wrote it is checked as made last, by the statements kept for the shapes
+// written before as by new ones, each refusal naming the first column that
+// refuses its row; its rollback takes the table and its checks with it,
+// and the table made once more is checked as that one declares.
+TEST_F(KeptDecisions, ATableMadeAgainInItsTransactionIsCheckedAsMadeLast) {
+  const std::string tooLong = "JYP5013E 列の長さを超える値は格納できません: R.K";
+  const std::string outOfRange = "JYP5016E 列のデータ型の範囲を超える値は格納できません: R.D";
+  auto owner = Owner();
+  // Each step's failure ("" when it ran) and, for a SELECT, its rows; a
+  // write runs through the statement kept for its shape, as the program's
+  // query runs one that binds nothing.
+  struct Step {
+    std::string sql;
+    std::string failure;
+    std::vector<std::vector<std::string>> rows = {};
+  };
+  const auto run = [&owner](const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.sql);
+      const bool reads = step.sql.starts_with("SELECT");
+      const testing_odbc::TAnswer answer = testing_odbc::AnswerOf(
+          *owner, step.sql, reads ? testing_odbc::TRunBy::AsWritten : testing_odbc::TRunBy::Unbound);
+      EXPECT_NE(answer.error.find(step.failure), std::string::npos) << answer.error;
+      EXPECT_EQ(answer.error.empty(), step.failure.empty()) << answer.error;
+      EXPECT_EQ(answer.rows, step.rows);
+    }
+  };
+  ASSERT_TRUE(owner->Database().transaction());
+  run({
+      {"CREATE TABLE S1.R (K CHAR(2), D DECIMAL(3,1))", ""},
+      {"INSERT INTO S1.R VALUES ('AB', 1.25)", ""},
+      {"INSERT INTO S1.R VALUES ('ABC', 1.5)", tooLong},
+      {"INSERT INTO S1.R VALUES ('AB', 99.96)", outOfRange},
+      {"INSERT INTO S1.R VALUES ('ABCD', 123.4)", tooLong},
+      {"SELECT K, D FROM S1.R", "", {{"AB", "1.3"}}},
+      {"DROP TABLE S1.R", ""},
+      {"CREATE TABLE S1.R (K CHAR(4), D DECIMAL(5,3))", ""},
+      {"INSERT INTO S1.R VALUES ('ABCD', 12.3456)", ""},
+      {"INSERT INTO S1.R VALUES ('ABC', 1.5)", ""},
+      {"INSERT INTO S1.R VALUES ('AB', 99.96)", ""},
+      {"INSERT INTO S1.R VALUES ('ABCDE', 1)", tooLong},
+      {"INSERT INTO S1.R VALUES ('A', 123.4)", outOfRange},
+      {"INSERT INTO S1.R VALUES ('ABCDE', 123.4)", tooLong},
+      {"UPDATE S1.R SET D = 99.9996 WHERE K = 'ABC'", outOfRange},
+      {"UPDATE S1.R SET K = K || 'XY' WHERE K = 'ABC'", tooLong},
+      {"UPDATE S1.R SET D = 1.0005 WHERE K = 'ABC'", ""},
+      {"SELECT K, D FROM S1.R ORDER BY K", "", {{"AB", "99.96"}, {"ABC", "1.001"}, {"ABCD", "12.346"}}},
+  });
+  ASSERT_TRUE(owner->Database().rollback());
+  run({
+      {"INSERT INTO S1.R VALUES ('AB', 1.25)", "JYP7202E 表またはビューが存在しません: S1.R"},
+      {"CREATE TABLE S1.R (K CHAR(3), D DECIMAL(2,1))", ""},
+      {"INSERT INTO S1.R VALUES ('AB', 1.25)", ""},
+      {"INSERT INTO S1.R VALUES ('ABC', 1.5)", ""},
+      {"INSERT INTO S1.R VALUES ('ABCD', 1.5)", tooLong},
+      {"INSERT INTO S1.R VALUES ('AB', 9.96)", outOfRange},
+      {"SELECT K, D FROM S1.R ORDER BY K", "", {{"AB", "1.3"}, {"ABC", "1.5"}}},
+  });
+}
+
 }  // namespace
