@@ -285,7 +285,9 @@ TEST(ShippedSecondProtocol, ADisconnectWhoseRollbackFailsSendsNoDisconnect) {
 
 TEST(ShippedSecondProtocol, ASilentServerTimesOutAtPdcwaittimeAndALostOneIsReportedAsSet) {
   {
-    setenv("PDCWAITTIME", "2", 1);
+    // The shortest wait the setting takes, waited out whole; the counting
+    // of the wait's rounds is the socket tests' own.
+    setenv("PDCWAITTIME", "1", 1);
     rd_session s(after_connect(marlo::rd_fault::silent));
     ASSERT_TRUE(s.server->ok());
     ASSERT_EQ(s.connect(), 0);
@@ -295,7 +297,7 @@ TEST(ShippedSecondProtocol, ASilentServerTimesOutAtPdcwaittimeAndALostOneIsRepor
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(insert.sqlcode(), -732);
     EXPECT_EQ(insert.message(), "KFPA11732-E Time over, no response from Marlo");
-    EXPECT_GE(waited, std::chrono::milliseconds(1900));
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
     unsetenv("PDCWAITTIME");
   }
   for (const char* setting : {"NO", "YES"}) {

@@ -42,12 +42,6 @@ library::library() {
     return;
   }
   load_base_ = reinterpret_cast<uintptr_t>(info.dli_fbase);
-  symbols_ = read_symbols();
-  // The symbol table and the loaded library must agree on an export
-  // before a hidden record is looked up the same way.
-  if (load_base_ + symbols_["p_rdb_exsql"] != reinterpret_cast<uintptr_t>(exsql_)) {
-    error_ = "the symbol table does not match the loaded library";
-  }
 }
 
 library::~library() {
@@ -55,6 +49,18 @@ library::~library() {
 }
 
 const void* library::hidden(const char* symbol) const {
+  // Read at the first look-up only: the reading runs a program, which would
+  // cost every test that never looks.
+  if (!symbols_read_) {
+    symbols_read_ = true;
+    symbols_ = read_symbols();
+    // The symbol table and the loaded library must agree on an export
+    // before a hidden record is looked up the same way.
+    if (exsql_ == nullptr || load_base_ + symbols_["p_rdb_exsql"] != reinterpret_cast<uintptr_t>(exsql_)) {
+      error_ = "the symbol table does not match the loaded library";
+      symbols_.clear();
+    }
+  }
   const auto found = symbols_.find(symbol);
   const uintptr_t value = found != symbols_.end() ? found->second : 0;
   return value != 0 ? reinterpret_cast<const void*>(load_base_ + value) : nullptr;

@@ -33,15 +33,17 @@ class library {
 
   // Where a hidden record of the library lies in this process: its
   // address in the symbol table plus the load address of the library;
-  // null when the table does not name it.
+  // null when the table does not name it, or does not match the loaded
+  // library (error() says so then).
   const void* hidden(const char* symbol) const;
 
  private:
   void* handle_ = nullptr;
   int32_t (*exsql_)(rdb_sql_area*) = nullptr;
   uintptr_t load_base_ = 0;
-  std::map<std::string, uintptr_t> symbols_;
-  std::string error_;
+  mutable bool symbols_read_ = false;
+  mutable std::map<std::string, uintptr_t> symbols_;
+  mutable std::string error_;
 };
 
 }  // namespace shipped

@@ -99,7 +99,7 @@ TEST(ShippedLibrary, NoServiceSlotStaysEmptyAfterTheFirstCall) {
   ASSERT_EQ(lib.error(), "");
   // Every slot of every table is listed: a table holds nothing but slots.
   for (const table& t : kTables) {
-    ASSERT_NE(lib.hidden(t.symbol), nullptr) << t.symbol;
+    ASSERT_NE(lib.hidden(t.symbol), nullptr) << t.symbol << " " << lib.error();
     size_t listed = 0;
     for (const slot& s : kSlots) listed += strcmp(s.table, t.symbol) == 0 ? 1 : 0;
     EXPECT_EQ(listed * kSlotSize, t.size) << t.symbol;

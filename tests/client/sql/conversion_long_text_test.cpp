@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,51 +93,93 @@ std::vector<bytes> characters(source_set set) {
 
 constexpr int32_t kLongestRun = 9;
 constexpr int32_t kCharRoom = 16;  // the most one character needs
+constexpr size_t kLetters = 26;
+
+// Each character's own result, converted once however often the texts of
+// a direction hold it: the letters between the characters, and the same
+// characters in the spaced and the dense text.
+class one_by_one {
+ public:
+  one_by_one(cnv::converter& cv, const text_direction& d)
+      : cv_(cv), slot_(d.slot), all_(characters(d.set)), characters_(all_.size()) {
+    for (size_t k = 0; k < kLetters; ++k) {
+      const auto l = static_cast<uint8_t>('a' + k);
+      letters_[k].source = d.set == source_set::ucs2 ? bytes{l, 0} : bytes{l};
+    }
+  }
+
+  // The i-th character of the direction's set, and its result.
+  const bytes& character(size_t i) const { return all_[i]; }
+  const cnv::outcome& character_result(size_t i) { return once(characters_[i], all_[i]); }
+  size_t size() const { return all_.size(); }
+  // The k-th letter of the alphabet in the source's code, and its result.
+  const bytes& letter(size_t k) const { return letters_[k].source; }
+  const cnv::outcome& letter_result(size_t k) { return once(letters_[k].result, letters_[k].source); }
+
+ private:
+  const cnv::outcome& once(std::optional<cnv::outcome>& kept, const bytes& ch) {
+    if (!kept) {
+      kept = cv_.run(slot_, ch, kCharRoom, CLT_CNV_STORE);
+      EXPECT_EQ(kept->rc, CLT_CNV_DONE) << cnv::show(ch);
+    }
+    return *kept;
+  }
+
+  struct letter_entry {
+    bytes source;
+    std::optional<cnv::outcome> result;
+  };
+
+  cnv::converter& cv_;
+  const int32_t slot_;
+  const std::vector<bytes> all_;
+  // Never resized: the texts point at the results.
+  std::vector<std::optional<cnv::outcome>> characters_;
+  std::array<letter_entry, kLetters> letters_;
+};
 
 // The text: each character, then a run of ASCII letters (up to
 // `longest_run`); with each character's own result, in order.
 struct text {
   bytes source;
-  std::vector<bytes> outs;
+  std::vector<const bytes*> outs;
   uint32_t replaced = 0;
 };
 
-text make_text(cnv::converter& cv, const text_direction& d, size_t most, int32_t longest_run = kLongestRun) {
-  const bool wide_source = d.set == source_set::ucs2;
+text make_text(one_by_one& singles, size_t most, int32_t longest_run = kLongestRun) {
   text t;
-  auto add = [&](const bytes& ch) {
-    const cnv::outcome o = cv.run(d.slot, ch, kCharRoom, CLT_CNV_STORE);
-    EXPECT_EQ(o.rc, CLT_CNV_DONE) << cnv::show(ch);
+  auto add = [&](const bytes& ch, const cnv::outcome& o) {
     t.source.insert(t.source.end(), ch.begin(), ch.end());
-    t.outs.push_back(o.out);
+    t.outs.push_back(&o.out);
     t.replaced |= o.replaced;
   };
-  const std::vector<bytes> all = characters(d.set);
-  const size_t count = std::min(most, all.size());
+  const size_t count = std::min(most, singles.size());
   for (size_t i = 0; i < count; ++i) {
     // Drawn evenly from the whole set when not all are taken.
-    add(all[i * all.size() / count]);
+    const size_t drawn = i * singles.size() / count;
+    add(singles.character(drawn), singles.character_result(drawn));
     for (int32_t k = 0; k < static_cast<int32_t>(i % (longest_run + 1)); ++k) {
-      const auto letter = static_cast<uint8_t>('a' + (i + k) % 26);
-      add(wide_source ? bytes{letter, 0} : bytes{letter});
+      const size_t letter = (i + k) % kLetters;
+      add(singles.letter(letter), singles.letter_result(letter));
     }
   }
   return t;
 }
 
-bytes joined(const std::vector<bytes>& outs, size_t count) {
+bytes joined(const std::vector<const bytes*>& outs) {
   bytes all;
-  for (size_t i = 0; i < count; ++i) all.insert(all.end(), outs[i].begin(), outs[i].end());
+  for (const bytes* out : outs) all.insert(all.end(), out->begin(), out->end());
   return all;
 }
 
 TEST(ConversionOfLongTexts, ConvertsAsItsCharactersDoOneByOne) {
   for (const text_direction& d : kDirections) {
+    cnv::converter cv(d.mode);
+    one_by_one singles(cv, d);
     for (const int32_t longest_run : {kLongestRun, 0}) {
       SCOPED_TRACE(std::string(d.name) + (longest_run == 0 ? ", dense" : ""));
-      cnv::converter cv(d.mode);
-      const text t = make_text(cv, d, SIZE_MAX, longest_run);
-      const bytes expected = joined(t.outs, t.outs.size());
+      const text t = make_text(singles, SIZE_MAX, longest_run);
+      const bytes expected = joined(t.outs);
       const cnv::outcome whole = cv.convert(d.slot, t.source, static_cast<int32_t>(expected.size()));
       EXPECT_EQ(whole.rc, CLT_CNV_DONE);
       EXPECT_EQ(whole.replaced, t.replaced);
@@ -153,15 +197,18 @@ TEST(ConversionOfLongTexts, StopsBeforeTheFirstCharacterThatDoesNotFit) {
   for (const text_direction& d : kDirections) {
     SCOPED_TRACE(d.name);
     cnv::converter cv(d.mode);
-    const text t = make_text(cv, d, kCharacters);
-    const size_t total = joined(t.outs, t.outs.size()).size();
-    for (size_t room = 1; room <= total; ++room) {
-      size_t fitting = 0;
-      size_t produced = 0;
-      while (fitting < t.outs.size() && produced + t.outs[fitting].size() <= room) produced += t.outs[fitting++].size();
+    one_by_one singles(cv, d);
+    const text t = make_text(singles, kCharacters);
+    const bytes whole = joined(t.outs);
+    // The characters that fit grow with the room: what fits is counted on
+    // from the last room, and the expected output is that much of the whole.
+    size_t fitting = 0;
+    size_t produced = 0;
+    for (size_t room = 1; room <= whole.size(); ++room) {
+      while (fitting < t.outs.size() && produced + t.outs[fitting]->size() <= room) produced += t.outs[fitting++]->size();
       const cnv::outcome o = cv.run(d.slot, t.source, static_cast<int32_t>(room), CLT_CNV_STORE);
       ASSERT_EQ(o.rc, fitting == t.outs.size() ? CLT_CNV_DONE : CLT_CNV_FULL) << "room " << room;
-      ASSERT_EQ(o.out, joined(t.outs, fitting)) << "room " << room;
+      ASSERT_EQ(o.out, bytes(whole.begin(), whole.begin() + static_cast<long>(produced))) << "room " << room;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,16 +86,22 @@ struct converter {
     uint32_t replaced = 0xFFFFFFFEu;
     const int32_t rc = clt_cnv_convert_env(*env, slot, &length, reinterpret_cast<const char*>(source.data()), &size,
                                            reinterpret_cast<char*>(target.data() + kGuard), &out, &replaced, mode);
-    for (size_t i = 0; i < kGuard; ++i) {
-      EXPECT_EQ(target[i], kGuardByte) << "guard before the target";
-      EXPECT_EQ(target[kGuard + room + i], kGuardByte) << "guard after the target";
-    }
+    // Each span is checked whole and a failure names its first changed
+    // byte: one assertion a span, as the long texts make millions of calls.
+    const auto first_changed = [&](size_t from, size_t to) {
+      return static_cast<size_t>(std::find_if(target.begin() + from, target.begin() + to,
+                                              [](uint8_t b) { return b != kGuardByte; }) -
+                                 target.begin());
+    };
+    const size_t end = kGuard + room;
+    EXPECT_EQ(first_changed(0, kGuard), kGuard) << "guard before the target";
+    EXPECT_EQ(first_changed(end, target.size()), target.size()) << "guard after the target";
     if (mode == CLT_CNV_MEASURE) {
-      for (int32_t i = 0; i < room; ++i) EXPECT_EQ(target[kGuard + i], kGuardByte) << "measuring stored a byte";
+      EXPECT_EQ(first_changed(kGuard, end), end) << "measuring stored a byte";
       return {rc, bytes(static_cast<size_t>(out > 0 ? out : 0)), replaced};
     }
     if (out < 0 || out > room) return {rc, {}, replaced};
-    for (int32_t i = out; i < room; ++i) EXPECT_EQ(target[kGuard + i], kGuardByte) << "stored past the output";
+    EXPECT_EQ(first_changed(kGuard + out, end), end) << "stored past the output";
     return {rc, bytes(target.begin() + kGuard, target.begin() + kGuard + out), replaced};
   }
 
