@@ -99,35 +99,13 @@ function(project_check_core_libraries)
   endforeach()
 endfunction()
 
-# Most of a test batch's compile at -Og is parsing the test framework's, Qt's
-# and the standard headers: a test binary precompiles them once.
-set(PROJECT_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <functional> <map> <memory> <string>
-  <vector>)
-# The Qt test binaries of widgets take them, with Qt's test headers, from
-# one target made for that alone: the compiler takes a precompiled header
-# only where every macro defined at its making is defined alike, so that
-# target defines none of its own, and Qt's test-case folders (a macro a
-# binary, which these tests never ask for) are undefined in both.
-set(PROJECT_QT_TEST_OPTIONS -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
-function(project_test_headers name links)
-  project_find_widget_link(${name} ${name} widgets)
-  if(NOT "Qt6::Test" IN_LIST links OR NOT widgets)
-    set(headers ${PROJECT_TEST_HEADERS})
-    if("Qt6::Test" IN_LIST links)
-      list(APPEND headers <QtTest>)
-    endif()
-    target_precompile_headers(${name} PRIVATE ${headers})
-    return()
-  endif()
-  if(NOT TARGET project_qt_test_headers)
-    add_executable(project_qt_test_headers EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/test_headers.cpp)
-    target_compile_options(project_qt_test_headers PRIVATE ${PROJECT_TEST_OPTIONS} ${PROJECT_QT_TEST_OPTIONS})
-    target_link_libraries(project_qt_test_headers PRIVATE Qt6::Test Qt6::Widgets GTest::gmock GTest::gtest_main)
-    target_precompile_headers(project_qt_test_headers PRIVATE ${PROJECT_TEST_HEADERS} <QtTest>)
-  endif()
-  target_compile_options(${name} PRIVATE ${PROJECT_QT_TEST_OPTIONS})
-  target_precompile_headers(${name} REUSE_FROM project_qt_test_headers)
-endfunction()
+# Every test source sees the test framework's, the standard and (in the
+# binaries linking Qt's test library) Qt's test headers, listed in
+# tests/test_headers.h. They are read in each unity batch rather than
+# precompiled: loading a precompiled header of Qt's test headers cost GCC
+# about as much as reading them, and slowed a whole batch down by more than
+# the header cost, besides the precompiling itself.
+set(PROJECT_TEST_HEADERS ${CMAKE_SOURCE_DIR}/tests/test_headers.h)
 
 # The stand-in makes each commit durable: the disk syncs it. A test of a
 # data source tests behaviour, not the disk, so the tests that open data
@@ -140,19 +118,25 @@ set(PROJECT_MEMORY_FOLDER /dev/shm)
 # One GoogleTest binary of every .cpp in the calling folder and below; each
 # test case runs in a process of its own under CTest. DEPENDS names the
 # programs the tests start, so that building the tests builds them too.
+# MOC runs moc on the folder's sources, for a binary that declares Qt
+# objects of its own (Q_OBJECT); the others skip the scan and the compile of
+# an empty moc unit.
 function(project_folder_tests name)
-  cmake_parse_arguments(ARG "UNITY;DATA_SOURCES" "" "LINK;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY;DATA_SOURCES;MOC" "" "LINK;DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  project_rescan_moc(${name} "${sources}")
+  set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
+  if(ARG_MOC)
+    project_rescan_moc(${name} "${sources}")
+  endif()
   target_compile_options(${name} PRIVATE ${PROJECT_TEST_OPTIONS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest_main)
   project_unity_build(${name} ${ARG_UNITY})
-  project_test_headers(${name} "${ARG_LINK}")
+  target_compile_options(${name} PRIVATE -include ${PROJECT_TEST_HEADERS})
   # GCC 12 at -O2 and -O3 reports overlapping copies inside libstdc++'s
   # string assignment (a known false positive of that compiler), which the
   # wider inlining of a unity batch brings out in the tests.

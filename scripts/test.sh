@@ -14,10 +14,6 @@ bash scripts/setup.sh
 
 JOBS=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-# The test binaries and the widget benchmarks compile with precompiled
-# headers, which ccache caches only when told that their macros and times
-# may be taken as they are.
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 export QT_QPA_PLATFORM=offscreen
 
 # Runs a stage and prints its times; a failing stage ends the run.
@@ -91,15 +87,20 @@ configure build32 -DCMAKE_BUILD_TYPE=Debug -DZELKIT_ONLY=ON \
   -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1
 build build32
 
+# The sanitizer trees keep line tables alone (-g1): their reports name
+# each frame's function, file and line, which is all the tests read of the
+# debug information, at much less compile and link time than full -g.
+SANITIZER_DEBUG_FLAGS=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+
 # zelkit's wire code and orv's readers of files and input under
 # AddressSanitizer and UBSan: zelkit's tests and both programs' fuzz replays;
 # of orv, this tree builds only what the replays link.
-configure build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_FUZZ_REPLAYS_ONLY=ON
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_FUZZ_REPLAYS_ONLY=ON "${SANITIZER_DEBUG_FLAGS[@]}"
 build build-asan
 
 # zelkit's tests that call from several threads, under ThreadSanitizer;
 # this tree builds only them and the library.
-configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELKIT_ONLY=ON -DORV_TSAN=ON
+configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELKIT_ONLY=ON -DORV_TSAN=ON "${SANITIZER_DEBUG_FLAGS[@]}"
 build build-tsan --target zelkit_thread_tests zelkit_shipped_thread_tests
 
 tests "32-bit zelkit tests" in_tree build32 ctest --output-on-failure -j "$JOBS"
