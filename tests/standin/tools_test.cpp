@@ -321,7 +321,8 @@ TEST_F(QuickStartTest, TableReportsOfTheQuickStartAreTheFullToolsByteForByte) {
 
 // With two data sources whose catalogues hold the asked database, the first
 // listed answers; the start stops at it as the full tool does, unless a name
-// before it is not plain ASCII, which Qt may take for the asked one.
+// before it is not plain ASCII, which Qt may take for the asked one. The
+// start lists both databases in their order.
 TEST_F(QuickStartTest, TheFirstDataSourceHoldingTheDatabaseAnswers) {
   // "orvcopy": the sample's folder copied, with another name for the DSO of
   // SALES.ORDERS.
@@ -374,6 +375,9 @@ TEST_F(QuickStartTest, TheFirstDataSourceHoldingTheDatabaseAnswers) {
     const std::string label = std::string(c.copyFirst ? "copy first, " : "sample first, ") + c.copyDatabase;
     ExpectTheFullToolsReport(args, c.answered, label);
     EXPECT_NE(RunTool("rdbprt", args).out.find(c.shows), std::string::npos) << label;
+    // The list of databases, which every logon asks for, the start prints
+    // itself, whatever the names.
+    ExpectTheFullToolsReport({"-m", "DB"}, true, label + ", the database list");
   }
 }
 

@@ -65,14 +65,6 @@ std::string SizeTotal(long long kilobytes) {
 
 }  // namespace
 
-Report DatabaseList(const std::vector<LocalDatabase>& databases) {
-  Report report;
-  report.lines = {"RDBII rdbprt データベース一覧", "No.  Database name"};
-  int n = 0;
-  for (const LocalDatabase& db : databases) report.lines.push_back(std::to_string(++n) + "    " + db.name);
-  return report;
-}
-
 std::optional<std::pair<std::string, std::string>> ControlNames(const std::string& controlText, const char* word) {
   static const QString kPart = QStringLiteral("(?:\"((?:[^\"]|\"\")+)\"|([^.\"\\s()]+))");
   const QRegularExpression pattern(QStringLiteral("^\\s*%1\\s*\\(\\s*%2\\s*\\.\\s*%2\\s*\\)\\s*$").arg(QString::fromLatin1(word), kPart),

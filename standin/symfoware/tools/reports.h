@@ -31,9 +31,6 @@ const LocalDatabase* FindDatabase(const std::vector<LocalDatabase>& databases, c
 // catalogue after the one that holds it.
 std::optional<LocalDatabase> FindLocalDatabase(const std::string& name);
 
-// "rdbprt -m DB": two heading lines, then "<n> <NAME>" per database.
-Report DatabaseList(const std::vector<LocalDatabase>& databases);
-
 // "rdbprt -d <db> -m DEF -f <file>" with the control text "TABLE (S.T)":
 // the definition of the table, its DSI blocks and its indexes.
 Report TableDefinition(QSqlDatabase& catalogue, const std::string& database, const std::string& controlText);

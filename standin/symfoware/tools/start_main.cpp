@@ -1,9 +1,10 @@
 // What every stand-in tool name runs. orv asks rdbprt for a table's
 // definition report once per table (the storage lines of each table's
-// DDL), so that report is printed here, from SQLite alone, without
-// loading Qt; every other call, and any report this start cannot make
-// exactly as the full tool does, goes on in the full tool beside this
-// program with the same arguments and tool name.
+// DDL) and for the list of databases at each logon, so those reports are
+// printed here, from SQLite alone, without loading Qt; every other call,
+// and any report this start cannot make exactly as the full tool does,
+// goes on in the full tool beside this program with the same arguments
+// and tool name.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "standin/symfoware/tools/tablereport.h"
 #include "standin/symfoware/tools/toolstart.h"
@@ -160,15 +162,35 @@ std::optional<LocalDatabase> AsciiDatabase(const std::string& asked) {
   return found;
 }
 
-// The report of "rdbprt -d <db> -m DEF -f <file>" naming a table, printed
-// with its return-code line; nothing when the full tool is to answer.
-std::optional<int> QuickTableReport(int argc, char* argv[]) {
+// Prints a report that ended well with its return-code line.
+int PrintReport(const std::string& tool, symfoware::tools::Report report) {
+  report.lines.push_back(symfoware::tools::ReturnCodeLine(tool, true, 0));
+  symfoware::tools::Print(stdout, report.lines, true);
+  return 0;
+}
+
+// The report of "rdbprt -m DB", the list of the local databases, which orv
+// asks for at every logon; nothing when the full tool is to answer.
+std::optional<int> QuickDatabaseList(const std::string& tool) {
+  if (!UserEntryFound()) return std::nullopt;
+  try {
+    return PrintReport(tool, symfoware::tools::DatabaseList(symfoware::tools::LocalDatabases()));
+  } catch (const std::exception&) {
+    return std::nullopt;  // the full tool reports the error in its own words
+  }
+}
+
+// The report of "rdbprt -d <db> -m DEF -f <file>" naming a table, or of
+// "rdbprt -m DB", printed with its return-code line; nothing when the full
+// tool is to answer.
+std::optional<int> QuickReport(int argc, char* argv[]) {
   const std::string tool = FileName(argv[0]);
   if (tool != kQuickTool || std::getenv(symfoware::tools::kFailEnvironment) ||
       std::getenv(symfoware::tools::kLogEnvironment))
     return std::nullopt;
   const symfoware::tools::Options o = symfoware::tools::ParseOptions(argc, argv);
   const auto mode = o.values.find("-m");
+  if (mode != o.values.end() && mode->second == "DB") return QuickDatabaseList(tool);
   const auto database = o.values.find("-d");
   const auto file = o.values.find("-f");
   if (mode == o.values.end() || mode->second != "DEF" || database == o.values.end() ||
@@ -187,9 +209,7 @@ std::optional<int> QuickTableReport(int argc, char* argv[]) {
     symfoware::tools::Report report =
         symfoware::tools::TableDefinitionOf(catalogue, found->name, table->schema, table->name);
     if (!report.ok) return std::nullopt;
-    report.lines.push_back(symfoware::tools::ReturnCodeLine(tool, true, 0));
-    symfoware::tools::Print(stdout, report.lines, true);
-    return 0;
+    return PrintReport(tool, std::move(report));
   } catch (const std::exception&) {
     return std::nullopt;  // the full tool reports the error in its own words
   }
@@ -207,7 +227,7 @@ std::string FullToolPath() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (const std::optional<int> code = QuickTableReport(argc, argv)) return *code;
+  if (const std::optional<int> code = QuickReport(argc, argv)) return *code;
   const std::string full = FullToolPath();
   execv(full.c_str(), argv);
   std::fprintf(stderr, "%s: %s: %s\n", FileName(argv[0]).c_str(), full.c_str(), std::strerror(errno));

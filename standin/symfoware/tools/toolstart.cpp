@@ -104,6 +104,14 @@ std::vector<LocalDatabase> LocalDatabases() {
   return databases;
 }
 
+Report DatabaseList(const std::vector<LocalDatabase>& databases) {
+  Report report;
+  report.lines = {"RDBII rdbprt データベース一覧", "No.  Database name"};
+  int n = 0;
+  for (const LocalDatabase& db : databases) report.lines.push_back(std::to_string(++n) + "    " + db.name);
+  return report;
+}
+
 Options ParseOptions(int argc, char* argv[]) {
   Options options;
   for (int i = 1; i < argc; ++i) {

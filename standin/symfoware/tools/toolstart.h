@@ -30,6 +30,8 @@ std::vector<LocalDatabase> LocalDatabases();
 // The same databases in the same order, each handed to `stop` until it
 // returns true: the catalogues after that one are never opened.
 void VisitLocalDatabases(const std::function<bool(const LocalDatabase&)>& stop);
+// "rdbprt -m DB": two heading lines, then "<n> <NAME>" per database.
+Report DatabaseList(const std::vector<LocalDatabase>& databases);
 
 // The catalogue file of a data-source folder.
 std::string CatalogueFile(const std::string& folder);
