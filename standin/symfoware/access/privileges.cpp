@@ -406,6 +406,14 @@ void TPrivileges::Changed(const std::vector<QString>& words) {
     stale_ = true;
 }
 
+void TPrivileges::Changed(const std::string& text, const std::vector<Token>& tokens) {
+  // A CREATE of anything but these changes none of the grants (Changed).
+  if (tokens.size() > 1 && IsWordToken(tokens[0], {"CREATE"}) &&
+      !IsWordToken(tokens[1], {"SCHEMA", "USER", "ROLE", "VIEW"}))
+    return;
+  Changed(UpkeepWords(text, tokens));
+}
+
 bool TPrivileges::GrantsOnTriggers() const {
   for (const auto& [grantee, objects] : grants_) {
     const auto first = objects.lower_bound({kTriggerObjectType, std::string(), std::string()});

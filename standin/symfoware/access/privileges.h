@@ -50,6 +50,9 @@ class TPrivileges {
   void Follow(long long version, unsigned long long rollbacks);
   // `words` are those of the statement's reading (UpkeepWords).
   void Changed(const std::vector<QString>& words);
+  // The same of a statement `text` cut into `tokens`, its words cut only
+  // where they may change the grants.
+  void Changed(const std::string& text, const std::vector<Token>& tokens);
 
   // Refuses, in the server's words, DDL, a GRANT or a REVOKE of the
   // stand-in's upkeep on an object of another user's schema that the user

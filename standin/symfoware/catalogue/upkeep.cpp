@@ -373,8 +373,8 @@ void CatalogueUpkeep::Atomically(const std::function<void()>& change) {
   }
 }
 
-void CatalogueUpkeep::Executed(const std::string& sql, const std::vector<Token>& tokens) {
-  Describe(MadeObject(sql, tokens), {}, WrittenDefaults(sql));
+void CatalogueUpkeep::Executed(const std::string& sql, const std::optional<TMadeObject>& made) {
+  Describe(made, {}, WrittenDefaults(sql));
 }
 
 CatalogueUpkeep::Found CatalogueUpkeep::Describe(const std::optional<TMadeObject>& made, const std::string& viewQuery,

@@ -150,10 +150,10 @@ class CatalogueUpkeep {
   // held raises SqlError and changes nothing.
   bool Allocate(const std::vector<QString>& words);
 
-  // After a statement SQLite ran (cut into `tokens`): the table, view or
-  // index a CREATE made gets described, found by the name the statement
-  // gives it.
-  void Executed(const std::string& sql, const std::vector<Token>& tokens);
+  // After a statement SQLite ran: the table, view or index a CREATE made
+  // (`made`, as MadeObject reads it from `sql`) gets described, found by the
+  // name the statement gives it.
+  void Executed(const std::string& sql, const std::optional<TMadeObject>& made);
 
   // Runs `sql` (cut into `tokens`) when it is a CREATE TABLE placed "ON <space>", with COMMENT
   // clauses, CHECK or FOREIGN KEY constraints, or a CREATE GLOBAL TEMPORARY

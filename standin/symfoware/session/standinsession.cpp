@@ -643,10 +643,12 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
   // The body starts at its first word, and qualifying puts nothing before it.
   const TSplicedText qualified = names_->Qualified(body);
   rulesStale_ = rulesStale || MayChangeConstraintRules(qualified.tokens);
-  privileges_->Changed(UpkeepWords(qualified.text, qualified.tokens));
+  privileges_->Changed(qualified.text, qualified.tokens);
+  // Read once for the catalogue and the constraints' rules.
+  const std::optional<TMadeObject> made = MadeObject(qualified.text, qualified.tokens);
   try {
     // The catalogue follows the table made in the schema the statement ran in.
-    upkeep_->Executed(qualified.text, qualified.tokens);
+    upkeep_->Executed(qualified.text, made);
   } catch (const SqlError& e) {
     if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
     const std::string coded = DiskCoded(e.what());
@@ -655,7 +657,7 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
   }
   // A table made whose statement did not leave every rule to follow.
   if (rulesStaleBefore) {
-    if (const std::optional<TTableName> madeTable = MadeTable(qualified.text, qualified.tokens)) {
+    if (const std::optional<TTableName> madeTable = MadeTable(qualified.tokens, made)) {
       rulesStale_ = *rulesStaleBefore;
       rulesTables_.push_back(*madeTable);
     }

@@ -319,10 +319,19 @@ bool MayChangeConstraintRules(const std::vector<Token>& t) {
   return !at(kind, {"VIEW", "INDEX", "SEQUENCE", "ROLE"});
 }
 
+namespace {
+
+bool CreatesTable(const std::vector<Token>& t) { return WordAt(t, 0, {"CREATE"}) && WordAt(t, 1, {"TABLE"}); }
+
+}  // namespace
+
 std::optional<std::pair<std::string, std::string>> MadeTable(const std::string& sql, const std::vector<Token>& t) {
-  if (!WordAt(t, 0, {"CREATE"}) || !WordAt(t, 1, {"TABLE"})) return std::nullopt;
-  const std::optional<TMadeObject> made = MadeObject(sql, t);
-  if (!made || made->kind != TMadeObject::Table || made->object.schema.empty()) return std::nullopt;
+  return CreatesTable(t) ? MadeTable(t, MadeObject(sql, t)) : std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> MadeTable(const std::vector<Token>& t,
+                                                             const std::optional<TMadeObject>& made) {
+  if (!CreatesTable(t) || !made || made->kind != TMadeObject::Table || made->object.schema.empty()) return std::nullopt;
   return std::pair{made->object.schema, made->object.name};
 }
 

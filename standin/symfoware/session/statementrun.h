@@ -84,6 +84,9 @@ bool MayChangeConstraintRules(const std::vector<Token>& tokens);
 // makes; nothing for any other statement.
 std::optional<std::pair<std::string, std::string>> MadeTable(const std::string& sql,
                                                              const std::vector<Token>& tokens);
+// The same of a statement whose made object was read already.
+std::optional<std::pair<std::string, std::string>> MadeTable(const std::vector<Token>& tokens,
+                                                             const std::optional<TMadeObject>& made);
 
 // COMMIT or ROLLBACK [WORK] [;] alone: whether it commits.
 std::optional<bool> TransactionEnd(const std::vector<Token>& tokens);
