@@ -225,6 +225,9 @@ void FollowSavepoints(sqlite3* db, const char* sql) noexcept {
     return name;
   };
   const std::string first = next();
+  // Most statements (SELECT among them) are none of these: they take no lock.
+  static const std::string_view kFollowed[] = {"SAVEPOINT", "RELEASE", "ROLLBACK", "COMMIT", "END", "BEGIN"};
+  if (std::find(std::begin(kFollowed), std::end(kFollowed), first) == std::end(kFollowed)) return;
   TSavepoints& all = Savepoints();
   const std::lock_guard<std::mutex> hold(all.lock);
   // Goes back to `name`, keeping it or not.
