@@ -211,6 +211,30 @@ TEST(StatementReading, CreateClausesReadPastCommentsAndQuotedKeywords) {
   EXPECT_EQ(symfoware::Spliced(table, tokens, t->splices).text, "CREATE TABLE S1.T (\"COMMENT\" INTEGER /* COMMENT 'no' */ )");
 }
 
+// A string literal's value: its doubled quotes undone wherever they stand,
+// a long value whole.
+TEST(StatementReading, ALiteralsValueUndoesItsDoubledQuotes) {
+  const std::string wide(300, 'x');
+  const struct {
+    std::string literal, value;
+  } cases[] = {
+      {"''", ""},
+      {"'abc'", "abc"},
+      {"'it''s'", "it's"},
+      {"''''", "'"},
+      {"'''a'", "'a"},
+      {"'a'''", "a'"},
+      {"'a''''b'", "a''b"},
+      {"'日本''語'", "日本'語"},
+      {"'" + wide + "''" + wide + "'", wide + "'" + wide},
+  };
+  for (const auto& c : cases) {
+    const std::vector<symfoware::Token> tokens = symfoware::Tokens(c.literal);
+    ASSERT_EQ(tokens.size(), 1u) << c.literal;
+    EXPECT_EQ(symfoware::LiteralValue(tokens.front()), c.value) << c.literal;
+  }
+}
+
 TEST(StatementReading, SplicesMoveTheTokensWithTheText) {
   struct Case {
     const char* sql;

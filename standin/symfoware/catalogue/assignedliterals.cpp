@@ -163,11 +163,12 @@ sqlite3_stmt* TAssignedChecks::Reading(size_t count) {
   return held;
 }
 
-void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLiterals& assigned) {
+std::optional<std::string> TAssignedChecks::Refusal(const std::vector<Token>& tokens,
+                                                    const TAssignedLiterals& assigned) {
   // The literals still written as literals, in the statement's order.
   std::array<const TAssignedLiteral*, kMostRead> batch{};
   size_t count = 0;
-  const auto check = [&] {
+  const auto check = [&]() -> std::optional<std::string> {
     sqlite3_stmt* stmt = Reading(count);
     for (size_t i = 0; i < count; ++i)
       sqlite3_bind_text(stmt, static_cast<int>(i) + 1, values_[i].data(), static_cast<int>(values_[i].size()),
@@ -190,15 +191,16 @@ void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLi
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     if (stepped != SQLITE_ROW) throw platform::SqlError(StandinMessage(failure));
-    if (refusal) throw platform::SqlError(StandinMessage(refusal + batch[refused]->named));
     count = 0;
+    if (refusal) return StandinMessage(refusal + batch[refused]->named);
+    return std::nullopt;
   };
   for (const TAssignedLiteral& literal : assigned) {
     if (literal.last >= tokens.size()) continue;
     // A typed literal's type is its own whatever its text: its column
     // refuses it as its row would.
     if (AssignedAs(literal.column, literal.typed) == TAssignment::OtherType)
-      throw platform::SqlError(StandinMessage(kNotOfColumnType + literal.named));
+      return StandinMessage(kNotOfColumnType + literal.named);
     if (!literal.number) {
       if (!IsLiteralToken(tokens[literal.token])) continue;
       values_[count] = LiteralValue(tokens[literal.token]);
@@ -211,9 +213,11 @@ void TAssignedChecks::Refuse(const std::vector<Token>& tokens, const TAssignedLi
       for (size_t i = literal.token; i <= literal.last; ++i) value += tokens[i].text;
     }
     batch[count++] = &literal;
-    if (count == kMostRead) check();
+    if (count == kMostRead)
+      if (std::optional<std::string> refusal = check()) return refusal;
   }
-  if (count > 0) check();
+  if (count > 0) return check();
+  return std::nullopt;
 }
 
 }  // namespace symfoware

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,12 @@ class TAssignedChecks {
   TAssignedChecks(const TAssignedChecks&) = delete;
   TAssignedChecks& operator=(const TAssignedChecks&) = delete;
 
-  // Throws the refusal of the first literal of `tokens` (the statement's,
-  // with its own values) that its column does not take; a number is read
-  // as SQLite reads its literal.
-  void Refuse(const std::vector<Token>& tokens, const TAssignedLiterals& assigned);
+  // The refusal of the first literal of `tokens` (the statement's, with
+  // its own values) that its column does not take, none when each is
+  // taken; a number is read as SQLite reads its literal. Given, not
+  // thrown: a script of refused rows pays for no unwinding here. Throws
+  // only SQLite's own failure to read them.
+  std::optional<std::string> Refusal(const std::vector<Token>& tokens, const TAssignedLiterals& assigned);
 
   // The most literals read in one step; a statement of more reads them in
   // steps of this many.

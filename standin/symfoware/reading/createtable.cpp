@@ -75,10 +75,16 @@ TCreateHead CreateHeadOf(const std::vector<Token>& tokens) {
 bool IsLiteralToken(const Token& t) { return t.kind == Token::Word && t.text.front() == kQuote; }
 
 std::string LiteralValue(const Token& t) {
+  if (t.text.size() < 2) return {};
+  // Copied a run between doubled quotes at a time: a long value costs a
+  // copy, not a step a character.
+  const std::string_view body = std::string_view(t.text).substr(1, t.text.size() - 2);
   std::string value;
-  for (size_t i = 1; i + 1 < t.text.size(); ++i) {
-    value += t.text[i];
-    if (t.text[i] == kQuote) ++i;
+  value.reserve(body.size());
+  for (size_t from = 0; from < body.size();) {
+    const size_t quote = std::min(body.find(kQuote, from), body.size() - 1);
+    value.append(body.substr(from, quote + 1 - from));
+    from = quote + 2;
   }
   return value;
 }

@@ -148,22 +148,19 @@ std::string StandinSession::Rewrite(const std::string& sql) const {
 bool StandinSession::TryRewrite(const std::string& sql, std::string& rewritten, std::string& failure) const {
   bool ran = false;
   try {
-    ran = Rewritten(sql);
+    ran = Rewritten(sql, failure);
   } catch (const SqlError& e) {
     // The catalogue followed before the statement may meet the disk's failure.
     const std::string coded = DiskCoded(e.what());
     if (coded != e.what()) throw SqlError(coded);
     throw;
   }
-  if (!ran) {
-    failure = wordedFailure_->text;
-    return false;
-  }
+  if (!ran) return false;
   rewritten = run_.text;
   return true;
 }
 
-bool StandinSession::Rewritten(const std::string& sql) const {
+bool StandinSession::Rewritten(const std::string& sql, std::string& failure) const {
   const TTableLocks::TOwnWork work(*tableLocks_);
   StatementStarts(sql);
   const TOwnStatements own(*privileges_);
@@ -194,7 +191,7 @@ bool StandinSession::Rewritten(const std::string& sql) const {
   for (;;) {
     const_cast<StandinSession*>(this)->FollowSchemas();
     const long long decidedAt = crossSeenAt_;
-    Decide(sql);
+    if (!Decide(sql, failure)) return false;
     TakeStatementLocks(sql);
     // A NEXTVAL writes the catalogue: its write lock is waited for before
     // SQLite runs the statement, which could only fail at once with the
@@ -225,11 +222,17 @@ bool StandinSession::Rewritten(const std::string& sql) const {
   privileges_->Install();
   if (!rowRefusedUntaken_) return true;
   ReportRowRefusedUntaken(sql);
+  failure = wordedFailure_->text;
   return false;
 }
 
-void StandinSession::Decide(const std::string& sql) const {
+bool StandinSession::Decide(const std::string& sql, std::string& failure) const {
   sqlite3* db = handle_;
+  // Refused while read, before anything ran: journalled as the others.
+  const auto refused = [&](const std::string& refusal) {
+    statementFailed_ = true;
+    Journalize(sql, {}, -1, refusal);
+  };
   try {
     // Decided once per shape of statement until the catalogue may have changed.
     runs_.Run(
@@ -241,11 +244,14 @@ void StandinSession::Decide(const std::string& sql) const {
     // The shape's decision holds this statement's literals: they are read
     // as the server reads them, before any row.
     RefuseLiteralValues(run_.text);
-    if (run_.assigned) assignedChecks_->Refuse(run_.tokens, *run_.assigned);
+    if (run_.assigned)
+      if (std::optional<std::string> refusal = assignedChecks_->Refusal(run_.tokens, *run_.assigned)) {
+        refused(*refusal);
+        failure = *std::move(refusal);
+        return false;
+      }
   } catch (const SqlError& e) {
-    // Refused while read, before anything ran: journalled as the others.
-    statementFailed_ = true;
-    Journalize(sql, {}, -1, e.what());
+    refused(e.what());
     throw;
   }
   runSource_ = sql;
@@ -268,6 +274,7 @@ void StandinSession::Decide(const std::string& sql) const {
   // waits for, and never upgrades a read lock (which SQLite refuses at
   // once, without a wait).
   if (writesRows) LetGoOfReads(db);
+  return true;
 }
 
 bool StandinSession::ExecUnbound(QSqlQuery& query, const std::string& rewritten) {

@@ -265,12 +265,14 @@ class StandinSession : public platform::SqlSession {
   // or the definition prepared before whose rewrite `text` is; else `text`.
   std::string WrittenSource(const std::string& text);
   // Rewrite's work: false when the statement was refused and reported as
-  // run (its failure worded in wordedFailure_), nothing left held.
-  bool Rewritten(const std::string& sql) const;
+  // run, its failure as worded into `failure`, nothing left held.
+  bool Rewritten(const std::string& sql, std::string& failure) const;
 
   // What the stand-in makes of `sql` for SQLite (run_), from the catalogue
   // as last followed; its length checks; no read lock left for a write.
-  void Decide(const std::string& sql) const;
+  // False when a literal it writes is refused as read: journalled, its
+  // refusal into `failure`.
+  bool Decide(const std::string& sql, std::string& failure) const;
 
   // The tables the decided statement writes held for writing, and those it
   // reads waited for while another holds them EXCLUSIVE. The one table an

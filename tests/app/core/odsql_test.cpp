@@ -479,6 +479,67 @@ TEST_F(StandinConnectionTest, LiteralInsertsOfOneShapeStoreAndFailAsWritten) {
   EXPECT_NE(ErrorOf([&] { run("INSERT INTO S1.T (N, C) VALUES (3, 'ab')"); }).find("T"), std::string::npos);
 }
 
+// A value too long refuses its statement whole, as the statement is read,
+// wherever it stands: on a row of an INSERT of several, in an UPDATE's SET,
+// on a shape that ran before. In a transaction the rows written before it
+// and after it commit, and the journal lists each statement in turn with
+// the refusal as the program shows it.
+TEST_F(StandinConnectionTest, ARefusedValueLeavesItsTransactionAsBeforeIt) {
+  TovSQLConnection connection;
+  Logon(connection);
+  TovSQLQuery q(&connection);
+  const auto run = [&](const std::string& sql) {
+    q.SetSQL(sql);
+    q.ExecSQL();
+  };
+  run("CREATE SCHEMA S1");
+  run("CREATE TABLE S1.T (K INTEGER NOT NULL PRIMARY KEY, C VARCHAR(3), D VARCHAR(2))");
+  const std::string tooLongC = "[Symfoware Stand-in] JYP5013E 列の長さを超える値は格納できません: T.C";
+  const std::string tooLongD = "[Symfoware Stand-in] JYP5013E 列の長さを超える値は格納できません: T.D";
+  const struct {
+    const char* sql;
+    const std::string& refusal;  // empty: taken
+  } steps[] = {
+      {"INSERT INTO S1.T (K, C) VALUES (1, 'a')", {}},
+      {"INSERT INTO S1.T (K, C) VALUES (2, 'abcd')", tooLongC},
+      {"INSERT INTO S1.T (K, C) VALUES (3, 'b'), (4, 'abcd')", tooLongC},
+      // Of two values too long, the one whose column comes first in the
+      // table, as its row's check names it.
+      {"INSERT INTO S1.T (K, D, C) VALUES (5, 'xyz', 'abcd')", tooLongC},
+      {"INSERT INTO S1.T (K, D, C) VALUES (5, 'xyz', 'ab')", tooLongD},
+      {"UPDATE S1.T SET C = 'abcd' WHERE K = 1", tooLongC},
+      {"INSERT INTO S1.T (K, C) VALUES (2, 'c')", {}},
+      {"UPDATE S1.T SET C = 'z' WHERE K = 1", {}},
+      {"INSERT INTO S1.T (K, C) VALUES (6, 'abcde')", tooLongC},
+      {"INSERT INTO S1.T (K, C) VALUES (3, 'd'), (4, 'e')", {}},
+      {"UPDATE S1.T SET C = 'wxyz' WHERE K = 2", tooLongC},
+  };
+  symfoware::ClearStatementJournal();
+  connection.BeginTrans();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.sql);
+    EXPECT_EQ(ErrorOf([&] { run(step.sql); }), step.refusal);
+  }
+  connection.CommitTrans();
+  const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+  ASSERT_GE(journal.size(), std::size(steps));
+  // The driver's BEGIN and COMMIT are not among the statements.
+  std::vector<symfoware::TJournalEntry> statements;
+  for (const symfoware::TJournalEntry& entry : journal)
+    if (entry.Statement.rfind("INSERT", 0) == 0 || entry.Statement.rfind("UPDATE", 0) == 0) statements.push_back(entry);
+  ASSERT_EQ(statements.size(), std::size(steps));
+  for (size_t i = 0; i < statements.size(); ++i) {
+    SCOPED_TRACE(steps[i].sql);
+    EXPECT_EQ(statements[i].Statement, steps[i].sql);
+    EXPECT_EQ(statements[i].Error, steps[i].refusal);
+  }
+  q.SetSQL("SELECT K, C FROM S1.T ORDER BY K");
+  q.Open();
+  std::vector<std::string> rows;
+  for (; !q.Eof(); q.Next()) rows.push_back(q.AsString(size_t{0}) + ":" + q.AsString(size_t{1}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"1:z", "2:c", "3:d", "4:e"}));
+}
+
 }  // namespace
 
 namespace {
