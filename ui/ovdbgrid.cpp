@@ -850,15 +850,21 @@ void TovDBGridBase::SelectAll() {
 void TovDBGridBase::SelectAllRecords() {
   if (!data_ || !data_->Active()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool read = false;
   dbgrid::Guarded([&] {
     const TovControlsOff off(*data_);
+    // Esc during the read selects nothing: a selection of the records read
+    // so far would pass for all of them to a copy or a delete that follows.
+    read = data_->ReadToEnd();
+    if (!read) return;
     data_->First();
-    for (size_t i = 0; i < static_cast<size_t>(data_->RecordCount()); ++i)
-      selected_.SetSelected(data_->BookmarkAt(i), true);
+    for (size_t i = 0; i < data_->LoadedCount(); ++i) selected_.SetSelected(data_->BookmarkAt(i), true);
   });
   QApplication::restoreOverrideCursor();
-  fieldStart_ = 0;
-  fieldEnd_ = MappedFieldCount();
+  if (read) {
+    fieldStart_ = 0;
+    fieldEnd_ = MappedFieldCount();
+  }
   update();
 }
 

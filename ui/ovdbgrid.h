@@ -318,7 +318,8 @@ class TovDBGridBase : public QWidget, public TovEditCommands, private TovDataLin
   int VisibleRecords() const;
   size_t TopRecord() const { return top_; }
 
-  // Selects every record (the main window's Select All).
+  // Selects every record (the main window's Select All); Esc during the
+  // read of the records not yet held selects none, those read staying held.
   void SelectAllRecords();
   // Writes the editor's text into the current field when it was changed.
   // A text the field cannot take is not stored: the field's message is

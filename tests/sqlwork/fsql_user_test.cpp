@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/core/fmaincore.h"
 #include "app/core/zarur.h"
 #include "editor/ovmemo.h"
 #include "platform/gui/qtplatform.h"
@@ -53,13 +54,17 @@ class PaintCounter : public QObject {
 // Rows enough that a paint per row shows against the pace.
 constexpr int kManyRows = 20000;
 
+// S.T, whose column A holds 1 to kManyRows.
+void MakeManyRows(TfrmObject& connection) {
+  connection.ExecSQL("CREATE SCHEMA S");
+  connection.ExecSQL("CREATE TABLE S.T (A INTEGER)");
+  connection.ExecSQL("INSERT INTO S.T WITH RECURSIVE N(A) AS (SELECT 1 UNION ALL SELECT A + 1 FROM N WHERE A < " +
+                     std::to_string(kManyRows) + ") SELECT A FROM N");
+  connection.ExecSQL("COMMIT");
+}
+
 TEST_F(SQLWindow, CopyingALargeResultDrawsItsProgressAtMostTenTimesASecond) {
-  TfrmObject* connection = Logon();
-  connection->ExecSQL("CREATE SCHEMA S");
-  connection->ExecSQL("CREATE TABLE S.T (A INTEGER)");
-  connection->ExecSQL("INSERT INTO S.T WITH RECURSIVE N(A) AS (SELECT 1 UNION ALL SELECT A + 1 FROM N WHERE A < " +
-                      std::to_string(kManyRows) + ") SELECT A FROM N");
-  connection->ExecSQL("COMMIT");
+  MakeManyRows(*Logon());
   TfrmSQL* form = OpenFromMain();
   SetText(*form, "SELECT A FROM S.T");
   form->actExec->trigger();
@@ -77,6 +82,44 @@ TEST_F(SQLWindow, CopyingALargeResultDrawsItsProgressAtMostTenTimesASecond) {
   // The reset, the first and the last count besides one per interval.
   constexpr int kAlwaysDrawn = 3;
   EXPECT_LE(paints.Count(), elapsed / kProgressPaceMillis + kAlwaysDrawn) << elapsed << " ms";
+}
+
+// Esc during the read Ctrl+A in a large result's grid starts with stops it
+// there: no record is selected, the records read stay in order with the
+// current one as it was, and the status bar shows the count read as other
+// long reads do. Ctrl+A again reads on and selects every record.
+TEST_F(SQLWindow, EscDuringSelectAllsReadOfALargeResultSelectsNoRecord) {
+  MakeManyRows(*Logon());
+  TfrmSQL* form = OpenFromMain();
+  SetText(*form, "SELECT A FROM S.T ORDER BY A");
+  form->actExec->trigger();
+  TovClientDataSet& data = form->fraData->cdsData;
+  TovDBGridV& grid = *form->fraData->grdData1;
+  ASSERT_TRUE(data.Active());
+  const size_t shown = data.LoadedCount();
+  ASSERT_LT(shown, static_cast<size_t>(kManyRows));
+  QApplication::setActiveWindow(main.get());
+  grid.setFocus();
+  QApplication::processEvents();
+  // The program's own Esc polling, as the shipped program installs it.
+  std::unique_ptr<platform::WindowInput> saved = platform::SetInput(platform::MakeQtWindowInput());
+  QCoreApplication::postEvent(&grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+  const size_t read = data.LoadedCount();
+  EXPECT_GT(read, shown) << "the read went on until the Esc was seen";
+  EXPECT_LT(read, static_cast<size_t>(kManyRows));
+  EXPECT_FALSE(data.AllFetched());
+  EXPECT_EQ(grid.SelectedRecords().Count(), 0u);
+  EXPECT_EQ(data.RecNo(), 1);
+  for (size_t i = 0; i < read; ++i) ASSERT_EQ(data.FieldTextAt(i, 0), std::to_string(i + 1)) << i;
+  EXPECT_EQ(Panel2(), ProgressText(static_cast<int>(read), 0));
+
+  QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+  platform::SetInput(std::move(saved));
+  EXPECT_TRUE(data.AllFetched());
+  EXPECT_EQ(grid.SelectedRecords().Count(), static_cast<size_t>(kManyRows));
+  grid.CopyToClipboard();
+  EXPECT_EQ(QApplication::clipboard()->text().count('\n'), kManyRows) << "every record, in the grid's copy";
 }
 
 // The window at a size where the editor shows every row of a short script.
