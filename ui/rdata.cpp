@@ -729,7 +729,10 @@ bool TResultData::ApplyWithProgress(int* refused) {
     return !stopped;
   };
   try {
-    const int failures = cdsData.ApplyUpdates(0);
+    // The rest of the result is read before the first change is written:
+    // Esc during that read writes none.
+    stopped = !cdsData.ReadToEnd();
+    const int failures = stopped ? 0 : cdsData.ApplyUpdates(0);
     if (refused != nullptr) *refused = failures;
   } catch (...) {
     cdsData.OnApplyProgress = nullptr;

@@ -557,6 +557,48 @@ TEST_F(DataFrame, EscDuringACopysReadOfALargeResultCopiesNothing) {
   EXPECT_EQ(main.log.back(), "count");
 }
 
+// A step to another record writes the changes held, reading the rest of
+// the result first only when there is one: steps through a large result
+// read no further than they show. Esc during that read writes nothing and
+// keeps the change; the next step reads on and writes it.
+TEST_F(DataFrame, AStepReadsALargeResultToItsEndOnlyToWriteAChangeAndEscKeepsTheChange) {
+  TStatusWindow main;
+  constexpr int kRows = 20000;
+  Exec("CREATE TABLE S.MANY (ID INTEGER, V VARCHAR(10))");
+  Exec("INSERT INTO S.MANY WITH RECURSIVE N(ID) AS (SELECT 1 UNION ALL SELECT ID + 1 FROM N WHERE ID < " +
+       std::to_string(kRows) + ") SELECT ID, 'v' FROM N");
+  OpenWritable("SELECT ID, V FROM S.MANY ORDER BY ID");
+  TovClientDataSet& data = frame_->cdsData;
+  TovDBGridBase& grid = *frame_->grdData1;
+  grid.setFocus();
+  QApplication::setActiveWindow(frame_.get());
+  const size_t shown = data.LoadedCount();
+  QTest::keyClick(&grid, Qt::Key_Down);
+  EXPECT_EQ(data.RecNo(), 2);
+  EXPECT_EQ(data.LoadedCount(), shown) << "nothing to write, nothing more read";
+
+  data.SetFieldText(1, "changed");
+  std::unique_ptr<platform::WindowInput> saved = platform::SetInput(platform::MakeQtWindowInput());
+  QCoreApplication::postEvent(&grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  QTest::keyClick(&grid, Qt::Key_Down);
+  const size_t read = data.LoadedCount();
+  EXPECT_GT(read, shown) << "the read went on until the Esc was seen";
+  EXPECT_FALSE(data.AllFetched());
+  EXPECT_EQ(data.ChangeCount(), 1);
+  EXPECT_EQ(Value("SELECT V FROM S.MANY WHERE ID = 2"), "v");
+  ASSERT_FALSE(main.log.empty());
+  EXPECT_EQ(main.log.front(), std::to_string(read) + "/0") << "the records read shown, no total";
+
+  QTest::keyClick(&grid, Qt::Key_Up);
+  platform::SetInput(std::move(saved));
+  EXPECT_EQ(data.RecNo(), 2);
+  EXPECT_EQ(data.ChangeCount(), 0);
+  EXPECT_EQ(Value("SELECT V FROM S.MANY WHERE ID = 2"), "changed");
+  ASSERT_TRUE(data.AllFetched());
+  ASSERT_EQ(data.LoadedCount(), static_cast<size_t>(kRows));
+  for (size_t i = 0; i < data.LoadedCount(); ++i) ASSERT_EQ(data.FieldTextAt(i, 0), std::to_string(i + 1)) << i;
+}
+
 TEST_F(DataFrame, WrittenChangesCommitUnderAutoCommitAndStayOpenWithoutIt) {
   for (const bool autoCommit : {false, true}) {
     AppOption.AutoCommit = autoCommit;

@@ -747,13 +747,16 @@ bool TovClientDataSet::ApplyOne(TUpdateKind kind, const TRecordValues& original,
 
 int TovClientDataSet::ApplyUpdates(int maxErrors) {
   CheckBrowse();
-  // The changes go through the same connection, which many drivers serve
-  // only once the open result has been read to its end.
-  FetchAll();
-  std::vector<TUpdateFailure> failures;
   const int total = ChangeCount();
+  // With nothing to write the rest stays unread: each step through a large
+  // result applies, and would read it to its end.
+  if (total == 0) return 0;
+  // The changes go through the same connection, which many drivers serve
+  // only once the open result has been read to its end; Esc during that
+  // read stops the pass before its first change.
+  bool stopped = !ReadToEnd();
+  std::vector<TUpdateFailure> failures;
   int done = 0;
-  bool stopped = false;
   const auto tooMany = [&] {
     stopped = stopped || (OnApplyProgress && !OnApplyProgress(done++, total));
     return stopped || (maxErrors >= 0 && static_cast<int>(failures.size()) > maxErrors);

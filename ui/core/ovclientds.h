@@ -197,8 +197,11 @@ class TovClientDataSet {
 
   // Cached changes.
   int ChangeCount() const;
-  // Writes the cached changes; stops after more than maxErrors failures
-  // (-1: no limit). Failed changes stay cached. The number of failures.
+  // Writes the cached changes, the result read to its end first as
+  // ReadToEnd reads it (none read when nothing is cached); stops after more
+  // than maxErrors failures (-1: no limit), or where the read or
+  // OnApplyProgress stopped. Changes not written stay cached. The number of
+  // failures.
   int ApplyUpdates(int maxErrors);
   void CancelUpdates();
   // Reads the records again; cached changes must be applied or cancelled.
