@@ -171,8 +171,7 @@ std::optional<std::string> TAssignedChecks::Refusal(const std::vector<Token>& to
   const auto check = [&]() -> std::optional<std::string> {
     sqlite3_stmt* stmt = Reading(count);
     for (size_t i = 0; i < count; ++i)
-      sqlite3_bind_text(stmt, static_cast<int>(i) + 1, values_[i].data(), static_cast<int>(values_[i].size()),
-                        SQLITE_STATIC);
+      BindText(stmt, static_cast<int>(i) + 1, values_[i], SQLITE_STATIC);
     const int stepped = sqlite3_step(stmt);
     // Each a value of the step's row, which the check may read as a
     // number: the connection is this session's alone, and the row goes

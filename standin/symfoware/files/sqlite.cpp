@@ -169,6 +169,13 @@ std::string TextLiteral(const std::string& text) {
 
 std::string StandinMessage(const std::string& text) { return kMessagePrefix + text; }
 
+int BindText(sqlite3_stmt* stmt, int at, const std::string& text, void (*destructor)(void*)) {
+  // A length below zero tells SQLite the text ends with a NUL, as a
+  // std::string's does.
+  const bool ended = std::memchr(text.data(), '\0', text.size()) == nullptr;
+  return sqlite3_bind_text(stmt, at, text.c_str(), ended ? -1 : static_cast<int>(text.size()), destructor);
+}
+
 SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : db_(db) {
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
     sqlite3_finalize(stmt_);

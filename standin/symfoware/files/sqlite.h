@@ -21,6 +21,11 @@ namespace symfoware {
 
 // A message of the stand-in, prefixed as a driver's message would be.
 std::string StandinMessage(const std::string& text);
+// Binds the text `text` (its bytes up to its size) to the statement's
+// marker `at`. SQLite takes a text bound by its size as one without its
+// end, and copies it each time a function reads it as text: one that holds
+// no NUL of its own is bound as ended, the same bytes.
+int BindText(sqlite3_stmt* stmt, int at, const std::string& text, void (*destructor)(void*));
 // A text as an SQL string literal, its quotes doubled.
 std::string TextLiteral(const std::string& text);
 // SQLite's messages in the server's codes and words: unknown tables and

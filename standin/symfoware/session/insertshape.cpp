@@ -465,7 +465,7 @@ int BindShapedValue(sqlite3_stmt* stmt, int at, const TShapedValue& value, bool 
   const std::string& text =
       std::holds_alternative<TShapedDecimal>(value) ? std::get<TShapedDecimal>(value).Text : std::get<std::string>(value);
   if (IsValidUtf8(text))
-    return sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+    return BindText(stmt, at, text, copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
   // Bytes that are no UTF-8 go in as Qt reads them in the statement.
   // A byte order mark at its start is kept as within the statement.
   QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);

@@ -185,11 +185,8 @@ bool TKeptRuns::Moved(TOrdered& ordered, const TColumnSet& set) {
   std::vector<size_t>& hole = ordered.scratch.hole;  // of the kept run, of each of this one's
   hole.clear();
   // Each hole is the kept one of its column's value.
-  std::vector<size_t>& byPlace = ordered.scratch.byPlace;
-  byPlace.resize(ordered.holePlaces.size());
-  std::iota(byPlace.begin(), byPlace.end(), size_t{0});
+  const std::vector<size_t>& byPlace = ordered.byPlace;
   const auto place = [&](size_t k) { return ordered.holePlaces[k]; };
-  std::sort(byPlace.begin(), byPlace.end(), [&](size_t a, size_t b) { return place(a) < place(b); });
   const size_t holes = set.holePlaces.size();
   kept.standIns.resize(holes);
   kept.wide.resize(holes);

@@ -525,6 +525,11 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
         ordered->order = set_.order;
         ordered->lists = *std::move(lists);
         ordered->holePlaces = set_.holePlaces;
+        std::vector<size_t>& byPlace = ordered->byPlace;
+        byPlace.resize(ordered->holePlaces.size());
+        std::iota(byPlace.begin(), byPlace.end(), size_t{0});
+        std::sort(byPlace.begin(), byPlace.end(),
+                  [&](size_t a, size_t b) { return ordered->holePlaces[a] < ordered->holePlaces[b]; });
         ordered->insert = MovableInsert(kept, set_.order);
       } else {
         ordered->dead = true;

@@ -200,13 +200,14 @@ class TKeptRuns {
     std::vector<size_t> order;
     TRowLists lists;
     std::vector<std::pair<size_t, size_t>> holePlaces;
+    std::vector<size_t> byPlace;  // the kept holes in the order of their places
     // The decision moved for the statement last served by it, and the
     // places of the tokens of its INSERT shape.
     TKept moved;
     std::vector<Token> movedTokens;
     // The room Moved works in, kept from one statement to the next.
     struct TScratch {
-      std::vector<size_t> moved, at, hole, byPlace, tokenAt, valueAt;
+      std::vector<size_t> moved, at, hole, tokenAt, valueAt;
       // Which of the kept run's tokens each of the moved run's is, when
       // the moved one's keep their places alone (none otherwise).
       std::vector<size_t> textOf;

@@ -168,4 +168,9 @@ std::optional<std::string> ColumnDatetimeText(std::string_view text, TDatetimeKi
   return DatetimeText(*value);
 }
 
+bool IsColumnDatetime(std::string_view text, TDatetimeKind kind) {
+  const std::optional<TDatetime> value = ReadDatetime(text);
+  return value && value->kind == kind;
+}
+
 }  // namespace symfoware

@@ -38,6 +38,9 @@ std::string DatetimeText(const TDatetime& value);
 // a value of the column's own type (a date is no timestamp, nor a
 // timestamp a date), in its one text; nothing for any other text.
 std::optional<std::string> ColumnDatetimeText(std::string_view text, TDatetimeKind kind);
+// Whether a column of `kind` keeps such a text: ColumnDatetimeText gives
+// one, without writing it.
+bool IsColumnDatetime(std::string_view text, TDatetimeKind kind);
 
 int DaysInMonth(int year, int month);
 long long DayNumber(const TCalendarDay& day);

@@ -382,7 +382,7 @@ std::optional<TDatetimeKind> DatetimeColumnKind(const std::string& code) {
 // timestamp, '2024-01-31 10:00:00' no date), which the column keeps in
 // that value's one text.
 bool OfDateType(sqlite3_value* value, int kind) {
-  return DatetimeOfColumn(value, static_cast<sqlite3_int64>(DatetimeKindOf(kind))).has_value();
+  return sqlite3_value_type(value) == SQLITE_TEXT && IsColumnDatetime(TextOf(value), DatetimeKindOf(kind));
 }
 
 // The refusal of an interval column's value of `fault`, or nullptr.
@@ -618,7 +618,11 @@ const char* ColumnValueRefusal(sqlite3_value* value, const TColumnCheck& check) 
   // The column keeps a number rounded to its scale, which its check sees
   // again: 999.999 rounds past a DECIMAL(5,2).
   if (kind != kCheckDecimal || sqlite3_value_type(value) != SQLITE_FLOAT) return nullptr;
-  return PastWholeDigits(RoundedTo(sqlite3_value_double(value), check.scale), check.limit) ? kOutOfRangeValue : nullptr;
+  const double number = sqlite3_value_double(value);
+  // Rounding to a scale moves a number by less than one: one of less than
+  // half the limit stays within it, without rounding it through its text.
+  if (check.scale >= 0 && !PastWholeDigits(2 * (std::fabs(number) + 1), check.limit)) return nullptr;
+  return PastWholeDigits(RoundedTo(number, check.scale), check.limit) ? kOutOfRangeValue : nullptr;
 }
 
 const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, const QVariant& length,
