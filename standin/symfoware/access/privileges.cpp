@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <mutex>
@@ -118,6 +119,11 @@ TPrivileges* RegisteredPrivileges(sqlite3* db) {
 // own "<name> AS (" is taken too: its query is the user's read either way.
 std::set<std::string> WithQueryNames(const std::vector<Token>& tokens) {
   std::set<std::string> names;
+  // Most statements have no AS: they are not walked name by name.
+  if (std::none_of(tokens.begin(), tokens.end(), [](const Token& t) {
+        return t.kind == Token::Word && t.text.size() == 2 && IsWordToken(t, {"AS"});
+      }))
+    return names;
   const auto punct = [&](size_t at, char mark) { return IsMarkAt(tokens, at, mark); };
   for (size_t at = 0; at < tokens.size(); ++at) {
     if (tokens[at].kind == Token::Punct) continue;

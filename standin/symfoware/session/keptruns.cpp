@@ -269,16 +269,38 @@ bool SameOutsideHoles(std::string_view a, const std::vector<std::pair<size_t, si
 
 bool IsBlankByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Appends `sql` from `from` to `to`, a token at most and the gap before
-// it, to a shape's key: a gap of blanks alone, whatever they are, is one
+// A shape's key written from `sql`, a token at most and the gap before it
+// at a time (Append): a gap of blanks alone, whatever they are, is one
 // blank, so a statement laid out otherwise is of the same shape (no pass
-// reads blanks); a gap with a comment is kept as written.
-void AppendKeyText(std::string& key, const std::string& sql, size_t from, size_t to) {
-  size_t gapEnd = from;
-  while (gapEnd < to && IsBlankByte(sql[gapEnd])) ++gapEnd;
-  if (gapEnd > from) key += ' ';
-  key.append(sql, gapEnd, to - gapEnd);
-}
+// reads blanks); a gap with a comment is kept as written. What stands in
+// the key as written (each gap before it empty or one space) is copied as
+// one run of the statement when the run ends: most of a statement is its
+// words with one space between them.
+class TKeyText {
+ public:
+  TKeyText(std::string& key, const std::string& sql) : key_(key), sql_(sql) {}
+  // The key's size, the run not yet copied with it.
+  size_t size() const { return key_.size() + (to_ - from_); }
+  void Append(size_t from, size_t to) {
+    size_t gapEnd = from;
+    while (gapEnd < to && IsBlankByte(sql_[gapEnd])) ++gapEnd;
+    if (from != to_ || gapEnd > from + 1 || (gapEnd > from && sql_[from] != ' ')) {
+      Flush();
+      if (gapEnd > from) key_ += ' ';
+      from_ = gapEnd;
+    }
+    to_ = to;
+  }
+  void Flush() {
+    key_.append(sql_, from_, to_ - from_);
+    from_ = to_;
+  }
+
+ private:
+  std::string& key_;
+  const std::string& sql_;
+  size_t from_ = 0, to_ = 0;  // the run of the statement the key goes on with
+};
 
 void AppendNumber(std::string& to, size_t number) {
   std::array<char, std::numeric_limits<size_t>::digits10 + 1> digits;
@@ -390,17 +412,18 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
   shape.described.clear();
   shape.holeTokens.clear();
   size_t at = tokens.front().begin;
+  TKeyText key(shape.key, sql);
   for (size_t i = 0; i < tokens.size(); ++i) {
-    shape.gapAt[i] = shape.key.size();
+    shape.gapAt[i] = key.size();
     const std::optional<THole> hole = HoleAt(sql, tokens, i);
     if (!hole) {
-      AppendKeyText(shape.key, sql, at, tokens[i].end);
-      shape.textAt[i] = shape.key.size() - (tokens[i].end - tokens[i].begin);
+      key.Append(at, tokens[i].end);
+      shape.textAt[i] = key.size() - (tokens[i].end - tokens[i].begin);
       at = tokens[i].end;
       continue;
     }
     const size_t end = tokens[i + hole->tokens - 1].end;
-    AppendKeyText(shape.key, sql, at, tokens[i].begin);
+    key.Append(at, tokens[i].begin);
     const size_t described = shape.holesAt.size();
     shape.holesAt += ' ';
     shape.holesAt += hole->kind;
@@ -410,12 +433,12 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     }
     shape.described.emplace_back(described, shape.holesAt.size());
     shape.holeTokens.push_back(i);
-    AppendNumber(shape.holesAt, shape.key.size());
+    AppendNumber(shape.holesAt, key.size());
     shape.holes.emplace_back(tokens[i].begin, end);
     shape.kinds.push_back(hole->kind);
     at = end;
     for (size_t piece = i; piece < i + hole->tokens; ++piece) {
-      shape.gapAt[piece + 1] = shape.textAt[piece] = shape.key.size();
+      shape.gapAt[piece + 1] = shape.textAt[piece] = key.size();
     }
     i += hole->tokens - 1;
   }
@@ -423,8 +446,9 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     run = decide(sql, &tokens);
     return;
   }
-  shape.gapAt.back() = shape.key.size();
-  AppendKeyText(shape.key, sql, at, sql.size());
+  shape.gapAt.back() = key.size();
+  key.Append(at, sql.size());
+  key.Flush();
   shape.textAt.back() = shape.key.size();
   shape.key += '\0';
   shape.key += shape.holesAt;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/datetimes.h"
 #include "standin/symfoware/values/exactfunctions.h"
+#include "standin/symfoware/values/exprwords.h"
 #include "standin/symfoware/values/intervalarith.h"
 #include "standin/symfoware/values/typing.h"
 
@@ -348,11 +350,15 @@ std::string RefusalOf(const std::string& name, const std::vector<std::string>& a
 }  // namespace
 
 void RefuseLiteralValues(const std::string& text) {
+  constexpr const char* kChecking[] = {kDatetimeOfFunction,   kDatetimeTextFunction, kDatetimeCastFunction,
+                                       kIntervalTextFunction, kExtractFunction,      kNumberTextFunction};
+  // Each starts with the stand-in's prefix: none stands before its first.
+  static_assert(std::all_of(std::begin(kChecking), std::end(kChecking),
+                            [](std::string_view function) { return function.starts_with(kStandinPrefix); }));
+  const size_t own = text.find(kStandinPrefix);
+  if (own == std::string::npos) return;
   bool calls = false;
-  for (const char* function :
-       {kDatetimeOfFunction, kDatetimeTextFunction, kDatetimeCastFunction, kIntervalTextFunction, kExtractFunction,
-        kNumberTextFunction})
-    calls = calls || text.find(function) != std::string::npos;
+  for (const char* function : kChecking) calls = calls || text.find(function, own) != std::string::npos;
   if (!calls) return;
   const std::vector<Token> t = Tokens(text);
   const auto literal = [&t](size_t at) { return at < t.size() && IsLiteralToken(t[at]); };
