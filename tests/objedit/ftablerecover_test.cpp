@@ -45,11 +45,17 @@ TEST_F(TableRecoveryTest, ARebuildKilledAfterAnyStatementIsTakenBackAtTheNextLog
     if (at <= secondAt || at + 1 >= rebuilt.size()) kills.push_back({at, false});
   ASSERT_GT(failing.Statements.size(), failing.BeforeFailure + 10);
   for (size_t at = failing.BeforeFailure + 1; at <= failing.Statements.size(); ++at) kills.push_back({at, true});
-  for (const auto& [at, fails] : kills) {
+  const TForkHelper children([&](int n) {
+    const auto& [at, fails] = kills[static_cast<size_t>(n)];
+    return CompileHere(Nth(at), fails ? std::function<void()>(failTrigger) : std::function<void()>());
+  });
+  ASSERT_TRUE(children.Ready());
+  for (size_t n = 0; n < kills.size(); ++n) {
+    const auto& [at, fails] = kills[n];
     const std::string what = (fails ? "way back, killed after " : "rebuild, killed after ") +
                              (fails ? failing : whole).Statements[at - 1];
     CopyFolder(saved, Folder());
-    ASSERT_TRUE(CompileInChild(Nth(at), fails ? std::function<void()>(failTrigger) : std::function<void()>())) << what;
+    ASSERT_TRUE(Killed(children.Run(static_cast<int>(n)))) << what;
     ExpectRecovered(before, what);
     for (const std::string& record : Records()) QFile::remove(QString::fromStdString(record));
   }

@@ -48,6 +48,7 @@
 #include "platform/gui/qtdialogs.h"
 #include "standin/symfoware/files/folder.h"
 #include "tests/common/child_steps.h"
+#include "tests/common/fork_helper.h"
 #include "tests/objedit/tablerebuild_fixture.h"
 #include "tests/platform/whenshown.h"
 
@@ -256,30 +257,34 @@ class TableRecoveryTest : public TableRebuildTest {
     if (child < 0) return false;
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return Killed(status);
   }
   // The same without waiting: the child's id.
   // `after` runs in the child once the compile has ended.
   pid_t StartCompileInChild(const TKillPoint& killAfter, const std::function<void()>& before = {},
                             const std::function<void()>& after = {}, const TEdit& edit = {}) {
     const pid_t child = ::fork();
-    if (child == 0) {
-      auto* noPainting = new TNoPainting;
-      qApp->installEventFilter(noPainting);
-      TfrmObject* window = Relogon();
-      TfrmTable* editor = Open(*window);
-      if (!editor) ::_exit(1);
-      edit ? edit(*editor) : MoveC3Up(*editor);
-      if (before) before();
-      symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
-        if (killAfter(e)) ::kill(::getpid(), SIGKILL);
-      });
-      Compile(*editor);
-      if (after) after();
-      ::_exit(kCompiledWhole);
-    }
+    if (child == 0) ::_exit(CompileHere(killAfter, before, after, edit));
     return child;
   }
+  // The child's part of the two above: its exit status.
+  int CompileHere(const TKillPoint& killAfter, const std::function<void()>& before = {},
+                  const std::function<void()>& after = {}, const TEdit& edit = {}) {
+    auto* noPainting = new TNoPainting;
+    qApp->installEventFilter(noPainting);
+    TfrmObject* window = Relogon();
+    TfrmTable* editor = Open(*window);
+    if (!editor) return 1;
+    edit ? edit(*editor) : MoveC3Up(*editor);
+    if (before) before();
+    symfoware::SetJournalHook([&](const symfoware::TJournalEntry& e) {
+      if (killAfter(e)) ::kill(::getpid(), SIGKILL);
+    });
+    Compile(*editor);
+    if (after) after();
+    return kCompiledWhole;
+  }
+  static bool Killed(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
   static TKillPoint Never() {
     return [](const symfoware::TJournalEntry&) { return false; };
   }

@@ -31,6 +31,7 @@
 #include "odbc_fixture.h"
 #include "session_script.h"
 #include "tools_sample.h"
+#include "tests/common/fork_helper.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/files/folder.h"
 #include "standin/symfoware/files/names.h"
@@ -83,8 +84,9 @@ class CommitOutcome : public ::testing::Test {
   static std::string WideText(char letter) { return std::string(kWideText, letter); }
 
   // A fresh copy of the data source's files.
-  std::string Copy(int n) {
-    const QString target = dir_.filePath(QString::number(n));
+  std::string Copy(int n) { return Copy(dir_.filePath(QString::number(n)).toStdString()); }
+  std::string Copy(const std::string& folder) {
+    const QString target = QString::fromStdString(folder);
     QDir().mkpath(target);
     for (const QString& name : QDir(QString::fromStdString(template_)).entryList(QDir::Files))
       QFile::copy(QString::fromStdString(template_) + '/' + name, target + '/' + name);
@@ -116,9 +118,10 @@ class CommitOutcome : public ::testing::Test {
   // held then is left in `lost` (every unsynced write lost) and `kept`
   // (the schema files' unsynced writes kept, their journals' lost). The
   // child's exit code: 0 when the commit returned.
+  // Run as the child of a TForkHelper.
   static int CutPowerAt(const std::string& folder, const std::vector<std::string>& statements, int step,
                         const std::string& lost, const std::string& kept) {
-    return testing_disk::ExitOfChild("power cut child", [&] {
+    try {
       TKillingVfs::Install();
       auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
       testing_disk::SpillEarly(session->Database());
@@ -131,7 +134,10 @@ class CommitOutcome : public ::testing::Test {
       TKillingVfs::countdown = 0;
       cut.Cut();
       return ok ? 0 : kChildFailedExit;
-    });
+    } catch (const std::exception& e) {
+      fprintf(stderr, "power cut child: %s\n", e.what());
+      return kChildFailedExit;
+    }
   }
 
   // Kills the commit before each journal step in turn, each time on a fresh
@@ -383,16 +389,25 @@ TEST_F(CommitOutcome, APowerCutLeavesEveryTransactionWholeOrGoneAndEveryReturned
                   count("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = 'S1' AND TABLE_NAME = 'NEWT'"),
                   count("SELECT COUNT(*) FROM S2.T")};
   };
-  int n = 0;
+  // Each step's folder, and what the disk held at its cut.
+  const auto folderOf = [&](const Case& c, int step) {
+    return dir_.filePath(QString("%1-%2").arg(&c - cases).arg(step)).toStdString();
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const TForkHelper children([&](int step) {
+      const std::string folder = folderOf(c, step);
+      return CutPowerAt(folder, c.statements, step, folder + "-lost", folder + "-kept");
+    });
+    ASSERT_TRUE(children.Ready());
     int step = 1;
     bool sawBefore = false;
     for (; step <= kMostCommitSteps; ++step) {
       SCOPED_TRACE("cut before step " + std::to_string(step));
-      const std::string folder = Copy(++n);
+      const std::string folder = Copy(folderOf(c, step));
       const std::string lost = folder + "-lost", kept = folder + "-kept";
-      const int exit = CutPowerAt(folder, c.statements, step, lost, kept);
+      const int status = children.Run(step);
+      const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
       for (const std::string& image : {lost, kept}) {
         SCOPED_TRACE(image);
