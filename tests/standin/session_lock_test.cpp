@@ -62,7 +62,8 @@ TEST_F(SessionLocks, AReadingTransactionHoldsNothingOnceItsStatementIsDone) {
 // LOCK TABLE or DDL: the lock waited for in vain names the holding
 // process's user and program.
 TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
-  constexpr int kShortWaitMillis = 300;
+  // The holder holds until told: any wait ends refused.
+  constexpr int kShortWaitMillis = kWaitMillis;
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   struct Case {
@@ -193,7 +194,8 @@ TEST_F(SessionLocks, WritesAndDdlAfterAReadWaitTheirTurnBehindAnotherTablesWrite
                                            "DELETE FROM S1.M",                "CREATE INDEX S1.M.MX KEY(A)",
                                            "ALTER TABLE S1.M ADD (B INTEGER)", "DROP TABLE S1.M"};
   const std::vector<std::string> other = {"INSERT INTO S1.L VALUES (5)"};
-  constexpr int kShortWaitMillis = 300;
+  // The holder holds until told: any wait ends refused.
+  constexpr int kShortWaitMillis = kWaitMillis;
   constexpr const char* kRead = "SELECT COUNT(*) FROM S1.M";
   constexpr const char* kExclusive = "LOCK TABLE S1.M IN EXCLUSIVE MODE";
   const auto openWith = [](const char* opening) {
@@ -350,7 +352,8 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
     }
   }
   SCOPED_TRACE("refused");
-  constexpr int kShortWaitMillis = 300;
+  // The holder holds until told: any wait ends refused.
+  constexpr int kShortWaitMillis = kWaitMillis;
   symfoware::SetTableLockWaitForTests(kShortWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   // Without a transaction for the first holder (with the server's wait and
