@@ -753,9 +753,9 @@ class ObjectDescriber {
   // The code of the schema's table or view of that name; nothing when
   // the catalogue lists none.
   std::optional<long long> Listed(const QString& table) {
-    TKeptStatement& q = Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
-                                 " WHERE SCHEMA_CODE = ? AND TABLE_NAME = ? AND DB_CODE = ?",
-                             {schema_.code, table, dbCode_});
+    static const std::string kSql = "SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+                                    " WHERE SCHEMA_CODE = ? AND TABLE_NAME = ? AND DB_CODE = ?";
+    TKeptStatement& q = Exec(kSql, {schema_.code, table, dbCode_});
     if (!q.Next()) return std::nullopt;
     return q.Int(0);
   }
@@ -763,15 +763,15 @@ class ObjectDescriber {
   long long TableCode(const QString& table) { return Listed(table).value_or(0); }
 
   long long ColumnCode(long long tableCode, const QString& column) {
-    TKeptStatement& q = Exec(
-        "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?",
-        {tableCode, column});
+    static const std::string kSql =
+        "SELECT COLUMN_CODE FROM " + Qualified("RDBII_COLUMN") + " WHERE TABLE_CODE = ? AND COLUMN_NAME = ?";
+    TKeptStatement& q = Exec(kSql, {tableCode, column});
     return q.Next() ? q.Int(0) : 0;
   }
 
   QString Owner() {
-    TKeptStatement& q =
-        Exec("SELECT SCHEMA_OWNER FROM " + Qualified("RDBII_SCHEMA") + " WHERE SCHEMA_CODE = ?", {schema_.code});
+    static const std::string kSql = "SELECT SCHEMA_OWNER FROM " + Qualified("RDBII_SCHEMA") + " WHERE SCHEMA_CODE = ?";
+    TKeptStatement& q = Exec(kSql, {schema_.code});
     return q.Next() ? q.Text(0) : QString();
   }
 
@@ -783,12 +783,15 @@ class ObjectDescriber {
     std::vector<QVariant> values{dbCode_, dbName_,   schema_.code,         schema_.name,
                                  code,    table,     isView ? "VW" : "BS", owner_,
                                  now_,    updatable, checkOption};
-    Exec("INSERT INTO " + Qualified("RDBII_TABLE") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", values);
+    static const std::string kTableRow =
+        "INSERT INTO " + Qualified("RDBII_TABLE") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static const std::string kTableExRow =
+        "INSERT INTO " + Qualified("RDBII_TABLE_EX") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static const std::string kViewText = "INSERT INTO " + Qualified("RDBII_DESCRIPTION") + " VALUES (?, ?, ?, 'V', ?)";
+    Exec(kTableRow, values);
     values.push_back(isView ? QVariant() : QVariant(kDefaultSpace));
-    Exec("INSERT INTO " + Qualified("RDBII_TABLE_EX") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", values);
-    if (isView)
-      Exec("INSERT INTO " + Qualified("RDBII_DESCRIPTION") + " VALUES (?, ?, ?, 'V', ?)",
-           {dbCode_, schema_.code, code, viewQuery});
+    Exec(kTableExRow, values);
+    if (isView) Exec(kViewText, {dbCode_, schema_.code, code, viewQuery});
     static const std::string kOfTable = OwnerPrivilegesSql(TablePrivileges());
     static const std::string kOfView = OwnerPrivilegesSql(ViewPrivileges());
     Exec(isView ? kOfView : kOfTable,
@@ -896,8 +899,8 @@ class ObjectDescriber {
   // A key of the columns of those codes, in order.
   void DescribeKey(long long tableCode, const char* type, const std::vector<long long>& columnCodes) {
     long long constraint = pass_.NextCode();
-    Exec("INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)",
-         {dbCode_, schema_.code, tableCode, constraint, QString::fromLatin1(type)});
+    static const std::string kSql = "INSERT INTO " + Qualified("RDBII_CONSTRAINT") + " VALUES (?, ?, ?, ?, ?)";
+    Exec(kSql, {dbCode_, schema_.code, tableCode, constraint, QString::fromLatin1(type)});
     int position = 0;
     for (const long long code : columnCodes) DescribeKeyColumn(tableCode, constraint, kKeyList, code, ++position);
   }
@@ -920,10 +923,11 @@ class ObjectDescriber {
       if (it == codes.end()) it = codes.emplace(object, ReadCodes(object.first, object.second)).first;
       return it->second;
     };
+    static const std::string kUsed = "INSERT INTO " + Qualified("RDBII_TABLE_USAGE") + " VALUES (?, ?)";
     std::set<long long> usedCodes{viewCode};
     for (const auto& object : probe.used)
       for (const long long usedCode : codesOf(object)) {
-        Exec("INSERT INTO " + Qualified("RDBII_TABLE_USAGE") + " VALUES (?, ?)", {viewCode, usedCode});
+        Exec(kUsed, {viewCode, usedCode});
         usedCodes.insert(usedCode);
       }
     // A view outside TEMP reads its own schema alone, through other views too.
@@ -937,9 +941,9 @@ class ObjectDescriber {
       for (const long long readCode : codesOf({schema, table}))
         if (!usedCodes.count(readCode)) readCodes.insert(readCode);
     }
-    const std::string record = "INSERT INTO " + Qualified(kViewReadTable) + " VALUES (?, ?)";
-    for (const long long readCode : readCodes) Exec(record, {viewCode, readCode});
-    if (!probe.unfolded) Exec(record, {viewCode, QVariant()});
+    static const std::string kRead = "INSERT INTO " + Qualified(kViewReadTable) + " VALUES (?, ?)";
+    for (const long long readCode : readCodes) Exec(kRead, {viewCode, readCode});
+    if (!probe.unfolded) Exec(kRead, {viewCode, QVariant()});
   }
 
   // The codes of what a view reads as SQLite names it: a view of another
@@ -947,34 +951,34 @@ class ObjectDescriber {
   // (a TEMP view's, which reads any schema's views).
   std::vector<long long> ReadCodes(QString schema, QString table) {
     if (schema == QLatin1String(kTempSchema)) {
-      TKeptStatement& cross = Exec("SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable) +
-                                       " WHERE SCHEMA_NAME || '.' || VIEW_NAME = ?",
-                                   {table});
+      static const std::string kCross = "SELECT SCHEMA_NAME, VIEW_NAME FROM " + Qualified(kCrossViewTable) +
+                                        " WHERE SCHEMA_NAME || '.' || VIEW_NAME = ?";
+      TKeptStatement& cross = Exec(kCross, {table});
       if (!cross.Next()) return {};
       schema = cross.Text(0);
       table = cross.Text(1);
     }
+    static const std::string kInAnySchema = "SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+                                            " WHERE SCHEMA_NAME IN (SELECT SCHEMA_NAME FROM " + Qualified("RDBII_SCHEMA") +
+                                            " WHERE DB_CODE = ?) AND TABLE_NAME = ? AND DB_CODE = ?";
+    static const std::string kInSchema = "SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+                                         " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?";
     std::vector<long long> codes;
-    TKeptStatement& found =
-        schema.isEmpty()
-            ? Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") + " WHERE SCHEMA_NAME IN (SELECT SCHEMA_NAME FROM " +
-                       Qualified("RDBII_SCHEMA") + " WHERE DB_CODE = ?) AND TABLE_NAME = ? AND DB_CODE = ?",
-                   {dbCode_, table, dbCode_})
-            : Exec("SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
-                       " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?",
-                   {schema, table, dbCode_});
+    TKeptStatement& found = schema.isEmpty() ? Exec(kInAnySchema, {dbCode_, table, dbCode_})
+                                             : Exec(kInSchema, {schema, table, dbCode_});
     while (found.Next()) codes.push_back(found.Int(0));
     return codes;
   }
 
   void DescribeIndex(const QString& index, long long tableCode, const std::vector<TDescribedKey>& keys) {
-    if (Exec("SELECT 1 FROM " + Qualified("RDBII_INDEX") + " WHERE SCHEMA_CODE = ? AND INDEX_DSO_NAME = ?",
-             {schema_.code, index})
-            .Next())
-      return;
+    static const std::string kListed =
+        "SELECT 1 FROM " + Qualified("RDBII_INDEX") + " WHERE SCHEMA_CODE = ? AND INDEX_DSO_NAME = ?";
+    static const std::string kIndexRow = "INSERT INTO " + Qualified("RDBII_INDEX") + " VALUES (?, ?, ?, ?, ?, ?, 0, ?)";
+    static const std::string kKeyRow =
+        "INSERT INTO " + Qualified("RDBII_INDEX_KEY") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    if (Exec(kListed, {schema_.code, index}).Next()) return;
     long long code = pass_.NextCode();
-    Exec("INSERT INTO " + Qualified("RDBII_INDEX") + " VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
-         {dbCode_, schema_.code, tableCode, code, index, owner_, now_});
+    Exec(kIndexRow, {dbCode_, schema_.code, tableCode, code, index, owner_, now_});
     int position = 0;
     for (const TDescribedKey& key : keys) {
       // Looked up once, in a statement of its own, for both rows: after
@@ -984,10 +988,9 @@ class ObjectDescriber {
       const bool column = key.expression.isEmpty();
       const long long columnCode = column ? ColumnCode(tableCode, key.column) : 0;
       DescribeKeyColumn(tableCode, code, kIndexList, columnCode, ++position);
-      Exec("INSERT INTO " + Qualified("RDBII_INDEX_KEY") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-           {dbCode_, schema_.code, tableCode, code, position, columnCode,
-            column ? QVariant() : QVariant(key.expression),
-            QString::fromLatin1(key.descending ? kDescending : kAscending)});
+      Exec(kKeyRow, {dbCode_, schema_.code, tableCode, code, position, columnCode,
+                     column ? QVariant() : QVariant(key.expression),
+                     QString::fromLatin1(key.descending ? kDescending : kAscending)});
     }
   }
 
@@ -995,7 +998,9 @@ class ObjectDescriber {
   // (ColumnCode's: 0 for one the catalogue does not list).
   void DescribeKeyColumn(long long tableCode, long long objectCode, const char* list, long long columnCode,
                          int position) {
-    Exec("INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+    static const std::string kSql =
+        "INSERT INTO " + Qualified("RDBII_COLUMN_USAGE") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    Exec(kSql,
          {dbCode_, schema_.code, tableCode, columnCode, schema_.code, objectCode, QString::fromLatin1(list), position});
   }
 
@@ -1177,9 +1182,9 @@ QString TKeptStatement::Text(int column) const {
 bool TKeptStatement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 TKeptStatement& TDescribeStatements::Exec(const std::string& sql, const std::vector<QVariant>& values) {
-  sqlite3* db = SqliteHandle(db_);
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
+    sqlite3* db = SqliteHandle(db_);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                            nullptr) != SQLITE_OK) {
@@ -1198,7 +1203,7 @@ TKeptStatement& TDescribeStatements::Exec(const std::string& sql, const std::vec
   kept.done_ = false;
   for (size_t i = 0; i < values.size(); ++i)
     if (BindValue(kept.stmt_, static_cast<int>(i + 1), values[i]) != SQLITE_OK)
-      throw platform::SqlError(sqlite3_errmsg(db));
+      throw platform::SqlError(sqlite3_errmsg(sqlite3_db_handle(kept.stmt_)));
   kept.pending_ = kept.Next();
   return kept;
 }
@@ -1264,8 +1269,8 @@ platform::SqlError NoDatabase(const std::string& dataSource) {
 
 // The code of the database `dataSource` names, or the stand-in's refusal.
 long long DatabaseCode(TDescribeStatements& statements, const std::string& dataSource) {
-  TKeptStatement& q = statements.Exec("SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?",
-                                 {QString::fromStdString(dataSource).toUpper()});
+  static const std::string kSql = "SELECT DB_CODE FROM " + Qualified("RDBII_DATABASE") + " WHERE DB_NAME = ?";
+  TKeptStatement& q = statements.Exec(kSql, {QString::fromStdString(dataSource).toUpper()});
   if (!q.Next()) throw NoDatabase(dataSource);
   return q.Int(0);
 }
@@ -1298,19 +1303,19 @@ long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, 
   const bool index = made.kind == TMadeObject::Index && tempName.isEmpty();
   const QString table = QString::fromStdString(made.table);
   long long tableCode = 0;
+  static const std::string kTableRow = "SELECT SCHEMA_CODE, TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+                                       " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?";
+  static const std::string kSchemaRow =
+      "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") + " WHERE DB_CODE = ? AND SCHEMA_NAME = ?";
   if (index && made.object.schema != kCatalogueSchema) {
-    TKeptStatement& found = statements.Exec("SELECT SCHEMA_CODE, TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
-                                                " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?",
-                                            {schemaName, table, dbCode});
+    TKeptStatement& found = statements.Exec(kTableRow, {schemaName, table, dbCode});
     if (found.Next()) {
       userSchema = Schema{found.Int(0), schemaName};
       tableCode = found.Int(1);
     }
   }
   if (!userSchema && made.object.schema != kCatalogueSchema) {
-    TKeptStatement& found = statements.Exec(
-        "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") + " WHERE DB_CODE = ? AND SCHEMA_NAME = ?",
-        {dbCode, schemaName});
+    TKeptStatement& found = statements.Exec(kSchemaRow, {dbCode, schemaName});
     if (found.Next()) userSchema = Schema{found.Int(0), schemaName};
   }
   statements.Finish();
