@@ -115,14 +115,53 @@ set(PROJECT_TEST_HEADERS ${CMAKE_SOURCE_DIR}/tests/test_headers.h)
 # whatever a real sync costs.
 set(PROJECT_MEMORY_FOLDER /dev/shm)
 
+# Adds a GoogleTest binary's tests to CTest a suite at a time: each suite
+# runs in one process ("Suite.*"), since a process's start (the loader, the
+# static records, an emulator's or a sanitizer's own start) costs far more
+# than most tests, tens of times over under qemu or AddressSanitizer. The
+# suites named in OWN_PROCESS need a fresh process for each test (they read
+# state of the process that an earlier test leaves): each of their tests is
+# a CTest test of its own ("Suite.Test"). FILTER limits the tests listed;
+# PROPERTIES are every test's.
+set(PROJECT_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SuiteTestsAdd.cmake)
+function(project_suite_tests name)
+  cmake_parse_arguments(ARG "" "FILTER" "OWN_PROCESS;PROPERTIES" ${ARGN})
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  set(filter "")
+  if(ARG_FILTER)
+    set(filter --gtest_filter=${ARG_FILTER})
+  endif()
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS ${base}_suites.cmake
+    COMMAND ${CMAKE_COMMAND}
+      -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>"
+      -D "TEST_EXECUTOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+      -D "TEST_FILTER=${filter}"
+      -D "TEST_DISCOVERY_TIMEOUT=120"
+      -D "OWN_PROCESS=${ARG_OWN_PROCESS}"
+      -D "PROPERTIES=${ARG_PROPERTIES}"
+      -D "CTEST_FILE=${base}_suites.cmake"
+      -P ${PROJECT_SUITE_TESTS_SCRIPT}
+    VERBATIM)
+  file(WRITE ${base}_suites_include.cmake
+    "if(EXISTS \"${base}_suites.cmake\")\n"
+    "  include(\"${base}_suites.cmake\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_suites_include.cmake)
+endfunction()
+
 # One GoogleTest binary of every .cpp in the calling folder and below; each
-# test case runs in a process of its own under CTest. DEPENDS names the
-# programs the tests start, so that building the tests builds them too.
+# test case runs in a process of its own under CTest, or with SUITES each
+# suite does (project_suite_tests; OWN_PROCESS names the suites that keep a
+# process a test). DEPENDS names the programs the tests start, so that
+# building the tests builds them too.
 # MOC runs moc on the folder's sources, for a binary that declares Qt
 # objects of its own (Q_OBJECT); the others skip the scan and the compile of
 # an empty moc unit.
 function(project_folder_tests name)
-  cmake_parse_arguments(ARG "UNITY;DATA_SOURCES;MOC" "" "LINK;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY;DATA_SOURCES;MOC;SUITES" "" "LINK;DEPENDS;OWN_PROCESS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -157,9 +196,13 @@ function(project_folder_tests name)
   if(ARG_DATA_SOURCES AND IS_DIRECTORY ${PROJECT_MEMORY_FOLDER} AND NOT DEFINED ENV{TMPDIR})
     list(APPEND properties ENVIRONMENT_MODIFICATION TMPDIR=set:${PROJECT_MEMORY_FOLDER})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ${properties})
+  if(ARG_SUITES)
+    project_suite_tests(${name} OWN_PROCESS ${ARG_OWN_PROCESS} PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ${properties})
+  endif()
 endfunction()
 
 # Object libraries of the given sources compiled once at each level of
