@@ -72,6 +72,8 @@ class Connect : public ::testing::Test {
   clt_exec_services saved_exec = clt_exec_svc;
 
   void SetUp() override {
+    // A process that has not connected yet, whatever an earlier test did.
+    clt_global.connected_before = 0;
     for (const char* name : kConnectSettings) unsetenv(name);
     setenv("PDMEMTRCFILE", dir.file("pdmem.trc").c_str(), 1);
     setenv("PDSERVICEGRP", zk::kGroup, 1);
