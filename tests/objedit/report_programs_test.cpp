@@ -245,20 +245,21 @@ for ws in wb:
 cover = wb["表紙"]
 print(ids, cover["A1"].hyperlink.location, cover["B4"].value)
 )py";
+  std::vector<std::string> files = sheets;
+  files.insert(files.end(), lists.begin(), lists.end());
+  const auto made = testing_workbook::RunPythonOnEach(tables, files);
   for (const std::string& file : sheets) {
-    EXPECT_EQ(testing_workbook::RunPython(tables, file),
+    EXPECT_EQ(made.at(file),
               "S1.T1 明細表_2 B2:D12 ['T1', 'スキーマ', '件数'] =COUNTA(明細表_2[T1])\n"
               "S1.T2 明細表_3 B2:D12 ['T2', 'スキーマ', '件数'] =COUNTA(明細表_3[T2])\n"
               "['2', '3'] #REF! =SUM(#REF!)")
         << file;
   }
   for (const std::string& file : lists) {
-    EXPECT_EQ(testing_workbook::RunPython(tables, file),
+    EXPECT_EQ(made.at(file),
               "TABLE.S1 明細表 B2:D12 ['名前', 'スキーマ', '件数'] =COUNTA(明細表[名前])\n['1'] TABLE.S1!A1 =SUM(明細表[件数])")
         << file;
   }
-  std::vector<std::string> files = sheets;
-  files.insert(files.end(), lists.begin(), lists.end());
   const auto facts = testing_workbook::PackageFacts(files);
   for (const std::string& file : sheets) EXPECT_EQ(facts.at(file), Facts({"S1.T1", "S1.T2"})) << file;
   for (const std::string& file : lists) EXPECT_EQ(facts.at(file), Facts({"TABLE.S1"})) << file;
@@ -350,12 +351,13 @@ cache = ET.fromstring(z.read("xl/pivotCache/pivotCacheDefinition1.xml"))
 source = cache.find(".//{*}worksheetSource")
 print(source.get("sheet"), source.get("ref"), cache.get("refreshOnLoad"), wb["表紙"]["B1"].value, wb["表紙"]["B2"].value)
 )py";
-  EXPECT_EQ(testing_workbook::RunPython(facts, list),
+  const auto made = testing_workbook::RunPythonOnEach(facts, {list, sheets});
+  EXPECT_EQ(made.at(list),
             "VIEW.S1 ['合計=VIEW.S1!$D$30'] ['M3:M29'] None ['B3']\n"
             "TABLE.S1 [] ['M3:M29'] None ['B3', 'B4', 'B5', 'B6', 'B7', 'B8', 'B9', 'B10']\n"
             "['合計=TABLE.S1!$D$30']\n"
             "TABLE.S1 B2:D29 1 =SUM(TABLE.S1!D:D) =[1]Sheet1!$A$1*2");
-  EXPECT_EQ(testing_workbook::RunPython(facts, sheets),
+  EXPECT_EQ(made.at(sheets),
             "S1.T1 ['合計=S1.T1!$D$30'] ['M3:M29'] None ['B3', 'B4']\n"
             "S1.T2 ['合計=S1.T2!$D$30'] ['M3:M29'] None ['B3']\n"
             "['合計=#REF!']\n"
@@ -436,7 +438,6 @@ types = [o.get("PartName")[1:] for o in ET.fromstring(z.read("[Content_Types].xm
 print(f"rels={sum(t.endswith('.rels') for t in types)} missing={sorted(t for t in types if t not in names)}")
 )py";
   const std::string loForm = xlsdef + "rules-libreoffice.xlsx";
-  EXPECT_EQ(testing_workbook::RunPython(types, loForm).find("rels=0 "), std::string::npos);
 
   // Per sheet: the total of 番号 and the sum of the ratios, the errors
   // shown, the highlight's ranges and rule, the list's ranges and source.
@@ -467,28 +468,32 @@ for ws in openpyxl.load_workbook(p):
 )py";
   std::vector<std::string> files = lists;
   files.insert(files.end(), sheets.begin(), sheets.end());
-  for (const std::string& file : files) {
-    const std::string typed = testing_workbook::RunPython(types, file);
-    EXPECT_TRUE(typed.ends_with(" missing=[]")) << file << " " << typed;
-  }
   files.push_back(loForm);
+  const auto typed = testing_workbook::RunPythonOnEach(types, files);
+  EXPECT_EQ(typed.at(loForm).find("rels=0 "), std::string::npos);
+  for (const std::string& file : files) {
+    if (file != loForm) {
+      EXPECT_TRUE(typed.at(file).ends_with(" missing=[]")) << file << " " << typed.at(file);
+    }
+  }
   const auto resaved = testing_workbook::ResavedByPrograms(files, programs);
+  std::vector<std::string> resavedFiles, htmls;
+  for (const std::string& file : files) {
+    resavedFiles.push_back(resaved.at(file).LibreOffice);
+    resavedFiles.push_back(resaved.at(file).Gnumeric);
+    htmls.push_back(resaved.at(file).Html);
+  }
+  const auto readBack = testing_workbook::RunPythonOnEach(read, resavedFiles);
   for (const std::string& file : files) {
     const bool fromLibreOffice = file.find("rules-libreoffice") != std::string::npos;
-    EXPECT_EQ(testing_workbook::RunPython(read, resaved.at(file).LibreOffice), sheetsOf(file, true)) << file;
-    EXPECT_EQ(testing_workbook::RunPython(read, resaved.at(file).Gnumeric), sheetsOf(file, !fromLibreOffice)) << file;
+    EXPECT_EQ(readBack.at(resaved.at(file).LibreOffice), sheetsOf(file, true)) << file;
+    EXPECT_EQ(readBack.at(resaved.at(file).Gnumeric), sheetsOf(file, !fromLibreOffice)) << file;
   }
   // Where a ratio reaches its sheet's mean: 5 to 8 of 36 (mean 1/8), 2 of 3.
-  for (const std::string& file : lists) {
-    EXPECT_EQ(testing_workbook::FilledCells(resaved.at(file).Html, testing_workbook::kRulesHighlight),
-              "VIEW.S1: E4\nTABLE.S1: E7 E8 E9 E10")
-        << file;
-  }
-  for (const std::string& file : sheets) {
-    EXPECT_EQ(testing_workbook::FilledCells(resaved.at(file).Html, testing_workbook::kRulesHighlight),
-              "S1.T1: E4\nS1.T2: E3")
-        << file;
-  }
+  const auto filled = testing_workbook::FilledCells(htmls, testing_workbook::kRulesHighlight);
+  for (const std::string& file : lists)
+    EXPECT_EQ(filled.at(resaved.at(file).Html), "VIEW.S1: E4\nTABLE.S1: E7 E8 E9 E10") << file;
+  for (const std::string& file : sheets) EXPECT_EQ(filled.at(resaved.at(file).Html), "S1.T1: E4\nS1.T2: E3") << file;
 }
 
 }  // namespace

@@ -543,10 +543,10 @@ inline std::map<std::string, TResaved> ResavedByPrograms(const std::vector<std::
 }
 
 // The cells (as "E3") of each sheet that LibreOffice's HTML shows with the
-// fill `color`, one line a sheet: "<sheet>: E3 E4". Every sheet's used area
+// fill `color`, one line a sheet: "<sheet>: E3 E4", for each file. Every sheet's used area
 // must start at A1 and hold no merged cells.
-inline std::string FilledCells(const std::string& html, const std::string& color) {
-  return RunPython("color = \"" + color + "\"\n" + R"py(
+inline std::map<std::string, std::string> FilledCells(const std::vector<std::string>& htmls, const std::string& color) {
+  return RunPythonOnEach("color = \"" + color + "\"\n" + R"py(
 import re
 text = open(p, encoding="utf-8").read()
 for chunk in re.split(r'<A NAME="table\d+">', text)[1:]:
@@ -558,7 +558,7 @@ for chunk in re.split(r'<A NAME="table\d+">', text)[1:]:
                 cells.append(openpyxl.utils.get_column_letter(c) + str(r))
     print(name + ":", " ".join(cells))
 )py",
-                   html);
+                         htmls);
 }
 
 }  // namespace testing_workbook

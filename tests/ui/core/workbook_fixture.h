@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 
 namespace testing_workbook {
@@ -26,6 +28,32 @@ inline std::string RunPython(const std::string& script, const std::string& path)
   process.waitForFinished();
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
+}
+
+// QProcess's own bound of a wait, given RunPythonOnEach for each file.
+inline constexpr int kPythonMillisAFile = 30000;
+
+// The same script run for each of `paths` by one interpreter, which starts
+// and imports once: what it prints for each, as RunPython gives it.
+inline std::map<std::string, std::string> RunPythonOnEach(const std::string& script,
+                                                          const std::vector<std::string>& paths) {
+  // Printed after each path's output; no script prints it.
+  static const QString kEnd = QStringLiteral("\x1e");
+  QStringList arguments{"-c", "import sys, openpyxl, zipfile, datetime\n"
+                              "for p in sys.argv[2:]:\n"
+                              "    exec(compile(sys.argv[1], '<script>', 'exec'), dict(globals(), p=p))\n"
+                              "    print('\\x1e', flush=True)\n",
+                        QString::fromStdString(script)};
+  for (const std::string& path : paths) arguments << QString::fromStdString(path);
+  QProcess process;
+  process.start(kPython, arguments);
+  EXPECT_TRUE(process.waitForFinished(kPythonMillisAFile * static_cast<int>(paths.size() + 1)));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const QStringList printed = QString::fromUtf8(process.readAllStandardOutput()).split(kEnd);
+  std::map<std::string, std::string> outputs;
+  for (size_t i = 0; i < paths.size(); ++i)
+    outputs[paths[i]] = i < static_cast<size_t>(printed.size()) ? printed[static_cast<qsizetype>(i)].trimmed().toStdString() : "";
+  return outputs;
 }
 
 // The program that wrote a form (WorkbookFixture::MakeShapedForm).
