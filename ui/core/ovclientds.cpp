@@ -55,6 +55,13 @@ bool IsNumberType(TFieldType type) {
   return IsIntegerType(type) || type == TFieldType::ftFloat || type == TFieldType::ftBCD;
 }
 
+// Fields whose texts are digits and a few signs, held two characters a
+// byte.
+bool HoldsPacked(TFieldType type) {
+  return IsNumberType(type) || type == TFieldType::ftDate || type == TFieldType::ftTime ||
+         type == TFieldType::ftDateTime;
+}
+
 // Whether the text is a value of the field's type that the field can hold
 // (a number within its type, an exact number with no more digits before
 // its point than it has; digits past its scale are the server's to round);
@@ -154,62 +161,7 @@ int DefaultDisplayWidth(TFieldType type, int size, int precision) {
 
 namespace {
 
-using TValueView = std::pair<bool, std::string_view>;
-
-// A record's block: the ends of its fields' texts, then the texts, exactly
-// that size. The ends take 1, 2 or 4 bytes each, the fewest that hold the
-// block's text length beside the null bit (each end's top bit), so a row
-// of short values spends a byte per field on them.
-constexpr std::uint32_t kEndWidths[] = {1, 2, 4};
-constexpr std::uint32_t kBitsPerByte = 8;
-constexpr std::uint32_t NullBit(std::uint32_t width) { return 1U << (width * kBitsPerByte - 1); }
-
-// The text length of a block and the width code of its ends.
-template <class Get>
-std::pair<size_t, std::uint8_t> BlockText(size_t count, Get value) {
-  size_t text = 0;
-  for (size_t i = 0; i < count; ++i) text += value(i).second.size();
-  size_t code = 0;
-  while (code + 1 < std::size(kEndWidths) && text >= NullBit(kEndWidths[code])) ++code;
-  return {text, static_cast<std::uint8_t>(code)};
-}
-
-size_t BlockSize(size_t count, std::pair<size_t, std::uint8_t> text) {
-  return count * kEndWidths[text.second] + text.first;
-}
-
-std::uint32_t ReadEnd(const char* at, std::uint32_t width) {
-  std::uint32_t end = 0;
-  std::memcpy(&end, at, width);  // little-endian: the low bytes come first
-  return end;
-}
-
-// The ends as integers of their width, so each is one store.
-template <class TEnd, class Get>
-void WriteEnds(char* data, size_t count, Get value) {
-  constexpr auto null = static_cast<std::uint32_t>(NullBit(sizeof(TEnd)));
-  char* text = data + count * sizeof(TEnd);
-  std::uint32_t end = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const TValueView v = value(i);
-    std::memcpy(text + end, v.second.data(), v.second.size());
-    end += static_cast<std::uint32_t>(v.second.size());
-    const auto mark = static_cast<TEnd>(end | (v.first ? null : 0));
-    std::memcpy(data + i * sizeof(TEnd), &mark, sizeof(TEnd));
-  }
-}
-
-template <class Get>
-void WriteBlock(char* data, size_t count, std::uint8_t code, Get value) {
-  switch (kEndWidths[code]) {
-    case sizeof(std::uint8_t):
-      return WriteEnds<std::uint8_t>(data, count, value);
-    case sizeof(std::uint16_t):
-      return WriteEnds<std::uint16_t>(data, count, value);
-    default:
-      return WriteEnds<std::uint32_t>(data, count, value);
-  }
-}
+using record_block::TValueView;
 
 // Fetched blocks are carved from chunks that start small and double up to
 // the largest size, so a one-row result costs a few hundred bytes (a window
@@ -229,26 +181,19 @@ size_t ChunkLength(size_t chunks, size_t needed) {
 
 }  // namespace
 
-static_assert(std::endian::native == std::endian::little, "block ends are read as little-endian");
-
 TValueView TovClientDataSet::TRecord::View(size_t field, size_t count) const {
-  const std::uint32_t width = kEndWidths[EndWidth];
-  const std::uint32_t null = NullBit(width);
-  const std::uint32_t mark = ReadEnd(Data + field * width, width);
-  const std::uint32_t start = field == 0 ? 0 : (ReadEnd(Data + (field - 1) * width, width) & ~null);
-  const std::uint32_t end = mark & ~null;
-  return {(mark & null) != 0, std::string_view(Data + count * width + start, end - start)};
+  return record_block::HeldView(Data, EndWidth, field, count);
 }
 
-TFieldValue TovClientDataSet::TRecord::Value(size_t field, size_t count) const {
-  const TValueView v = View(field, count);
-  return {v.first, std::string(v.second)};
+TFieldValue TovClientDataSet::TRecord::Value(size_t field, record_block::TPackedFields packed) const {
+  const TValueView v = View(field, packed.size());
+  return {v.first, record_block::ReadText(v.second, packed[field] != 0)};
 }
 
-TRecordValues TovClientDataSet::TRecord::Values(size_t count) const {
+TRecordValues TovClientDataSet::TRecord::Values(record_block::TPackedFields packed) const {
   TRecordValues values;
-  values.reserve(count);
-  for (size_t i = 0; i < count; ++i) values.push_back(Value(i, count));
+  values.reserve(packed.size());
+  for (size_t i = 0; i < packed.size(); ++i) values.push_back(Value(i, packed));
   return values;
 }
 
@@ -289,6 +234,8 @@ void TovClientDataSet::Open(TovSQLQuery& query, TovResolver* resolver) {
     f.BaseColumn = def.baseColumn;
     fields_.push_back(std::move(f));
   }
+  packed_.clear();
+  for (const TovField& f : fields_) packed_.push_back(HoldsPacked(f.DataType) ? 1 : 0);
   // Writable only as one base table; a column computed or from elsewhere
   // is read-only.
   std::string schema, table;
@@ -357,15 +304,15 @@ void TovClientDataSet::Fetch(size_t wanted, bool stoppable) {
   };
   while (fetched < wanted && goesOn() && query_ && query_->FetchRowInPlace(row_)) {
     TRecord& record = records_.push_back(TRecord(nextBookmark_++, TRecord::usUnmodified), readsOn());
-    const auto text = BlockText(count, value);
-    const size_t size = BlockSize(count, text);
-    if (size > chunkFree_) {
-      const TChunk& chunk = chunks_.emplace_back(memory_, ChunkLength(chunks_.size(), size));
+    const auto text = record_block::BlockText(packed_, value);
+    const size_t room = record_block::BlockSize(count, text);
+    if (room > chunkFree_) {
+      const TChunk& chunk = chunks_.emplace_back(memory_, ChunkLength(chunks_.size(), room));
       chunkNext_ = chunk.Data();
       chunkFree_ = chunk.Length();
       if (readsOn()) memory_.MakeAhead(ChunkLength(chunks_.size(), 0));
     }
-    WriteBlock(chunkNext_, count, text.second, value);
+    const size_t size = record_block::WriteBlock(chunkNext_, packed_, text.second, value);
     record.EndWidth = text.second;
     record.Data = chunkNext_;
     chunkNext_ += size;
@@ -377,9 +324,9 @@ void TovClientDataSet::Fetch(size_t wanted, bool stoppable) {
 
 void TovClientDataSet::SetData(TRecord& record, const TRecordValues& values) {
   const auto value = [&values](size_t i) { return TValueView(values[i].Null, values[i].Text); };
-  const auto text = BlockText(values.size(), value);
-  auto block = std::make_unique_for_overwrite<char[]>(std::max<size_t>(BlockSize(values.size(), text), 1));
-  WriteBlock(block.get(), values.size(), text.second, value);
+  const auto text = record_block::BlockText(packed_, value);
+  auto block = std::make_unique_for_overwrite<char[]>(std::max<size_t>(record_block::BlockSize(values.size(), text), 1));
+  record_block::WriteBlock(block.get(), packed_, text.second, value);
   record.EndWidth = text.second;
   record.Data = block.get();
   own_[record.Bookmark] = std::move(block);
@@ -501,7 +448,7 @@ void TovClientDataSet::FetchUpTo(size_t count) {
 std::string TovClientDataSet::FieldTextAt(size_t index, int field) const {
   if (index == current_) return FieldText(field);
   CheckField(field);
-  const TFieldValue v = records_.at(index).Value(static_cast<size_t>(field), fields_.size());
+  const TFieldValue v = records_.at(index).Value(static_cast<size_t>(field), packed_);
   return fields_[static_cast<size_t>(field)].IsBlob() ? HexOfBytes(v.Text) : v.Text;
 }
 
@@ -554,7 +501,7 @@ TFieldValue TovClientDataSet::CurrentValue(int field) const {
   CheckField(field);
   if (const TFieldValue* v = BufferValue(field)) return *v;
   if (records_.empty()) return {};
-  return Current().Value(static_cast<size_t>(field), fields_.size());
+  return Current().Value(static_cast<size_t>(field), packed_);
 }
 
 bool TovClientDataSet::IsNull(int field) const { return CurrentValue(field).Null; }
@@ -598,7 +545,7 @@ void TovClientDataSet::Edit() {
     Append();
     return;
   }
-  buffer_ = Current().Values(fields_.size());
+  buffer_ = Current().Values(packed_);
   modified_ = false;
   state_ = TDataSetState::dsEdit;
   Notify([](TovDataLink& l) { l.EditingChanged(); });
@@ -632,7 +579,7 @@ void TovClientDataSet::Post() {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
   TRecord& record = Current();
   if (state_ == TDataSetState::dsEdit && modified_ && record.Status == TRecord::usUnmodified) {
-    originals_[record.Bookmark] = record.Values(fields_.size());
+    originals_[record.Bookmark] = record.Values(packed_);
     record.Status = TRecord::usModified;
   }
   SetData(record, buffer_);
@@ -661,7 +608,7 @@ void TovClientDataSet::ForgetRecord(TRecord& record, const TRecord* after) {
     TDeleted gone;
     gone.Bookmark = record.Bookmark;
     if (after) gone.After = static_cast<TBookmark>(after->Bookmark);
-    gone.Current = record.Values(fields_.size());
+    gone.Current = record.Values(packed_);
     const auto original = originals_.find(record.Bookmark);
     gone.Original = original != originals_.end() ? std::move(original->second) : gone.Current;
     if (original != originals_.end()) originals_.erase(original);
@@ -773,7 +720,7 @@ int TovClientDataSet::ApplyUpdates(int maxErrors) {
     TRecord& record = records_[i];
     if (record.Status == TRecord::usUnmodified) continue;
     if (tooMany()) break;
-    const TRecordValues current = record.Values(count);
+    const TRecordValues current = record.Values(packed_);
     const bool inserted = record.Status == TRecord::usInserted;
     const TRecordValues original = inserted ? TRecordValues(count) : originals_.at(record.Bookmark);
     if (ApplyOne(inserted ? TUpdateKind::ukInsert : TUpdateKind::ukModify, original, current, failures)) {

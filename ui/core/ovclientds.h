@@ -1,8 +1,8 @@
 // ovclientds: the client data set the data grids show: the records of one
 // query held in memory, fetched in packets, with browse, edit and insert
 // states and a cache of changes that ApplyUpdates writes through a
-// resolver. Each record is one compact byte block (the texts of its fields
-// with their ends), so a large result costs little more than its text.
+// resolver. Each record is one compact byte block (ovrecordblock.h), so a
+// large result costs less than its text.
 #pragma once
 
 #include <QVariant>
@@ -20,6 +20,7 @@
 #include "app/core/odsql.h"
 #include "ui/core/ovdbgridcore.h"
 #include "ui/core/ovlargememory.h"
+#include "ui/core/ovrecordblock.h"
 #include "ui/core/ovrecordlist.h"
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -225,10 +226,10 @@ class TovClientDataSet {
     const char* Data = nullptr;
 
     TRecord(TBookmark bookmark, TStatus status) : Bookmark(bookmark), Status(status), EndWidth(0) {}
-    // Field `field` of `count`: null or not, and its text.
-    std::pair<bool, std::string_view> View(size_t field, size_t count) const;
-    TFieldValue Value(size_t field, size_t count) const;
-    TRecordValues Values(size_t count) const;
+    // Field `field` of `count`: null or not, and its bytes as held.
+    record_block::TValueView View(size_t field, size_t count) const;
+    TFieldValue Value(size_t field, record_block::TPackedFields packed) const;
+    TRecordValues Values(record_block::TPackedFields packed) const;
   };
   // The chunks fetched records' blocks are carved from take their memory
   // from the data set's TovLargeMemory, as the record list does.
@@ -279,6 +280,8 @@ class TovClientDataSet {
                 std::vector<TUpdateFailure>& failures);
 
   std::vector<TovField> fields_;
+  // Per field, whether its values are held two characters a byte.
+  std::vector<std::uint8_t> packed_;
   TovSQLQuery* query_ = nullptr;
   TovResolver* resolver_ = nullptr;
   TDataSetState state_ = TDataSetState::dsInactive;

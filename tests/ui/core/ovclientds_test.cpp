@@ -616,6 +616,50 @@ TEST_F(ClientDataSetTest, RecordsOfEveryLengthReadBackWhole) {
   EXPECT_EQ(data_.FieldTextAt(0, 2), "z");
 }
 
+// Numbers, dates and times are held two characters a byte: values of odd
+// and even lengths, signs, exponents and fractions read back as the query
+// gives them, and typed texts with characters outside those (a plus, a
+// capital E, spaces) exactly as typed, also as the originals a change
+// writes back.
+TEST_F(ClientDataSetTest, NumbersDatesAndTimesReadBackAsGivenAndTyped) {
+  Exec("CREATE TABLE S.N (ID INTEGER, DE DECIMAL(9,2), DB DOUBLE PRECISION, DA DATE, TI TIME, TS TIMESTAMP)");
+  Exec("INSERT INTO S.N VALUES (7, 0.5, 1e300, DATE'2001-02-03', TIME'10:11:12', TIMESTAMP'2001-02-03 10:11:12')");
+  Exec("INSERT INTO S.N VALUES (-12, -1234567.89, -0.00000015, NULL, NULL, TIMESTAMP'1999-12-31 23:59:59.5')");
+  Exec("INSERT INTO S.N VALUES (123456, 0, -2.5e-300, DATE'9999-12-31', TIME'00:00:00', NULL)");
+  const std::string select = "SELECT ID, DE, DB, DA, TI, TS FROM S.N ORDER BY ID";
+  const Rows given = Select(select);
+  OpenTable(select);
+  ASSERT_EQ(data_.RecordCount(), static_cast<int>(given.size()));
+  const auto held = [this](size_t record) {
+    std::vector<std::string> row;
+    for (int i = 0; i < data_.FieldCount(); ++i)
+      row.push_back(data_.IsNullAt(record, i) ? "<null>" : data_.FieldTextAt(record, i));
+    return row;
+  };
+  for (size_t r = 0; r < given.size(); ++r) EXPECT_EQ(held(r), given[r]) << r;
+
+  struct Case {
+    int field;
+    const char* text;
+  } typed[] = {
+      {0, "+5"},   {0, " 12 "}, {0, "7"},     {1, "-0.25"},  {1, "+.5"}, {2, "1E5"}, {2, "1e-5"},
+      {2, "-3"},   {3, " 2001-02-03"},          {4, "23:59:59"}, {5, "2001-02-03 10:11:12"},
+  };
+  for (const Case& c : typed) {
+    SCOPED_TRACE(std::to_string(c.field) + " '" + c.text + "'");
+    data_.First();
+    const std::vector<std::string> before = held(0);
+    data_.SetFieldText(c.field, c.text);
+    data_.Post();
+    data_.Last();
+    std::vector<std::string> expected = before;
+    expected[static_cast<size_t>(c.field)] = c.text;
+    EXPECT_EQ(held(0), expected);
+    data_.CancelUpdates();
+    EXPECT_EQ(held(0), given[0]) << "the original comes back";
+  }
+}
+
 TEST_F(ClientDataSetTest, AResultOfManyHugePagesReadsBackWhole) {
   // Two hundred thousand rows: the record list and the chunks of their
   // blocks grow past the heap into regions of whole huge pages, each next
