@@ -10,5 +10,7 @@
 #include <string>
 #include <vector>
 #ifdef QT_TESTLIB_LIB
-#include <QtTest>
+// QTest alone: the <QtTest> module header reads every header of QtCore
+// besides, and each source names the Qt classes it uses.
+#include <QTest>
 #endif
