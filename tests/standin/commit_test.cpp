@@ -121,7 +121,7 @@ class CommitOutcome : public ::testing::Test {
   // Run as the child of a TForkHelper.
   static int CutPowerAt(const std::string& folder, const std::vector<std::string>& statements, int step,
                         const std::string& lost, const std::string& kept) {
-    try {
+    return testing_disk::ExitCodeOf("power cut child", [&] {
       TKillingVfs::Install();
       auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
       testing_disk::SpillEarly(session->Database());
@@ -134,10 +134,7 @@ class CommitOutcome : public ::testing::Test {
       TKillingVfs::countdown = 0;
       cut.Cut();
       return ok ? 0 : kChildFailedExit;
-    } catch (const std::exception& e) {
-      fprintf(stderr, "power cut child: %s\n", e.what());
-      return kChildFailedExit;
-    }
+    });
   }
 
   // Kills the commit before each journal step in turn, each time on a fresh
@@ -406,8 +403,7 @@ TEST_F(CommitOutcome, APowerCutLeavesEveryTransactionWholeOrGoneAndEveryReturned
       SCOPED_TRACE("cut before step " + std::to_string(step));
       const std::string folder = Copy(folderOf(c, step));
       const std::string lost = folder + "-lost", kept = folder + "-kept";
-      const int status = children.Run(step);
-      const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      const int exit = testing_disk::ExitOf(children.Run(step));
       ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
       for (const std::string& image : {lost, kept}) {
         SCOPED_TRACE(image);

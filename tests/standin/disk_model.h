@@ -163,23 +163,29 @@ inline int RecordedSync(const char* call, int fd) {
   return reinterpret_cast<TSync>(dlsym(RTLD_NEXT, call))(fd);
 }
 
-// Runs `body` in a child process: its exit code is what `body` returns,
-// kChildFailedExit when it throws (its text on stderr after `what`), -1
-// when the child was not made or did not exit.
+// What `body` returns, or kChildFailedExit when it throws (its text on
+// stderr after `what`): the exit code of a child that runs it.
+inline int ExitCodeOf(const char* what, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    fprintf(stderr, "%s: %s\n", what, e.what());
+    return kChildFailedExit;
+  }
+}
+
+// A child's exit code from its wait status; -1 when it did not exit.
+inline int ExitOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// Runs `body` in a child process: its exit code is ExitCodeOf's, -1 when
+// the child was not made or did not exit.
 inline int ExitOfChild(const char* what, const std::function<int()>& body) {
   const pid_t child = fork();
   if (child < 0) return -1;
-  if (child == 0) {
-    try {
-      _exit(body());
-    } catch (const std::exception& e) {
-      fprintf(stderr, "%s: %s\n", what, e.what());
-      _exit(kChildFailedExit);
-    }
-  }
+  if (child == 0) _exit(ExitCodeOf(what, body));
   int status = 0;
   waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ExitOf(status);
 }
 
 // SQLite's smallest cache, in pages, on the catalogue and the schemas S1
