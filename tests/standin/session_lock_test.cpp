@@ -63,8 +63,7 @@ TEST_F(SessionLocks, AReadingTransactionHoldsNothingOnceItsStatementIsDone) {
 // process's user and program.
 TEST_F(SessionLocks, AWriterBehindAnotherProcesssWriterIsToldItsProcess) {
   // The holder holds until told: any wait ends refused.
-  constexpr int kShortWaitMillis = kWaitMillis;
-  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  symfoware::SetTableLockWaitForTests(kWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   struct Case {
     const char* held;  // the other process's, uncommitted
@@ -194,8 +193,6 @@ TEST_F(SessionLocks, WritesAndDdlAfterAReadWaitTheirTurnBehindAnotherTablesWrite
                                            "DELETE FROM S1.M",                "CREATE INDEX S1.M.MX KEY(A)",
                                            "ALTER TABLE S1.M ADD (B INTEGER)", "DROP TABLE S1.M"};
   const std::vector<std::string> other = {"INSERT INTO S1.L VALUES (5)"};
-  // The holder holds until told: any wait ends refused.
-  constexpr int kShortWaitMillis = kWaitMillis;
   constexpr const char* kRead = "SELECT COUNT(*) FROM S1.M";
   constexpr const char* kExclusive = "LOCK TABLE S1.M IN EXCLUSIVE MODE";
   const auto openWith = [](const char* opening) {
@@ -221,7 +218,8 @@ TEST_F(SessionLocks, WritesAndDdlAfterAReadWaitTheirTurnBehindAnotherTablesWrite
     std::vector<std::string> statements = writes;
     if (exclusive) statements.insert(statements.begin(), kRead);
     for (const bool commits : {true, false}) {
-      symfoware::SetTableLockWaitForTests(commits ? -1 : kShortWaitMillis);
+      // The holder holds until told: any wait ends refused.
+      symfoware::SetTableLockWaitForTests(commits ? -1 : kWaitMillis);
       const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
       for (const std::string& sql : statements) {
         SCOPED_TRACE(std::string(opening) + " / " + sql + (commits ? ", the other program commits" : ", refused"));
@@ -253,7 +251,7 @@ TEST_F(SessionLocks, WritesAndDdlAfterAReadWaitTheirTurnBehindAnotherTablesWrite
     }
   }
   SCOPED_TRACE("under a savepoint");
-  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  symfoware::SetTableLockWaitForTests(kWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   auto holder = openWith(kRead);
   TChildSteps steps;
@@ -353,8 +351,7 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
   }
   SCOPED_TRACE("refused");
   // The holder holds until told: any wait ends refused.
-  constexpr int kShortWaitMillis = kWaitMillis;
-  symfoware::SetTableLockWaitForTests(kShortWaitMillis);
+  symfoware::SetTableLockWaitForTests(kWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   // Without a transaction for the first holder (with the server's wait and
   // with SQLite's own, the test's); in one, and after rows, for the second.
