@@ -18,18 +18,6 @@ namespace testing_workbook {
 // The distribution's interpreter, which has python3-openpyxl.
 inline constexpr const char* kPython = "/usr/bin/python3";
 
-// Runs a Python script with openpyxl imported and `path` as `p`; returns
-// what it prints.
-inline std::string RunPython(const std::string& script, const std::string& path) {
-  QProcess process;
-  process.start(kPython, {"-c", QString::fromStdString("import sys, openpyxl, zipfile, datetime\np = sys.argv[1]\n" +
-                                                       script),
-                          QString::fromStdString(path)});
-  process.waitForFinished();
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
-}
-
 // QProcess's own bound of a wait, given RunPythonOnEach for each file.
 inline constexpr int kPythonMillisAFile = 30000;
 
@@ -54,6 +42,12 @@ inline std::map<std::string, std::string> RunPythonOnEach(const std::string& scr
   for (size_t i = 0; i < paths.size(); ++i)
     outputs[paths[i]] = i < static_cast<size_t>(printed.size()) ? printed[static_cast<qsizetype>(i)].trimmed().toStdString() : "";
   return outputs;
+}
+
+// Runs a Python script with openpyxl imported and `path` as `p`; returns
+// what it prints.
+inline std::string RunPython(const std::string& script, const std::string& path) {
+  return RunPythonOnEach(script, {path}).at(path);
 }
 
 // The program that wrote a form (WorkbookFixture::MakeShapedForm).
