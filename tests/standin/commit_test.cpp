@@ -84,7 +84,8 @@ class CommitOutcome : public ::testing::Test {
   static std::string WideText(char letter) { return std::string(kWideText, letter); }
 
   // A fresh copy of the data source's files.
-  std::string Copy(int n) { return Copy(dir_.filePath(QString::number(n)).toStdString()); }
+  std::string Copy(int n) { return Copy(FolderOf(n)); }
+  std::string FolderOf(int n) const { return dir_.filePath(QString::number(n)).toStdString(); }
   std::string Copy(const std::string& folder) {
     const QString target = QString::fromStdString(folder);
     QDir().mkpath(target);
@@ -93,11 +94,11 @@ class CommitOutcome : public ::testing::Test {
     return target.toStdString();
   }
 
-  // In a child process: one transaction of DDL and rows over the catalogue
-  // and both schemas, the process ended before the `step`th journal step of
-  // its commit. The child's exit code.
+  // One transaction of DDL and rows over the catalogue and both schemas,
+  // the process ended before the `step`th journal step of its commit. Run
+  // as the child of a TForkHelper: its exit code.
   static int CommitKilledAt(const std::string& folder, int step) {
-    return testing_disk::ExitOfChild("commit child", [&] {
+    return testing_disk::ExitCodeOf("commit child", [&] {
       TKillingVfs::Install();
       auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
       session->Database().transaction();
@@ -141,11 +142,13 @@ class CommitOutcome : public ::testing::Test {
   // copy, and hands each copy to `check` until a step the commit outlives,
   // which must come before the last.
   void ForEachKilledCommit(const std::function<void(const std::string& folder)>& check) {
+    const TForkHelper children([&](int step) { return CommitKilledAt(FolderOf(step), step); });
+    ASSERT_TRUE(children.Ready());
     int step = 1;
     for (; step <= kMostCommitSteps; ++step) {
       SCOPED_TRACE("killed before journal step " + std::to_string(step));
       const std::string folder = Copy(step);
-      const int exit = CommitKilledAt(folder, step);
+      const int exit = testing_disk::ExitOf(children.Run(step));
       ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
       check(folder);
       if (HasFatalFailure() || exit == 0) break;

@@ -177,17 +177,6 @@ inline int ExitCodeOf(const char* what, const std::function<int()>& body) {
 // A child's exit code from its wait status; -1 when it did not exit.
 inline int ExitOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-// Runs `body` in a child process: its exit code is ExitCodeOf's, -1 when
-// the child was not made or did not exit.
-inline int ExitOfChild(const char* what, const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) _exit(ExitCodeOf(what, body));
-  int status = 0;
-  waitpid(child, &status, 0);
-  return ExitOf(status);
-}
-
 // SQLite's smallest cache, in pages, on the catalogue and the schemas S1
 // and S2 of the connection `db`: a transaction writes pages out before its
 // commit.

@@ -34,6 +34,7 @@
 #include "standin/symfoware/files/names.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
+#include "tests/common/fork_helper.h"
 
 namespace {
 
@@ -84,18 +85,22 @@ class SchemaDdl : public ::testing::Test {
     QDir().mkpath(target);
     for (const QString& file : QDir(QString::fromStdString(template_)).entryList(QDir::Files))
       QFile::copy(QString::fromStdString(template_) + '/' + file, target + '/' + file);
-    return QDir(target).canonicalPath().toStdString();
+    return Path(name);
+  }
+  // The path of a copy made.
+  std::string Path(const std::string& name) const {
+    return QDir(dir_.filePath(QString::fromStdString(name))).canonicalPath().toStdString();
   }
 
-  // In a child process: `statements`, in one transaction committed at
-  // their end or each alone, the disk cut (with `lost` and `kept`, as the
-  // commit tests' disk model leaves it: every unsynced write lost, or the
-  // schema files' kept) or the process killed before the `step`th step of
-  // SQLite's file operations, or right after the last returned. The
-  // child's exit code: 0 when every statement and the commit returned.
+  // `statements`, in one transaction committed at their end or each alone,
+  // the disk cut (with `lost` and `kept`, as the commit tests' disk model
+  // leaves it: every unsynced write lost, or the schema files' kept) or the
+  // process killed before the `step`th step of SQLite's file operations,
+  // or right after the last returned. Run as the child of a TForkHelper:
+  // its exit code, 0 when every statement and the commit returned.
   static int EndAt(const std::string& folder, const std::vector<std::string>& statements, bool inTransaction, int step,
                    const std::optional<std::pair<std::string, std::string>>& images) {
-    return testing_disk::ExitOfChild("schema DDL child", [&] {
+    return testing_disk::ExitCodeOf("schema DDL child", [&] {
       TKillingVfs::Install();
       auto session = symfoware::OpenStandinFolder(folder, kUser, kPassword);
       testing_disk::SpillEarly(session->Database());
@@ -279,18 +284,23 @@ std::string CutCaseName(const ::testing::TestParamInfo<size_t>& info) {
 }
 
 TEST_P(SchemaDdlCut, APowerCutLeavesSchemaDdlWholeOrGoneWithTheCatalogueAndFilesAgreeing) {
-  int n = 0;
   {
     const TCutCase& c = CutCases().at(GetParam());
     if (!c.powerCut) GTEST_SKIP() << "a schema made alone writes nothing the one made with a table does not";
     SCOPED_TRACE(c.what);
+    const auto nameOf = [](int step) { return "cut" + std::to_string(step); };
+    const TForkHelper children([&](int step) {
+      const std::string folder = Path(nameOf(step));
+      return EndAt(folder, c.statements, c.inTransaction, step, std::pair{folder + "-lost", folder + "-kept"});
+    });
+    ASSERT_TRUE(children.Ready());
     int step = 1;
     bool sawBefore = false;
     for (; step <= kMostSteps; ++step) {
       SCOPED_TRACE("cut before step " + std::to_string(step));
-      const std::string folder = Copy("cut" + std::to_string(++n));
+      const std::string folder = Copy(nameOf(step));
       const std::string lost = folder + "-lost", kept = folder + "-kept";
-      const int exit = EndAt(folder, c.statements, c.inTransaction, step, std::pair{lost, kept});
+      const int exit = testing_disk::ExitOf(children.Run(step));
       ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
       // Before any unsynced write the two images are one.
       std::vector<std::string> images = {lost};
@@ -317,15 +327,18 @@ TEST_P(SchemaDdlCut, APowerCutLeavesSchemaDdlWholeOrGoneWithTheCatalogueAndFiles
 // has the data source open: the other goes on seeing the schema whole or
 // gone, and a logon after finds the catalogue and the files agreeing.
 TEST_P(SchemaDdlCut, AKillAtAnyStepOfSchemaDdlLeavesItWholeOrGoneForTheOtherProgram) {
-  int n = 0;
   {
     const TCutCase& c = CutCases().at(GetParam());
     SCOPED_TRACE(c.what);
+    const auto nameOf = [](int step) { return "kill" + std::to_string(step); };
+    const TForkHelper children(
+        [&](int step) { return EndAt(Path(nameOf(step)), c.statements, c.inTransaction, step, std::nullopt); });
+    ASSERT_TRUE(children.Ready());
     int step = 1;
     bool sawBefore = false, sawAfter = false;
     for (; step <= kMostSteps; ++step) {
       SCOPED_TRACE("killed before step " + std::to_string(step));
-      const std::string folder = Copy("kill" + std::to_string(++n));
+      const std::string folder = Copy(nameOf(step));
       auto other = symfoware::OpenStandinFolder(folder, kUser, kPassword);
       const auto count = [&](const std::string& sql) {
         std::string value = testing_odbc::RewrittenQuery(*other, sql).at(0).at(0);
@@ -333,7 +346,7 @@ TEST_P(SchemaDdlCut, AKillAtAnyStepOfSchemaDdlLeavesItWholeOrGoneForTheOtherProg
         return value;
       };
       ASSERT_EQ(count("SELECT COUNT(*) FROM S2.T"), std::to_string(kRows));
-      const int exit = EndAt(folder, c.statements, c.inTransaction, step, std::nullopt);
+      const int exit = testing_disk::ExitOf(children.Run(step));
       ASSERT_TRUE(exit == 0 || exit == kKilledExit) << exit;
       // The other program's next statements see S2 with its rows, or none.
       const bool s2 = count("SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = 'S2'") == "1";
