@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "app/core/ovlogonhook.h"
+#include "standin/symfoware/access/tablelock.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/objedit/tablerecover_fixture.h"
 #include "tests/objedit/threeprograms_fixture.h"
@@ -715,6 +717,10 @@ TEST_F(TableRecoveryTest, AWayBackWaitsItsTurnShowingWhomItWaitsFor) {
   window->ExecSQL("CREATE TABLE S1.L (A INTEGER)");
   Disconnect(*window);
   const TKeptFolder stranded = KeepFolder("stranded");
+  // Each try of the way back's hold ends at the server's wait; the window
+  // shows between tries, so a short wait shows it as surely, and soon.
+  symfoware::SetTableLockWaitForTests(static_cast<int>(kLookEvery.count()));
+  const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
   for (const Case& c : {Case{"Esc stops the wait", true}, Case{"the other program commits", false}}) {
     SCOPED_TRACE(c.what);
     PutBack(stranded);
