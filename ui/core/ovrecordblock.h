@@ -56,6 +56,27 @@ inline size_t MostBytes(const TValueView& value, bool packed) {
   return value.second.size() + (packed && !value.second.empty() ? 1 : 0);
 }
 
+// Copies a value's bytes, a short one inline as two copies of a fixed width
+// that overlap: most values are a few bytes, and the library's call costs
+// more than the copy.
+inline void CopyValue(char* out, const char* in, size_t size) {
+  constexpr size_t kWord = sizeof(std::uint64_t);
+  constexpr size_t kHalfWord = sizeof(std::uint32_t);
+  if (size > 2 * kWord) {
+    std::memcpy(out, in, size);
+  } else if (size >= kWord) {
+    std::memcpy(out, in, kWord);
+    std::memcpy(out + size - kWord, in + size - kWord, kWord);
+  } else if (size >= kHalfWord) {
+    std::memcpy(out, in, kHalfWord);
+    std::memcpy(out + size - kHalfWord, in + size - kHalfWord, kHalfWord);
+  } else if (size > 0) {
+    out[0] = in[0];
+    out[size / 2] = in[size / 2];
+    out[size - 1] = in[size - 1];
+  }
+}
+
 // Writes the value at `out` two characters a byte, or after the mark as
 // written when it has a character outside them; the bytes written.
 inline size_t WritePacked(char* out, std::string_view text) {
@@ -128,7 +149,7 @@ size_t WriteEnds(char* data, TPackedFields packed, Get value) {
     if (packed[i] != 0) {
       end += static_cast<std::uint32_t>(WritePacked(text + end, v.second));
     } else {
-      std::memcpy(text + end, v.second.data(), v.second.size());
+      CopyValue(text + end, v.second.data(), v.second.size());
       end += static_cast<std::uint32_t>(v.second.size());
     }
     const auto mark = static_cast<TEnd>(end | (v.first ? null : 0));
