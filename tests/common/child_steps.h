@@ -40,8 +40,10 @@ class TChildSteps {
   // Waits for the child; whether it ended with 0.
   static bool EndedWell(pid_t child) {
     int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ::waitpid(child, &status, 0) == child && ExitedWell(status);
   }
+  // Whether a wait status is that of an end with 0.
+  static bool ExitedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
  private:
   template <class F>

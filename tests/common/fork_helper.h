@@ -1,5 +1,5 @@
-// Many children forked one after another from a helper process that stays
-// as the test was when it made it. A child forked from the test process
+// Children forked, one after another or beside each other, from a helper
+// process that stays as the test was when it made it. A child forked from the test process
 // itself copies every page of the test's heap it touches, and the test
 // copies them back as it goes on; the helper's heap is tidied once, never
 // changes, and is shared by all its children.
@@ -25,15 +25,18 @@ class TForkHelper {
     CloseBoth(toHelper_[1], fromHelper_[0]);
     // What the test freed is handed back, so that no child walks or copies it.
     ::malloc_trim(0);
-    for (int n = 0; Read(toHelper_[0], n);) {
-      const pid_t child = ::fork();
-      if (child == 0) {
-        CloseBoth(toHelper_[0], fromHelper_[1]);
-        ::_exit(body(n));
+    for (TAsk ask; Read(toHelper_[0], ask);) {
+      int answer = -1;
+      if (ask.what == TAsk::kStart) {
+        answer = ::fork();
+        if (answer == 0) {
+          CloseBoth(toHelper_[0], fromHelper_[1]);
+          ::_exit(body(ask.value));
+        }
+      } else if (::waitpid(ask.value, &answer, 0) != ask.value) {
+        answer = -1;
       }
-      int status = -1;
-      if (child < 0 || ::waitpid(child, &status, 0) != child) status = -1;
-      if (!Write(fromHelper_[1], status)) break;
+      if (!Write(fromHelper_[1], answer)) break;
     }
     ::_exit(0);
   }
@@ -48,13 +51,33 @@ class TForkHelper {
   // Case `n` run in a child of the helper, waited for: the child's wait
   // status, -1 when it could not be run.
   int Run(int n) const {
-    int status = -1;
-    return Write(toHelper_[1], n) && Read(fromHelper_[0], status) ? status : -1;
+    const pid_t child = Start(n);
+    return child > 0 ? Wait(child) : -1;
   }
+  // Case `n` started in a child of the helper, which goes on beside the
+  // test: its id, -1 when it could not be started.
+  pid_t Start(int n) const { return Ask({TAsk::kStart, n}); }
+  // A child Start started, waited for: its wait status, -1 when it could
+  // not be waited for.
+  int Wait(pid_t child) const { return Ask({TAsk::kWait, child}); }
 
  private:
-  static bool Write(int fd, int value) { return ::write(fd, &value, sizeof value) == sizeof value; }
-  static bool Read(int fd, int& value) { return ::read(fd, &value, sizeof value) == sizeof value; }
+  struct TAsk {
+    enum TWhat { kStart, kWait } what = kStart;
+    int value = 0;
+  };
+  int Ask(const TAsk& ask) const {
+    int answer = -1;
+    return Write(toHelper_[1], ask) && Read(fromHelper_[0], answer) ? answer : -1;
+  }
+  template <class T>
+  static bool Write(int fd, const T& value) {
+    return ::write(fd, &value, sizeof value) == sizeof value;
+  }
+  template <class T>
+  static bool Read(int fd, T& value) {
+    return ::read(fd, &value, sizeof value) == sizeof value;
+  }
   static void CloseBoth(int& a, int& b) {
     for (int* fd : {&a, &b})
       if (*fd >= 0) ::close(*fd), *fd = -1;

@@ -26,6 +26,7 @@
 #include "standin/symfoware/session/keptruns.h"
 #include "standin/symfoware/session/standin.h"
 #include "tests/common/child_steps.h"
+#include "tests/common/fork_helper.h"
 
 namespace {
 
@@ -311,15 +312,25 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
   const auto rowsKept = [](platform::SqlSession& session) {
     return testing_odbc::DirectQuery(session, "SELECT COUNT(*) FROM S2.R").at(0).at(0);
   };
+  // Every holder in turn speaks over the same pipes, made before the
+  // helpers its holders are forked from: holder `n` holds holders[n].
+  TChildSteps steps;
+  ASSERT_TRUE(steps.Ready());
+  const pid_t test = ::getpid();
+  const auto holding = [&](TOnWait onWait) {
+    return [&, onWait](int n) -> int { HoldHere(steps, holders.at(static_cast<size_t>(n)), onWait, test); };
+  };
+  const TForkHelper committing(holding(TOnWait::Commit));
+  ASSERT_TRUE(committing.Ready());
   int written = 0;
-  for (const std::vector<std::string>& held : holders) {
+  for (size_t h = 0; h < holders.size(); ++h) {
+    const std::vector<std::string>& held = holders[h];
     for (const TWaiter w :
          {TWaiter::Alone, TWaiter::InTransaction, TWaiter::AfterRows, TWaiter::AfterRowsAndANewStatement}) {
       for (const char* sql : waiting) {
         SCOPED_TRACE(std::string(sql) + name(w) + " behind " + held.front());
-        TChildSteps steps;
-        ASSERT_TRUE(steps.Ready());
-        const pid_t child = Holder(steps, held);
+        const pid_t child = committing.Start(static_cast<int>(h));
+        ASSERT_GT(child, 0);
         ASSERT_TRUE(steps.AwaitChild());
         auto waiter = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
         if (w != TWaiter::Alone) {
@@ -336,7 +347,7 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
         }
         EXPECT_EQ(Run(*waiter, sql), "");
         steps.TellChild();
-        EXPECT_TRUE(TChildSteps::EndedWell(child)) << "the holder's commit failed";
+        EXPECT_TRUE(TChildSteps::ExitedWell(committing.Wait(child))) << "the holder's commit failed";
         if (w != TWaiter::Alone) {
           waiter->Committing();
           EXPECT_TRUE(waiter->Database().commit());
@@ -353,6 +364,8 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
   // The holder holds until told: any wait ends refused.
   symfoware::SetTableLockWaitForTests(kWaitMillis);
   const auto serverWait = qScopeGuard([] { symfoware::SetTableLockWaitForTests(-1); });
+  const TForkHelper holdingOn(holding(TOnWait::HoldOn));
+  ASSERT_TRUE(holdingOn.Ready());
   // Without a transaction for the first holder (with the server's wait and
   // with SQLite's own, the test's); in one, and after rows, for the second.
   // A transaction that read the catalogue after its rows is refused at
@@ -396,9 +409,8 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       const char* sql = ddl.sql;
       SCOPED_TRACE(std::string(sql) + name(w) + " behind " + r.held->front() + (r.sqliteWait ? ", SQLite's wait" : ""));
       const std::vector<std::vector<std::string>> before = Definitions(*Open());
-      TChildSteps steps;
-      ASSERT_TRUE(steps.Ready());
-      const pid_t child = Holder(steps, *r.held, TOnWait::HoldOn);
+      const pid_t child = holdingOn.Start(static_cast<int>(r.held - holders.data()));
+      ASSERT_GT(child, 0);
       ASSERT_TRUE(steps.AwaitChild());
       auto waiter = r.sqliteWait ? Open() : symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
       if (w != TWaiter::Alone) {
@@ -415,7 +427,7 @@ TEST_F(SessionLocks, DdlGrantAndNextvalWaitForAnotherProgramsDdl) {
       }
       const std::string refusal = Run(*waiter, sql);
       steps.TellChild();
-      EXPECT_TRUE(TChildSteps::EndedWell(child));
+      EXPECT_TRUE(TChildSteps::ExitedWell(holdingOn.Wait(child)));
       EXPECT_EQ(refusal.rfind(symfoware::StandinMessage("JYP5006E"), 0), 0u) << refusal;
       EXPECT_EQ(refusal.find(symfoware::StandinMessage(""), 1), std::string::npos) << "worded once: " << refusal;
       EXPECT_EQ(refusal.find(symfoware::kSqliteLockText), std::string::npos) << refusal;

@@ -113,16 +113,22 @@ class SessionLocks : public ::testing::Test {
   // rolls back when told to.
   pid_t Holder(const TChildSteps& steps, const std::vector<std::string>& held,
                TOnWait onWait = TOnWait::Commit) const {
-    const bool acts = onWait == TOnWait::Commit || onWait == TOnWait::EndWaiter;
     const pid_t child = ::fork();
-    if (child != 0) return child;
+    if (child == 0) HoldHere(steps, held, onWait, ::getppid());
+    return child;
+  }
+  // The holder's part, which ends its process as a program's end leaves
+  // its transaction; `parent` the process it watches and tells. Run in a
+  // child of this process or of a TForkHelper.
+  [[noreturn]] void HoldHere(const TChildSteps& steps, const std::vector<std::string>& held, TOnWait onWait,
+                             pid_t parent) const {
+    const bool acts = onWait == TOnWait::Commit || onWait == TOnWait::EndWaiter;
     auto holder = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
     holder->Database().transaction();
     // The statements that should run, and those that should fail ("!" first).
     for (const std::string& sql : held)
       if (Run(*holder, sql.substr(sql.starts_with('!'))).empty() == sql.starts_with('!')) ::_exit(1);
     if (!steps.TellParent()) ::_exit(2);
-    const pid_t parent = ::getppid();
     bool tried = false;
     std::string failure;
     const auto commit = [&] {
