@@ -5,6 +5,8 @@
 #include <chrono>
 #include <vector>
 
+#include "tests/common/cpu_clock.h"
+
 namespace {
 
 using Tokens = std::vector<std::pair<int, std::string>>;
@@ -73,9 +75,9 @@ TEST(ExtractToken, CutsAMegabyteOfTextInLinearTime) {
   std::string_view text = source;
   std::string token;
   size_t count = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = TProcessCpuClock::now();
   while (ExtractToken(text, token) != tkNone) ++count;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kBound);
+  EXPECT_LT(TProcessCpuClock::now() - start, kBound);
   EXPECT_EQ(count, source.size() / unit.size() * kUnitTokens);
 }
 

@@ -12,6 +12,7 @@
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/session/standin.h"
+#include "tests/common/cpu_clock.h"
 #include "tests/standin/grid_fixture.h"
 #include "tests/standin/odbc_fixture.h"
 #include "ui/core/ovresolver.h"
@@ -447,9 +448,9 @@ TEST_F(ClientDataSetTest, DeletingManySelectedRecordsIsOnePassAndCancelsBackInPl
   TBookmarkList selected([this](TBookmark a, TBookmark b) { return data_.CompareBookmarks(a, b); });
   for (data_.First(); !data_.Eof(); data_.Next())
     if (std::stoi(data_.FieldText(0)) % 2 == 0) selected.SetSelected(data_.Bookmark(), true);
-  const auto started = std::chrono::steady_clock::now();
+  const auto started = TProcessCpuClock::now();
   DeleteSelectedRecords(data_, selected);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(kSecondsAtMost));
+  EXPECT_LT(TProcessCpuClock::now() - started, std::chrono::seconds(kSecondsAtMost));
   EXPECT_EQ(selected.Count(), 0U);
   ASSERT_EQ(data_.RecordCount(), kRecords / 2);
   EXPECT_EQ(data_.ChangeCount(), kRecords / 2);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/zarur.h"
+#include "tests/common/cpu_clock.h"
 #include "tests/ui/core/workbook_fixture.h"
 
 namespace {
@@ -470,7 +471,7 @@ with zipfile.ZipFile(p, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr(name, data)
 )",
          form);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = TProcessCpuClock::now();
   auto book = TovWorkbook::Open(form);
   try {
     book->Sheet(0).Value(1, 1);
@@ -478,7 +479,7 @@ with zipfile.ZipFile(p, "w", zipfile.ZIP_DEFLATED) as z:
   } catch (const EWorkbookError& e) {
     EXPECT_EQ(std::string(e.what()), "deep.xlsx はExcelブック(.xlsx)として読めません。");
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(TProcessCpuClock::now() - start, std::chrono::seconds(1));
   TovWorksheet other = book->Sheet(1);
   EXPECT_EQ(other.Value(1, 1), TCellValue::OfText("見出し"));
   other.SetText(3, 1, "kept");
