@@ -3,9 +3,16 @@
 // take is refused as the statement is read, whether a row is written or
 // not, in the words an INSERT's row is refused in.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QVariant>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +54,65 @@ class AssignTyping : public testing_statements::Statements {
     return testing_odbc::RewrittenQuery(*session_, "SELECT N, I, C, CH, D, T, TS, IV, YM FROM SALES.TA WHERE K = 1");
   }
 };
+
+// A literal's refusal decided from its text alone is the one its column
+// gives the value SQLite reads of it (a number's as its literal reads):
+// every pair of a column and a literal decided so, near each limit and
+// past it; the common forms are decided so.
+TEST(LiteralRefusals, ALiteralDecidedByItsTextIsRefusedAsSqlitesReadingOfIt) {
+  sqlite3* opened = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &opened), SQLITE_OK);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(opened, sqlite3_close);
+  sqlite3_stmt* prepared = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db.get(), "SELECT ?", -1, &prepared, nullptr), SQLITE_OK);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> select(prepared, sqlite3_finalize);
+  const QVariant none;
+  const std::tuple<const char*, QVariant, QVariant, QVariant> columns[] = {
+      {"CV", 4, none, none}, {"CH", 3, none, none}, {"NV", 2, none, none}, {"SI", none, none, none},
+      {"IN", none, none, none}, {"DE", none, 5, 2}, {"DE", none, 3, 3}, {"DE", none, 9, 0},
+      {"NU", none, 20, 2}, {"DE", none, none, none}, {"FL", none, none, none}, {"DT", none, none, none},
+      {"TI", none, none, none}, {"TM", none, none, none}, {"IT", none, 2, none}};
+  const char* const strings[] = {"abc", "abcd", "abcde", "日本", "日本語", "2024-02-29", "2024-02-30", "10:20:30",
+                                 "25:00:00", "2024-01-31 10:00:00", "123", "-1.5", "1e2", "x", "",
+                                 "123456789012345678.5", "123456789012345678901.5"};
+  const char* const numbers[] = {"0", "-0", "7", "32767", "32768", "-32768", "-32769", "2147483647", "2147483648",
+                                 "-2147483649", "999", "1000", "9223372036854775807", "9223372036854775808",
+                                 "-9223372036854775808", "0.5", ".5", "-.5", "5.", "99.99", "999.99", "999.995",
+                                 "-999.995", "1000.5", "0012.5", "00099.5", "9.9999999999999999999", "1e3", "1E-2",
+                                 "123456789012345678901234", "123456789012345678.25"};
+  for (const auto& [code, length, precision, scale] : columns) {
+    const symfoware::TColumnCheck check = symfoware::ColumnCheckOf(code, length, precision, scale, QVariant(1));
+    for (const bool number : {false, true}) {
+      for (const std::string_view literal : number ? std::vector<std::string_view>(std::begin(numbers), std::end(numbers))
+                                                   : std::vector<std::string_view>(std::begin(strings), std::end(strings))) {
+        SCOPED_TRACE(std::string(code) + " " + length.toString().toStdString() + " " +
+                     precision.toString().toStdString() + "," + scale.toString().toStdString() + ": " +
+                     std::string(literal) + (number ? " as a number" : " as a string"));
+        const std::optional<const char*> byText = symfoware::LiteralRefusal(literal, number, check);
+        if (!byText) continue;
+        ASSERT_EQ(sqlite3_bind_text(select.get(), 1, literal.data(), static_cast<int>(literal.size()), SQLITE_STATIC),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(select.get()), SQLITE_ROW);
+        sqlite3_value* value = sqlite3_column_value(select.get(), 0);
+        if (number) sqlite3_value_numeric_type(value);
+        const char* read = symfoware::ColumnValueRefusal(value, check);
+        EXPECT_EQ(std::string(*byText ? *byText : "taken"), std::string(read ? read : "taken"));
+        sqlite3_reset(select.get());
+      }
+    }
+  }
+  // A string into each character and date column, a number of digits
+  // alone into each number column, and a short decimal into a DECIMAL.
+  const std::tuple<const char*, QVariant, QVariant, QVariant, const char*, bool> common[] = {
+      {"CV", 4, none, none, "abcde", false}, {"NV", 2, none, none, "日本", false},
+      {"DT", none, none, none, "2024-02-30", false}, {"TM", none, none, none, "2024-01-31 10:00:00", false},
+      {"SI", none, none, none, "-32769", true}, {"IN", none, none, none, "2147483647", true},
+      {"DE", none, 5, 2, "1000", true}, {"DE", none, 5, 2, "99.99", true}, {"FL", none, none, none, "1.5", true}};
+  for (const auto& [code, length, precision, scale, literal, number] : common)
+    EXPECT_TRUE(symfoware::LiteralRefusal(literal, number,
+                                          symfoware::ColumnCheckOf(code, length, precision, scale, QVariant(1))))
+        << code << " " << literal;
+}
 
 struct TAssignment {
   const char* column;

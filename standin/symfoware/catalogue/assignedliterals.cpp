@@ -211,6 +211,13 @@ std::optional<std::string> TAssignedChecks::Refusal(const std::vector<Token>& to
       if (literal.negative) value += '-';
       for (size_t i = literal.token; i <= literal.last; ++i) value += tokens[i].text;
     }
+    // Decided by its text alone, after the literals before it.
+    if (const std::optional<const char*> decided = LiteralRefusal(values_[count], literal.number, literal.check)) {
+      if (!*decided) continue;
+      if (count > 0)
+        if (std::optional<std::string> refusal = check()) return refusal;
+      return StandinMessage(*decided + literal.named);
+    }
     batch[count++] = &literal;
     if (count == kMostRead)
       if (std::optional<std::string> refusal = check()) return refusal;

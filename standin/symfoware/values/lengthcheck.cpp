@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -623,6 +624,83 @@ const char* ColumnValueRefusal(sqlite3_value* value, const TColumnCheck& check) 
   // half the limit stays within it, without rounding it through its text.
   if (check.scale >= 0 && !PastWholeDigits(2 * (std::fabs(number) + 1), check.limit)) return nullptr;
   return PastWholeDigits(RoundedTo(number, check.scale), check.limit) ? kOutOfRangeValue : nullptr;
+}
+
+namespace {
+
+// A number written as digits with a point or none, its minus before them:
+// its digits before the point without leading zeros, and whether it has
+// a point; none for a number written otherwise.
+struct TPlainNumber {
+  std::string_view whole;
+  bool point = false;
+};
+
+std::optional<TPlainNumber> PlainNumber(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  const size_t point = text.find('.');
+  const std::string_view before = text.substr(0, point);
+  const std::string_view after = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) { return std::all_of(part.begin(), part.end(), IsDigitByte); };
+  if ((before.empty() && after.empty()) || !digits(before) || !digits(after)) return std::nullopt;
+  return TPlainNumber{before.substr(std::min(before.find_first_not_of('0'), before.size())),
+                      point != std::string_view::npos};
+}
+
+// A number literal's refusal by a number column: SQLite reads one of
+// digits alone as its INTEGER when it holds it, one with a point as a
+// REAL, which a DECIMAL of more digits before its point than it has takes
+// rounded or not.
+std::optional<const char*> NumberLiteralRefusal(std::string_view literal, const TColumnCheck& check) {
+  const std::optional<TPlainNumber> plain = PlainNumber(literal);
+  if (!plain) return std::nullopt;
+  const auto kind = static_cast<TCheckKind>(check.kind);
+  if (kind == kCheckNumber) return nullptr;
+  if (plain->point) {
+    // Rounding to its scale moves it by less than one: no digit more.
+    if (kind == kCheckDecimal && check.scale >= 0 && check.limit > 0 &&
+        static_cast<long long>(plain->whole.size()) < check.limit)
+      return nullptr;
+    return std::nullopt;
+  }
+  sqlite3_int64 n = 0;
+  const std::from_chars_result read = std::from_chars(literal.data(), literal.data() + literal.size(), n);
+  if (read.ec != std::errc() || read.ptr != literal.data() + literal.size()) return std::nullopt;
+  if (kind == kCheckInteger) return n > check.limit || n < -check.limit - 1 ? kOutOfRangeValue : nullptr;
+  return PastWholeDigits(static_cast<double>(n), check.limit) ? kOutOfRangeValue : nullptr;
+}
+
+}  // namespace
+
+std::optional<const char*> LiteralRefusal(std::string_view literal, bool number, const TColumnCheck& check) {
+  if (!check.checked) return nullptr;
+  const auto kind = static_cast<TCheckKind>(check.kind);
+  switch (kind) {
+    case kCheckInteger:
+    case kCheckDecimal:
+    case kCheckNumber:
+      return number ? NumberLiteralRefusal(literal, check) : std::nullopt;
+    case kCheckBytes:
+    case kCheckCharacters: {
+      if (number) return std::nullopt;
+      const size_t width = kind == kCheckCharacters ? Characters(literal) : static_cast<size_t>(TextColumns(literal));
+      return width > static_cast<size_t>(check.limit) ? kTooLongValue : nullptr;
+    }
+    case kCheckDate:
+    case kCheckTime:
+    case kCheckTimestamp:
+      if (number) return std::nullopt;
+      return IsColumnDatetime(literal, DatetimeKindOf(kind)) ? nullptr : kNotOfColumnType;
+    case kCheckExactDecimal: {
+      if (number) return std::nullopt;
+      const std::optional<TDecimal> exact = ParseDecimal(literal);
+      if (!exact) return kNotOfColumnType;
+      return static_cast<long long>(exact->Whole.size()) > check.limit ? kOutOfRangeValue : nullptr;
+    }
+    case kCheckInterval:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 const char* ColumnValueRefusal(sqlite3_value* value, const std::string& code, const QVariant& length,

@@ -94,6 +94,14 @@ struct TColumnCheck {
 TColumnCheck ColumnCheckOf(const std::string& code, const QVariant& length, const QVariant& precision,
                            const QVariant& scale, const QVariant& qualifier);
 const char* ColumnValueRefusal(sqlite3_value* value, const TColumnCheck& check);
+// The same of a literal's value as written (a number's with its sign,
+// `number`), where its text alone decides it as SQLite's reading of it
+// would: a string into a character, date, time or timestamp column or an
+// exact one of more digits than a double holds, a number of digits and a
+// point alone into a number column; none where the refusal is
+// ColumnValueRefusal's of the value SQLite reads (a string read as a
+// number, an exponent, a decimal near its column's limit).
+std::optional<const char*> LiteralRefusal(std::string_view literal, bool number, const TColumnCheck& check);
 
 // The text a date, time or timestamp column of the catalogue's type `code`
 // keeps of a value written into it as `text`, where that is another text
