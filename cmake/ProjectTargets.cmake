@@ -114,6 +114,9 @@ set(PROJECT_TEST_HEADERS ${CMAKE_SOURCE_DIR}/tests/test_headers.h)
 # another place. A power cut's outcome is modelled by its own tests,
 # whatever a real sync costs.
 set(PROJECT_MEMORY_FOLDER /dev/shm)
+# The sample data source, built once a run by a CTest fixture of that name
+# (tests/CMakeLists.txt) for the tests that open data sources to copy.
+set(PROJECT_SAMPLE_FIXTURE sample_data_source)
 
 # Adds a GoogleTest binary's tests to CTest a suite at a time: each suite
 # runs in one process ("Suite.*"), since a process's start (the loader, the
@@ -195,6 +198,9 @@ function(project_folder_tests name)
   set(properties ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
   if(ARG_DATA_SOURCES AND IS_DIRECTORY ${PROJECT_MEMORY_FOLDER} AND NOT DEFINED ENV{TMPDIR})
     list(APPEND properties ENVIRONMENT_MODIFICATION TMPDIR=set:${PROJECT_MEMORY_FOLDER})
+  endif()
+  if(ARG_DATA_SOURCES)
+    list(APPEND properties FIXTURES_REQUIRED ${PROJECT_SAMPLE_FIXTURE})
   endif()
   if(ARG_SUITES)
     project_suite_tests(${name} OWN_PROCESS ${ARG_OWN_PROCESS} PROPERTIES ${properties})

@@ -1,10 +1,12 @@
-// The stand-in sample data source ORVSAMPLE built by symfoware-setup into
-// a temporary folder, with the ODBC files pointing at it and the stand-in
-// command-line tools first on the PATH, for the lifetime of the object.
+// The stand-in sample data source ORVSAMPLE in a temporary folder, with the
+// ODBC files pointing at it and the stand-in command-line tools first on the
+// PATH, for the lifetime of the object.
 #pragma once
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -21,7 +23,15 @@ inline const std::string kToolBin = TEST_BINARY_DIR "/standin/symfoware/tools/bi
 inline const char kSampleDataSource[] = "ORVSAMPLE";
 inline const char kSampleUser[] = "ORVUSER";
 inline const char kSamplePassword[] = "orvuser";
+// The other user the sample is built with.
+inline const char kSampleGuest[] = "GUEST/guest";
 inline constexpr int kSetupMillis = 60000;
+inline const QString kSetupTool = QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/symfoware-setup");
+inline const QString kSampleScript = QStringLiteral(TEST_FIXTURE_DIR "/../../standin/symfoware/sample.sql");
+// The sample as scripts/sample.sh builds it, made once a CTest run by the
+// fixture the data-source tests require (tests/CMakeLists.txt): each test
+// copies it rather than running the set-up.
+inline const QString kSampleTemplate = QStringLiteral(TEST_BINARY_DIR "/tests/sample_data_source");
 
 // Puts the stand-in tools first on the PATH.
 inline void UseStandinTools() {
@@ -43,11 +53,24 @@ inline std::vector<std::string> ToolLines(const std::string& tool, const QString
   return lines;
 }
 
+// Copies the folder `from` with its files and folders to `to`, each with
+// its own permissions.
+inline void CopyFolder(const QString& from, const QString& to) {
+  if (!QDir().mkpath(to) || !QFile::setPermissions(to, QFileInfo(from).permissions()))
+    throw std::runtime_error("cannot make " + to.toStdString());
+  for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    const QString target = to + "/" + entry.fileName();
+    if (entry.isDir())
+      CopyFolder(entry.filePath(), target);
+    else if (!QFile::copy(entry.filePath(), target))
+      throw std::runtime_error("cannot copy " + entry.filePath().toStdString());
+  }
+}
+
 class SampleDataSource {
  public:
-  // Extra users are "NAME/PASSWORD" texts.
-  explicit SampleDataSource(const QStringList& extraUsers = {"GUEST/guest"}) : extraUsers_(extraUsers) {
-    Build(kSampleDataSource);
+  SampleDataSource() {
+    if (!CopyTemplate()) Build(kSampleDataSource);
     const QString odbc = dir_.filePath("odbc");
     setenv("ODBCSYSINI", odbc.toUtf8().constData(), 1);
     setenv("ODBCINI", (odbc + "/odbc.ini").toUtf8().constData(), 1);
@@ -91,13 +114,32 @@ class SampleDataSource {
   }
 
  private:
+  // Copies the run's built sample when there is one built after the set-up
+  // tool and the script it reads (a test binary run outside CTest may find
+  // an older one, or none); the ODBC entry then names the copy.
+  bool CopyTemplate() const {
+    const QDir from(kSampleTemplate);
+    // scripts/sample.sh writes its stamp once the set-up has succeeded.
+    const QFileInfo stamp(from.filePath(QString(kSampleDataSource) + ".script.sha256"));
+    if (!stamp.exists()) return false;
+    for (const QString& input : {kSetupTool, kSampleScript})
+      if (QFileInfo(input).lastModified() > stamp.lastModified()) return false;
+    CopyFolder(from.filePath("odbc"), dir_.filePath("odbc"));
+    CopyFolder(from.filePath(kSampleDataSource), QString::fromStdString(Folder()));
+    QFile ini(dir_.filePath("odbc/odbc.ini"));
+    if (!ini.open(QIODevice::ReadWrite)) throw std::runtime_error("the sample's ODBC entry cannot be read");
+    const QByteArray entry =
+        ini.readAll().replace(from.filePath(kSampleDataSource).toUtf8(), QByteArray::fromStdString(Folder()));
+    if (!ini.resize(0) || !ini.seek(0) || ini.write(entry) != entry.size() || !ini.flush())
+      throw std::runtime_error("the sample's ODBC entry cannot be written");
+    return true;
+  }
+
   void Build(const QString& name) const {
     QProcess setup;
-    QStringList args{dir_.filePath("odbc"), name, dir_.filePath(name),
-                     QStringLiteral(TEST_FIXTURE_DIR "/../../standin/symfoware/sample.sql"),
-                     QString(kSampleUser) + "/" + kSamplePassword};
-    args << extraUsers_;
-    setup.start(QStringLiteral(TEST_BINARY_DIR "/standin/symfoware/symfoware-setup"), args);
+    const QStringList args{dir_.filePath("odbc"), name, dir_.filePath(name), kSampleScript,
+                           QString(kSampleUser) + "/" + kSamplePassword, kSampleGuest};
+    setup.start(kSetupTool, args);
     if (!setup.waitForFinished(kSetupMillis) || setup.exitCode() != 0)
       throw std::runtime_error("symfoware-setup: " + setup.readAllStandardError().toStdString());
   }
@@ -117,7 +159,6 @@ class SampleDataSource {
   }
 
   QTemporaryDir dir_;
-  QStringList extraUsers_;
 };
 
 }  // namespace testing_tools
