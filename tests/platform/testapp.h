@@ -1,5 +1,5 @@
-// The application object of a test, created on first use (each test case
-// runs in a process of its own). It is never destroyed: tearing Qt down
+// The application object of a test process, created on first use and
+// shared by the tests the process runs. It is never destroyed: tearing Qt down
 // among the static destructors at exit crashes. A test binary built with
 // widgets gets the program's own application object, which shows what
 // escapes a handler as the program does; one without them (the stand-in's)
