@@ -350,13 +350,29 @@ bool PastWholeDigits(double value, sqlite3_int64 digits) {
 
 // Whether a number lies outside its column's type; text that is no number
 // is not a number's to refuse.
+// Whether an integer lies past an integer column's limit.
+bool IntegerPastLimit(sqlite3_int64 n, sqlite3_int64 limit) { return n > limit || n < -limit - 1; }
+
+// The refusal of a text by a character or byte column, or nullptr.
+const char* WidthRefusal(std::string_view text, int kind, sqlite3_int64 limit) {
+  const size_t width = kind == kCheckCharacters ? Characters(text) : static_cast<size_t>(TextColumns(text));
+  return width > static_cast<size_t>(limit) ? kTooLongValue : nullptr;
+}
+
+// The refusal of a text by an exact decimal column: its digits before the
+// point as written, rounding comes after; or nullptr.
+const char* ExactDecimalRefusal(std::string_view text, sqlite3_int64 limit) {
+  const std::optional<TDecimal> exact = ParseDecimal(text);
+  if (!exact) return kNotOfColumnType;
+  return static_cast<sqlite3_int64>(exact->Whole.size()) > limit ? kOutOfRangeValue : nullptr;
+}
+
 bool OutOfRange(sqlite3_value* value, int kind, sqlite3_int64 limit) {
   const int type = sqlite3_value_numeric_type(value);
   if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
   if (kind == kCheckInteger) {
     if (type == SQLITE_INTEGER) {
-      const sqlite3_int64 n = sqlite3_value_int64(value);
-      return n > limit || n < -limit - 1;
+      return IntegerPastLimit(sqlite3_value_int64(value), limit);
     }
     // The value as the column keeps it, rounded to an integer.
     const double d = RoundedTo(sqlite3_value_double(value), 0);
@@ -409,21 +425,14 @@ const char* ValueRefusal(sqlite3_value* value, int kind, sqlite3_int64 limit) {
   const bool number = kind == kCheckInteger || kind == kCheckDecimal || kind == kCheckNumber;
   // The column's affinity has made a number of every text that reads as one.
   const int type = sqlite3_value_type(value);
-  if (kind == kCheckExactDecimal) {
-    // Digits before the point, as written; rounding comes after.
-    const std::optional<TDecimal> exact = ParseDecimal(TextOf(value));
-    if (!exact) return kNotOfColumnType;
-    return static_cast<sqlite3_int64>(exact->Whole.size()) > limit ? kOutOfRangeValue : nullptr;
-  }
+  if (kind == kCheckExactDecimal) return ExactDecimalRefusal(TextOf(value), limit);
   if (number && type != SQLITE_INTEGER && type != SQLITE_FLOAT) return kNotOfColumnType;
   if (kind == kCheckInteger || kind == kCheckDecimal) return OutOfRange(value, kind, limit) ? kOutOfRangeValue : nullptr;
   if (kind == kCheckDate || kind == kCheckTime || kind == kCheckTimestamp)
     return OfDateType(value, kind) ? nullptr : kNotOfColumnType;
   if (kind == kCheckInterval) return IntervalRefusal(IntervalOfColumn(value, limit).fault);
   if (kind == kCheckNumber) return nullptr;
-  const std::string_view text = TextOf(value);
-  const size_t width = kind == kCheckCharacters ? Characters(text) : static_cast<size_t>(TextColumns(text));
-  return width > static_cast<size_t>(limit) ? kTooLongValue : nullptr;
+  return WidthRefusal(TextOf(value), kind, limit);
 }
 
 // Checks one column's value: false with the statement failed by its
@@ -666,7 +675,7 @@ std::optional<const char*> NumberLiteralRefusal(std::string_view literal, const 
   sqlite3_int64 n = 0;
   const std::from_chars_result read = std::from_chars(literal.data(), literal.data() + literal.size(), n);
   if (read.ec != std::errc() || read.ptr != literal.data() + literal.size()) return std::nullopt;
-  if (kind == kCheckInteger) return n > check.limit || n < -check.limit - 1 ? kOutOfRangeValue : nullptr;
+  if (kind == kCheckInteger) return IntegerPastLimit(n, check.limit) ? kOutOfRangeValue : nullptr;
   return PastWholeDigits(static_cast<double>(n), check.limit) ? kOutOfRangeValue : nullptr;
 }
 
@@ -681,22 +690,15 @@ std::optional<const char*> LiteralRefusal(std::string_view literal, bool number,
     case kCheckNumber:
       return number ? NumberLiteralRefusal(literal, check) : std::nullopt;
     case kCheckBytes:
-    case kCheckCharacters: {
-      if (number) return std::nullopt;
-      const size_t width = kind == kCheckCharacters ? Characters(literal) : static_cast<size_t>(TextColumns(literal));
-      return width > static_cast<size_t>(check.limit) ? kTooLongValue : nullptr;
-    }
+    case kCheckCharacters:
+      return number ? std::nullopt : std::optional(WidthRefusal(literal, kind, check.limit));
     case kCheckDate:
     case kCheckTime:
     case kCheckTimestamp:
       if (number) return std::nullopt;
       return IsColumnDatetime(literal, DatetimeKindOf(kind)) ? nullptr : kNotOfColumnType;
-    case kCheckExactDecimal: {
-      if (number) return std::nullopt;
-      const std::optional<TDecimal> exact = ParseDecimal(literal);
-      if (!exact) return kNotOfColumnType;
-      return static_cast<long long>(exact->Whole.size()) > check.limit ? kOutOfRangeValue : nullptr;
-    }
+    case kCheckExactDecimal:
+      return number ? std::nullopt : std::optional(ExactDecimalRefusal(literal, check.limit));
     case kCheckInterval:
       return std::nullopt;
   }
