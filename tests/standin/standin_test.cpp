@@ -816,6 +816,89 @@ TEST_F(StandinTest, KeepsTheChecksOfFewTablesWrittenOnceAndThoseOfTablesWrittenB
   EXPECT_LE(triggers(), symfoware::kArmedTables * kTriggersOfTable);
 }
 
+// A row whose every value its statement checked as it was read needs no
+// checks on its table: it is taken, refused and kept exactly as the same
+// values bound as parameters, which the table's checks alone see, and
+// only a row of literals its columns keep as written, with no NULL, default
+// or row number left to the checks, leaves its table without them.
+TEST_F(StandinTest, ARowCheckedByItsStatementIsTakenAndKeptAsTheChecksTakeAndKeepIt) {
+  auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  for (const char* schema : {"S1", "S2"}) Exec(*session, std::string("CREATE SCHEMA ") + schema);
+  struct Case {
+    std::string column;  // C's definition
+    std::string literal;  // as written; empty: C left out
+    QVariant bound;       // the same value bound
+    bool checksMade;      // whether the table of the literal gets its checks
+    bool keyListed = true;
+  } cases[] = {
+      {"VARCHAR(4)", "'abcd'", QString("abcd"), false},
+      {"VARCHAR(4)", "'abcde'", QString("abcde"), false},
+      {"CHAR(4)", "'ab'", QString("ab"), false},
+      {"NCHAR(2)", "'日本'", QString("日本"), false},
+      {"NCHAR(2)", "'日本語'", QString("日本語"), false},
+      {"SMALLINT", "-32768", qlonglong{-32768}, false},
+      {"SMALLINT", "32768", qlonglong{32768}, false},
+      {"SMALLINT", "1.5", 1.5, true},
+      {"INTEGER", "2147483647", qlonglong{2147483647}, false},
+      {"INTEGER", "-2147483649", qlonglong{-2147483649LL}, false},
+      {"DECIMAL(5,2)", "999.99", 999.99, false},
+      {"DECIMAL(5,2)", "-12", qlonglong{-12}, false},
+      {"DECIMAL(5,2)", "1.005", 1.005, true},
+      {"DECIMAL(5,2)", "999.995", 999.995, false},
+      {"DECIMAL(5,2)", "1000", qlonglong{1000}, false},
+      {"DECIMAL(20,2)", "123.45", 123.45, true},
+      {"DOUBLE PRECISION", "1.5e3", 1500.0, false},
+      {"DATE", "'2024-02-29'", QString("2024-02-29"), false},
+      {"DATE", "DATE '2024-01-31'", QString("2024-01-31"), false},
+      {"DATE", "'2024-02-30'", QString("2024-02-30"), false},
+      {"TIME", "'23:59:59'", QString("23:59:59"), false},
+      {"TIMESTAMP", "'2024-01-31T10:00'", QString("2024-01-31T10:00"), true},
+      {"VARCHAR(4)", "NULL", QVariant(), false},
+      {"VARCHAR(4)", "", QVariant(), false},
+      {"VARCHAR(4) NOT NULL", "NULL", QVariant(), true},
+      {"VARCHAR(4) NOT NULL", "", QVariant(), true},
+      {"VARCHAR(4) DEFAULT 'abc'", "", QVariant(), true},
+      {"DECIMAL(5,2) DEFAULT 1.5", "", QVariant(), true},
+      {"VARCHAR(4)", "'ab'", QString("ab"), true, false},
+  };
+  const std::string prefix = symfoware::StandinMessage("");
+  // The row's refusal as the checks word it, read or not.
+  const auto refusal = [&](const std::function<void()>& insert) {
+    std::string error = ErrorOf(insert);
+    return error.starts_with(prefix) ? error.substr(prefix.size()) : error;
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column + " <- " + (c.literal.empty() ? "(left out)" : c.literal) + (c.keyListed ? "" : ", no key"));
+    const std::string table = "T" + std::to_string(++n);
+    for (const char* schema : {"S1.", "S2."})
+      ExecDescribed(*session, "CREATE TABLE " + (schema + table) + " (K INTEGER NOT NULL PRIMARY KEY, C " + c.column +
+                                  ", E VARCHAR(2))");
+    const bool listed = !c.literal.empty();
+    const std::string columns = std::string(c.keyListed ? "K, " : "") + (listed ? "C, " : "") + "E";
+    const std::string literals = std::string(c.keyListed ? "1, " : "") + (listed ? c.literal + ", " : "") + "'e'";
+    std::vector<QVariant> bound;
+    if (c.keyListed) bound.push_back(qlonglong{1});
+    if (listed) bound.push_back(c.bound);
+    bound.push_back(QString("e"));
+    std::string markers = "?";
+    for (size_t i = 1; i < bound.size(); ++i) markers += ", ?";
+    const std::string read = refusal([&] {
+      Query(*session, "INSERT INTO S1." + table + " (" + columns + ") VALUES (" + literals + ")");
+    });
+    const std::string checked = refusal([&] {
+      Query(*session, "INSERT INTO S2." + table + " (" + columns + ") VALUES (" + markers + ")", bound);
+    });
+    EXPECT_EQ(read, checked);
+    const std::string select = " ORDER BY K";
+    EXPECT_EQ(Query(*session, "SELECT K, C, E FROM S1." + table + select),
+              Query(*session, "SELECT K, C, E FROM S2." + table + select));
+    const Rows triggers = testing_odbc::DirectQuery(
+        *session, "SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'trigger' AND name LIKE '%S1." + table + "'");
+    EXPECT_EQ(triggers, (Rows{{c.checksMade ? "2" : "0"}}));
+  }
+}
+
 // A folder made before the catalogue had its keys gets them when opened.
 TEST_F(StandinTest, AnOlderCatalogueGetsItsKeysWhenOpened) {
   const std::string find = "SELECT name FROM RDBII_SYSTEM.sqlite_master WHERE name IN "

@@ -262,12 +262,14 @@ bool StandinSession::Decide(const std::string& sql, std::string& failure) const 
   // The length checks follow the catalogue as read for this statement.
   if (writesRows && !version_->LastRead()) throw SqlError(StandinMessage(version_->Failure()));
   // A kept shape's statement is looked up by its shape, made once; another
-  // by the table it writes first, which costs no shape.
+  // by the table it writes first, which costs no shape. A row whose
+  // literals were all checked above may need no triggers.
+  const bool decided = writesRows && DecidedRow(run_, decidedLists_, decidedRow_);
   lengths_->BeforePrepare(
       std::string_view(text).substr(run_.start),
       writesRows && !runs_.LastKept() ? WriteTarget(run_.tokens) : std::string(),
       [this]() -> const std::string& { return runs_.RowShape([this] { return StatementShape(run_.tokens); }); },
-      writesRows, upkeep_->Rollbacks(), version_->LastRead().value_or(0));
+      writesRows, upkeep_->Rollbacks(), version_->LastRead().value_or(0), decided ? &decidedRow_ : nullptr);
   // What was read of the catalogue for a statement that writes rows
   // leaves no read lock in a transaction that has written nothing: the
   // statement waits for its write lock holding nothing another's commit

@@ -423,6 +423,9 @@ class StandinSession : public platform::SqlSession {
   std::unique_ptr<TAssignedChecks> assignedChecks_;
   // The statement last rewritten, as SQLite runs it.
   mutable TStatementRun run_;
+  // Its row as its decision checked it (DecidedRow), made in this room.
+  mutable TRowLists decidedLists_;
+  mutable TDecidedRow decidedRow_;
   // What was decided of the statements seen, by shape.
   mutable TKeptRuns runs_;
   mutable TTransactionRestart restart_;

@@ -1,5 +1,7 @@
 #include "standin/symfoware/session/statementrun.h"
 
+#include <algorithm>
+
 #include <optional>
 
 #include "platform/sqlbackend.h"
@@ -18,6 +20,7 @@
 #include "standin/symfoware/reading/rewriter.h"
 #include "standin/symfoware/reading/sequencedraws.h"
 #include "standin/symfoware/values/rowkeyfit.h"
+#include "standin/symfoware/session/keptorders.h"
 #include "standin/symfoware/reading/splices.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/reading/sqliteonly.h"
@@ -242,6 +245,38 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
 TStatementRun ReadRun(const std::string& text) {
   TStatementReading reading = ReadStatement(text);
   return {text, reading.kind, reading.start, std::move(reading.tokens), true, nullptr};
+}
+
+bool DecidedRow(const TStatementRun& run, TRowLists& lists, TDecidedRow& row) {
+  row.values.clear();
+  if (run.kind != TStatementKind::Insert || !run.assigned || !run.tokensOfText) return false;
+  const std::vector<Token>& t = run.tokens;
+  if (!ReadRowLists(
+          t.size(), [&](size_t i) { return t[i].kind; }, [&](size_t i) { return std::string_view(t[i].text); }, lists))
+    return false;
+  const TAssignedLiterals& assigned = *run.assigned;
+  for (size_t q = 0; q < lists.values.size(); ++q) {
+    auto [first, end] = lists.values[q];
+    TDecidedRow::TValue& value = row.values.emplace_back();
+    value.column = t[lists.columns[q].first].text;
+    if (end - first == 1 && IsWordToken(t[first], {"NULL"})) continue;
+    const bool minus = IsMarkToken(t[first], '-');
+    if (minus) ++first;
+    // Read by the check as its literal or number, as its tokens stand.
+    const auto literal = std::find_if(assigned.begin(), assigned.end(), [&](const TAssignedLiteral& a) {
+      return a.token == first && a.last + 1 == end && a.negative == minus;
+    });
+    if (literal == assigned.end()) return false;
+    if (!literal->number) {
+      if (!IsLiteralToken(t[first])) return false;
+      value.string = &t[first];
+    } else if (t[first].kind == Token::Word && (IsDigitByte(t[first].text[0]) || t[first].text[0] == '.')) {
+      value.number = std::string_view(run.text).substr(t[first].begin, t[end - 1].end - t[first].begin);
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string StatementShape(const std::vector<Token>& tokens) {

@@ -51,6 +51,13 @@ TStatementRun StatementRun(const std::string& sql, const TStatementPasses& passe
 // A text run without the rewrite (a statement prepared before), read.
 TStatementRun ReadRun(const std::string& text);
 
+// The row of an INSERT ... VALUES of one row under a column list whose
+// every value is NULL or a literal alone (a number with its minus) that
+// the run's literal check reads, as SQLite runs it, into `row` (its lists
+// read into `lists`), both in the room of the last ones; false for any other.
+struct TRowLists;
+bool DecidedRow(const TStatementRun& run, TRowLists& lists, TDecidedRow& row);
+
 // The statement's words and marks with each literal as "?" (a decimal and
 // NULL too): statements of one shape differ in their values alone.
 std::string StatementShape(const std::vector<Token>& tokens);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
 #include "platform/textwidth.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/reading/createtable.h"
@@ -110,6 +111,8 @@ constexpr int kExactFit = 1;
 constexpr int kIntervalFit = -1;
 constexpr int kDatetimeFit = -2;
 constexpr int kDecimalBase = 10;
+// Where the catalogue's checked columns (CheckedColumns) give an interval column's fields.
+constexpr int kQualifierColumn = 6;
 constexpr unsigned char kContinuationMask = 0xC0;
 constexpr unsigned char kContinuationBits = 0x80;
 
@@ -679,6 +682,46 @@ std::optional<const char*> NumberLiteralRefusal(std::string_view literal, const 
   return PastWholeDigits(static_cast<double>(n), check.limit) ? kOutOfRangeValue : nullptr;
 }
 
+// Whether a column of the catalogue's type `code` keeps a literal its
+// check took as SQLite reads it, needing no fit after its row: a string in
+// a character column, an integer in an integer one, a plain number of no
+// more digits after its point than its DECIMAL's scale, any number in a
+// number column of no scale, a date, time or timestamp in its one text.
+// False wherever that is not certain (an exact or interval column, a
+// string in a number column, a number in a character one, an exponent).
+bool KeptAsWritten(const TDecidedRow::TValue& value, const std::string& code, const TColumnCheck& check) {
+  if (!check.checked) return true;
+  const auto kind = static_cast<TCheckKind>(check.kind);
+  const std::string_view number = value.number;
+  switch (kind) {
+    case kCheckBytes:
+    case kCheckCharacters:
+      return value.string != nullptr;
+    case kCheckNumber:
+      return !number.empty();
+    case kCheckInteger:
+    case kCheckDecimal: {
+      const std::optional<TPlainNumber> plain = number.empty() ? std::nullopt : PlainNumber(number);
+      if (!plain) return false;
+      if (!plain->point) return true;
+      const size_t fraction = number.size() - number.find('.') - 1;
+      return kind == kCheckDecimal && static_cast<long long>(fraction) <= check.scale;
+    }
+    case kCheckDate:
+    case kCheckTime:
+    case kCheckTimestamp: {
+      // A date's text holds no quote: one between the literal's own is no date kept as written.
+      const std::string_view quoted = value.string ? std::string_view(value.string->text) : std::string_view();
+      const std::string_view text = quoted.size() < 2 ? quoted : quoted.substr(1, quoted.size() - 2);
+      return value.string && text.find('\'') == std::string_view::npos && !KeptDatetimeText(code, text);
+    }
+    case kCheckExactDecimal:
+    case kCheckInterval:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<const char*> LiteralRefusal(std::string_view literal, bool number, const TColumnCheck& check) {
@@ -749,7 +792,8 @@ TLengthChecks::~TLengthChecks() {
 
 void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& target,
                                   const std::function<const std::string&()>& shape, bool writesRows,
-                                  unsigned long long rollbacks, long long catalogueVersion) {
+                                  unsigned long long rollbacks, long long catalogueVersion,
+                                  const TDecidedRow* decided) {
   if (!writesRows) {
     lastWritten_.clear();
     return;
@@ -764,6 +808,7 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& targe
         RereadArmed();
       }
       checked_.clear();
+      rules_.clear();
       ForgetWrites();
       syncedOwn_ = ownChanges_;
       syncedRollbacks_ = rollbacks;
@@ -771,22 +816,25 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& targe
       ++syncs_;
     }
     statementStamp_ = stamp_;
-    const auto written = [this](const std::vector<TWrittenTable>& tables) {
-      lastWritten_ = tables;
+    // A statement of tables looked at before costs nothing more once they
+    // have their checks, or its row needs none.
+    const auto written = [&](const TWrites& writes) {
+      if (!Checked(writes.checked, decided)) return false;
+      lastWritten_ = writes.written;
+      lastChecked_ = writes.checked;
       for (const TWrittenTable& table : lastWritten_) Touch(table, TTouch::Written);
+      return true;
     };
     if (!target.empty())
-      if (const auto seen = targetWrites_.find(target); seen != targetWrites_.end()) {
-        written(seen->second);
+      if (const auto seen = targetWrites_.find(target); seen != targetWrites_.end() && written(seen->second)) {
         lastShape_.clear();
         return;
       }
     // A statement run again, or with other values, costs nothing more once
     // its tables are checked.
     const std::string& shaped = shape();
-    if (shaped == lastShape_) return;
-    if (const auto seen = shapeWrites_.find(shaped); seen != shapeWrites_.end()) {
-      written(seen->second);
+    if (shaped == lastShape_ && Checked(lastChecked_, decided)) return;
+    if (const auto seen = shapeWrites_.find(shaped); seen != shapeWrites_.end() && written(seen->second)) {
       lastShape_ = shaped;
       return;
     }
@@ -794,6 +842,7 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& targe
     std::vector<TWrittenTable> updated;
     lastWritten_ = WrittenTables(std::string(sql), lastChecked_, updated, settled, named);
     for (const TWrittenTable& table : lastChecked_) {
+      if (!checked_.contains(table) && DecidedWithout(table, decided)) continue;
       const bool updates = std::find(updated.begin(), updated.end(), table) != updated.end();
       const auto [at, first] = checked_.emplace(table, false);
       if (first || (updates && !at->second)) at->second = Sync(table.first, table.second, updates);
@@ -803,12 +852,12 @@ void TLengthChecks::BeforePrepare(std::string_view sql, const std::string& targe
     lastShape_ = shaped;
     if (!settled) return;
     if (shapeWrites_.size() >= kShapesLookedAt) shapeWrites_.clear();
-    shapeWrites_.emplace(shaped, lastWritten_);
+    shapeWrites_.emplace(shaped, TWrites{lastWritten_, lastChecked_});
     // A statement whose compile stopped before its write (a name SQLite
     // does not know) tells nothing of the others of its start.
     if (!named || target.empty()) return;
     if (targetWrites_.size() >= kShapesLookedAt) targetWrites_.clear();
-    targetWrites_.emplace(target, lastWritten_);
+    targetWrites_.emplace(target, TWrites{lastWritten_, lastChecked_});
   } catch (const platform::SqlError& e) {
     throw platform::SqlError(StandinMessage(e.what()));
   }
@@ -873,6 +922,82 @@ QString TLengthChecks::RowKeyFill(const QString& schema, const QString& table, c
          ") WHERE rowid = ?";
 }
 
+QSqlQuery TLengthChecks::CheckedColumns(const QString& schema, const QString& table) {
+  return Run(reads_.Database(),
+             "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
+             "C.NUMERIC_SCALE, C.NULLABLE = 'NO', C.NUMERIC_RADIX FROM " +
+                 Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +
+                 " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ? AND T.TABLE_NAME = ? "
+                 "AND T.TABLE_TYPE <> 'VW' AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV', 'SI', 'IN', "
+                 "'DE', 'NU', 'FL', 'RE', 'DP', 'DT', 'TI', 'TM', 'IT') ORDER BY C.ORDINAL_POSITION",
+             {schema, table});
+}
+
+const std::optional<std::vector<TLengthChecks::TColumnRule>>& TLengthChecks::RulesOf(const TWrittenTable& table) {
+  if (const auto known = rules_.find(table); known != rules_.end()) return known->second;
+  const auto& [schema, name] = table;
+  std::optional<std::vector<TColumnRule>>& rules = rules_[table];
+  // SQLite's reading of a name: its ASCII letters in either case.
+  const auto upper = [](const QString& column) {
+    std::string folded = column.toStdString();
+    for (char& c : folded) c = platform::SqlWordUpper(c);
+    return folded;
+  };
+  // What SQLite gives a column a row leaves out: its default, or a value
+  // of its own for a generated one.
+  std::set<std::string> defaulted;
+  for (QSqlQuery info = Run(db_, "SELECT name, dflt_value IS NOT NULL, hidden FROM main.pragma_table_xinfo(?, ?)",
+                            {name, schema});
+       info.next();) {
+    if (info.value(2).toInt() != 0) return rules;
+    if (info.value(1).toBool()) defaulted.insert(upper(info.value(0).toString()));
+  }
+  const std::optional<QString> key = RowNumberKey(db_, schema, name);
+  std::vector<TColumnRule> checked;
+  for (QSqlQuery columns = CheckedColumns(schema, name); columns.next();) {
+    const QString column = columns.value(0).toString();
+    const std::string code = columns.value(1).toString().toStdString();
+    std::string folded = upper(column);
+    const bool hasDefault = defaulted.contains(folded);
+    checked.push_back({std::move(folded), code,
+                       ColumnCheckOf(code, columns.value(2), columns.value(3), columns.value(4),
+                                     columns.value(kQualifierColumn)),
+                       columns.value(5).toBool(), column == key, hasDefault});
+  }
+  rules = std::move(checked);
+  return rules;
+}
+
+bool TLengthChecks::DecidedWithout(const TWrittenTable& table, const TDecidedRow* decided) {
+  if (!decided || armed_.contains(table)) return false;
+  const std::optional<std::vector<TColumnRule>>& rules = RulesOf(table);
+  if (!rules) return false;
+  listed_.assign(rules->size(), false);
+  for (const TDecidedRow::TValue& value : decided->values) {
+    // SQLite's reading of a name: its ASCII letters in either case.
+    const auto rule = std::find_if(rules->begin(), rules->end(), [&](const TColumnRule& r) {
+      return r.name.size() == value.column.size() &&
+             std::equal(r.name.begin(), r.name.end(), value.column.begin(),
+                        [](char upper, char written) { return upper == platform::SqlWordUpper(written); });
+    });
+    if (rule == rules->end()) continue;
+    listed_[static_cast<size_t>(rule - rules->begin())] = true;
+    const bool null = !value.string && value.number.empty();
+    if (null ? rule->notNull || rule->rowKey : !KeptAsWritten(value, rule->code, rule->check)) return false;
+  }
+  // Left out: NULL where NULL is taken, with nothing to fill it.
+  for (size_t i = 0; i < rules->size(); ++i) {
+    const TColumnRule& rule = (*rules)[i];
+    if (!listed_[i] && (rule.notNull || rule.rowKey || rule.defaulted)) return false;
+  }
+  return true;
+}
+
+bool TLengthChecks::Checked(const std::vector<TWrittenTable>& tables, const TDecidedRow* decided) {
+  return std::all_of(tables.begin(), tables.end(),
+                     [&](const TWrittenTable& table) { return checked_.contains(table) || DecidedWithout(table, decided); });
+}
+
 // A CHAR or VARCHAR length counts bytes of the database's code set, an
 // NCHAR length characters. Text is UTF-8 here; as everywhere in the
 // program, a byte count of the code set becomes display columns (a wide
@@ -881,18 +1006,9 @@ QString TLengthChecks::RowKeyFill(const QString& schema, const QString& table, c
 // NUMERIC holds fewer digits before its point than its precision less its
 // scale; digits past its scale are the server's to round, not to refuse.
 bool TLengthChecks::Sync(const QString& schema, const QString& table, bool updates) {
-  // Where the query below gives an interval column's fields.
-  constexpr int kQualifierColumn = 6;
   TTableChecks checks;
   const std::optional<QString> key = RowNumberKey(db_, schema, table);
-  QSqlQuery columns = Run(reads_.Database(),
-                          "SELECT C.COLUMN_NAME, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
-                          "C.NUMERIC_SCALE, C.NULLABLE = 'NO', C.NUMERIC_RADIX FROM " +
-                              Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +
-                              " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ? AND T.TABLE_NAME = ? "
-                              "AND T.TABLE_TYPE <> 'VW' AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV', 'SI', 'IN', "
-                              "'DE', 'NU', 'FL', 'RE', 'DP', 'DT', 'TI', 'TM', 'IT') ORDER BY C.ORDINAL_POSITION",
-                          {schema, table});
+  QSqlQuery columns = CheckedColumns(schema, table);
   while (columns.next()) {
     const QString column = columns.value(0).toString();
     const std::optional<std::pair<TCheckKind, long long>> check = CheckOf(

@@ -16,13 +16,16 @@
 // from the catalogue's column rows when a statement first writes it (SQLite
 // looks through every temporary trigger when it compiles a write, so only
 // the tables written lately have them: past kArmedTables tables, the one
-// written longest ago loses its triggers until it is written again). They
+// written longest ago loses its triggers until it is written again; an
+// INSERT whose one row of literals its statement checked whole, as its
+// columns keep them, makes none). They
 // live outside the schema files,
 // where each table's SQL stays as it was written (the table editor's
 // rebuilds read it back).
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -43,6 +46,8 @@ struct sqlite3_stmt;
 struct sqlite3_value;
 
 namespace symfoware {
+
+struct Token;
 
 class TRowKeyMarks;
 struct TRowSpecs;
@@ -114,6 +119,20 @@ std::optional<std::string> KeptDatetimeText(const std::string& code, std::string
 // half away from zero, or the column's refusal of it, named.
 inline constexpr char kRowKeyFitFunction[] = "STANDIN_ROWKEY_FIT";
 
+// The one row of an INSERT ... VALUES whose every value is a literal its
+// statement's decision checked against its column, or NULL, each by its
+// column's name as read (SQLite matches it in either case). Views of the
+// statement's tokens, which outlive it.
+struct TDecidedRow {
+  struct TValue {
+    std::string_view column;
+    const Token* string = nullptr;  // a string literal's token
+    std::string_view number;        // a number's digits, its minus apart
+    // Neither: NULL.
+  };
+  std::vector<TValue> values;
+};
+
 class TLengthChecks {
  public:
   // The UPDATE that fits a row of a table (its rowid the one marker); where
@@ -147,9 +166,15 @@ class TLengthChecks {
   // `target` is its words up to the table it writes (none when empty):
   // once SQLite named the table a statement of that start writes, another
   // of it costs no compile, whatever its shape.
+  // `decided`, when given, is the statement's one row as its decision
+  // checked it: a table without triggers gets none for a row whose every
+  // column's check that decision made and whose values its columns keep
+  // as written (no NULL where refused, no default or row-number key left
+  // to fill, nothing to round or write in another form), so that
+  // statements of other tables do not walk them.
   void BeforePrepare(std::string_view sql, const std::string& target,
                      const std::function<const std::string&()>& shape, bool writesRows, unsigned long long rollbacks,
-                     long long catalogueVersion);
+                     long long catalogueVersion, const TDecidedRow* decided = nullptr);
   // The user tables the statement last looked at inserts into, updates or
   // deletes from; none for a statement that writes no rows.
   const std::vector<std::pair<QString, QString>>& LastWritten() const { return lastWritten_; }
@@ -175,6 +200,23 @@ class TLengthChecks {
   std::vector<TWrittenTable> WrittenTables(const std::string& sql, std::vector<TWrittenTable>& checked,
                                            std::vector<TWrittenTable>& updated, bool& settled, bool& named);
   QString RowKeyFill(const QString& schema, const QString& table, const QString& column);
+  // The catalogue's checked columns of a table, as the triggers are made from.
+  QSqlQuery CheckedColumns(const QString& schema, const QString& table);
+  // A checked column as a decided row meets it: its name, its catalogue
+  // type and check, and what a row leaving it out or writing NULL gets.
+  struct TColumnRule {
+    std::string name, code;  // the name with its ASCII letters upper case
+    TColumnCheck check;
+    bool notNull = false, rowKey = false, defaulted = false;
+  };
+  // The rules of a table's checked columns; none where a row of it is never
+  // decided without its triggers (a generated column). Read once until
+  // the catalogue changes.
+  const std::optional<std::vector<TColumnRule>>& RulesOf(const TWrittenTable& table);
+  // Whether `decided` needs none of `table`'s triggers, which it has none of.
+  bool DecidedWithout(const TWrittenTable& table, const TDecidedRow* decided);
+  // Whether each of `tables` has its checks or needs none for `decided`.
+  bool Checked(const std::vector<TWrittenTable>& tables, const TDecidedRow* decided);
   // Brings one table's triggers to what the catalogue declares; its update
   // triggers are made only with `updates` (a statement that updates it),
   // kept when they are there as wanted. Whether they are there.
@@ -220,12 +262,19 @@ class TLengthChecks {
   // writes: a script that alternates a few shapes compiles each once.
   // Each with whether its update triggers are there.
   std::map<TWrittenTable, bool> checked_;
+  std::map<TWrittenTable, std::optional<std::vector<TColumnRule>>> rules_;
+  // The room DecidedWithout works in: which rules a row lists.
+  std::vector<bool> listed_;
+  // The tables a statement writes rows of, and those it inserts or updates.
+  struct TWrites {
+    std::vector<TWrittenTable> written, checked;
+  };
   std::string lastShape_;
   std::vector<TWrittenTable> lastWritten_, lastChecked_;
-  std::unordered_map<std::string, std::vector<TWrittenTable>> shapeWrites_;
+  std::unordered_map<std::string, TWrites> shapeWrites_;
   // The same by the words up to the table written, of the statements whose
   // write SQLite named.
-  std::unordered_map<std::string, std::vector<TWrittenTable>> targetWrites_;
+  std::unordered_map<std::string, TWrites> targetWrites_;
   // The tables that have triggers, by when a statement last wrote each
   // (a count of writes marked), and the other way round.
   std::map<TWrittenTable, unsigned long long> armed_;
