@@ -855,6 +855,7 @@ TEST_F(StandinTest, ARowCheckedByItsStatementIsTakenAndKeptAsTheChecksTakeAndKee
       {"TIMESTAMP", "'2024-01-31T10:00'", QString("2024-01-31T10:00"), true},
       {"VARCHAR(4)", "NULL", QVariant(), false},
       {"VARCHAR(4)", "", QVariant(), false},
+      {"VARCHAR(4) NOT NULL", "'ab'", QString("ab"), false},
       {"VARCHAR(4) NOT NULL", "NULL", QVariant(), true},
       {"VARCHAR(4) NOT NULL", "", QVariant(), true},
       {"VARCHAR(4) DEFAULT 'abc'", "", QVariant(), true},
