@@ -41,14 +41,20 @@ inline constexpr std::uint8_t kPad = std::size(kPackedChars) - 1;
 inline constexpr unsigned char kAsWritten = 0xFF;
 inline constexpr unsigned kHalfBits = 4;
 inline constexpr unsigned kHalfMask = 0xF;
-// A character no half byte stands for, so that (high | low) shows one.
-inline constexpr std::uint8_t kNoHalf = 0x10;
-inline constexpr auto kHalfOf = [] {
-  std::array<std::uint8_t, 1U << kBitsPerByte> halves{};
+// Per character, its half byte in the high or the low place of a byte, and
+// kNoHalf above the byte for a character no half byte stands for, so that
+// (high | low) is the byte and whether both had a half.
+inline constexpr std::uint16_t kNoHalf = 1U << kBitsPerByte;
+using THalfTable = std::array<std::uint16_t, 1U << kBitsPerByte>;
+constexpr THalfTable HalfTable(unsigned shift) {
+  THalfTable halves{};
   halves.fill(kNoHalf);
-  for (std::uint8_t i = 0; i < kPad; ++i) halves[static_cast<unsigned char>(kPackedChars[i])] = i;
+  for (std::uint16_t i = 0; i < kPad; ++i)
+    halves[static_cast<unsigned char>(kPackedChars[i])] = static_cast<std::uint16_t>(i << shift);
   return halves;
-}();
+}
+inline constexpr THalfTable kHighHalf = HalfTable(kHalfBits);
+inline constexpr THalfTable kLowHalf = HalfTable(0);
 
 // The most bytes the value can take: a packed field's value held as
 // written takes its mark too.
@@ -78,22 +84,33 @@ inline void CopyValue(char* out, const char* in, size_t size) {
 }
 
 // Writes the value at `out` two characters a byte, or after the mark as
-// written when it has a character outside them; the bytes written.
-inline size_t WritePacked(char* out, std::string_view text) {
+// written when it has a character outside them; the bytes written. Two
+// bytes are made a step: a value is mostly a few of them, and the step's
+// own count and test cost as much as a byte.
+[[gnu::always_inline]] inline size_t WritePacked(char* out, std::string_view text) {
   // Read through locals: the stores to `out` may alias anything else.
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
-  std::uint8_t seen = 0;
+  const auto pair = [in](size_t at) { return kHighHalf[in[at]] | kLowHalf[in[at + 1]]; };
+  std::uint16_t seen = 0;
   size_t length = 0, at = 0;
-  for (; at + 1 < size; at += 2) {
-    const std::uint8_t high = kHalfOf[in[at]], low = kHalfOf[in[at + 1]];
-    seen |= high | low;
-    out[length++] = static_cast<char>(high << kHalfBits | (low & kHalfMask));
+  for (; at + 3 < size; at += 4) {
+    const std::uint16_t first = pair(at), second = pair(at + 2);
+    seen |= first | second;
+    out[length] = static_cast<char>(first);
+    out[length + 1] = static_cast<char>(second);
+    length += 2;
+  }
+  if (at + 1 < size) {
+    const std::uint16_t last = pair(at);
+    seen |= last;
+    out[length++] = static_cast<char>(last);
+    at += 2;
   }
   if (at < size) {
-    const std::uint8_t high = kHalfOf[in[at]];
-    seen |= high;
-    out[length++] = static_cast<char>(high << kHalfBits | kPad);
+    const std::uint16_t last = kHighHalf[in[at]] | kPad;
+    seen |= last;
+    out[length++] = static_cast<char>(last);
   }
   if ((seen & kNoHalf) == 0) return length;
   out[0] = static_cast<char>(kAsWritten);
