@@ -289,8 +289,13 @@ bool TovClientDataSet::CanModify() const { return Active() && !ReadOnly && resol
 void TovClientDataSet::Fetch(size_t wanted, bool stoppable) {
   const size_t count = fields_.size();
   size_t fetched = 0;
-  const auto value = [this](size_t i) {
-    const platform::SqlTextView& v = row_[i];
+  // The row and the fields as locals: a block's bytes are written through
+  // a char pointer, which may alias the data set's own members, and read
+  // again after every byte.
+  const record_block::TPackedFields packed = packed_;
+  const platform::SqlTextView* row = nullptr;
+  const auto value = [&row](size_t i) {
+    const platform::SqlTextView& v = row[i];
     return v ? TValueView(false, *v) : TValueView(true, {});
   };
   // A read that at least doubles the records held has each next chunk, and
@@ -303,8 +308,9 @@ void TovClientDataSet::Fetch(size_t wanted, bool stoppable) {
     return !stoppable || fetched == 0 || fetched % kReadAskRecords != 0 || OnReadProgress(records_.size());
   };
   while (fetched < wanted && goesOn() && query_ && query_->FetchRowInPlace(row_)) {
+    row = row_.data();
     TRecord& record = records_.push_back(TRecord(nextBookmark_++, TRecord::usUnmodified), readsOn());
-    const auto text = record_block::BlockText(packed_, value);
+    const auto text = record_block::BlockText(packed, value);
     const size_t room = record_block::BlockSize(count, text);
     if (room > chunkFree_) {
       const TChunk& chunk = chunks_.emplace_back(memory_, ChunkLength(chunks_.size(), room));
@@ -312,7 +318,7 @@ void TovClientDataSet::Fetch(size_t wanted, bool stoppable) {
       chunkFree_ = chunk.Length();
       if (readsOn()) memory_.MakeAhead(ChunkLength(chunks_.size(), 0));
     }
-    const size_t size = record_block::WriteBlock(chunkNext_, packed_, text.second, value);
+    const size_t size = record_block::WriteBlock(chunkNext_, packed, text.second, value);
     record.EndWidth = text.second;
     record.Data = chunkNext_;
     chunkNext_ += size;
