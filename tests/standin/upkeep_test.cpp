@@ -1080,6 +1080,47 @@ TEST_F(UpkeepTest, UniqueConstraintsAreCataloguedAsWrittenAlsoOnTheKeysColumns) 
   EXPECT_NE(DdlErrorOf(*session_, "INSERT INTO S1.U3 VALUES (2, 7)"), "");
 }
 
+// A table SQLite makes is catalogued as its statement reads, however the
+// program hands it over (comments and blanks around it, its name without
+// the schema, quoted, a default that reads like a name), and a statement
+// reported without being handed over first is read for itself.
+TEST_F(UpkeepTest, ATableSqliteMakesIsCataloguedAsItsOwnStatementReads) {
+  RunDdl(*session_, "CREATE SCHEMA ADMIN");
+  const struct {
+    const char* sql;
+    Rows columns;  // schema, table, column, default, keys
+  } cases[] = {
+      {"-- made here\nCREATE TABLE S1.H1 (A INTEGER DEFAULT 7, B CHAR(5) DEFAULT 'S1.T1')",
+       {{"S1", "H1", "A", "7", ""}, {"S1", "H1", "B", "'S1.T1'", ""}}},
+      {"\n  create table H2 (A INTEGER NOT NULL UNIQUE, B INTEGER NOT NULL PRIMARY KEY)  \n",
+       {{"ADMIN", "H2", "A", "NULL", "UK"}, {"ADMIN", "H2", "B", "NULL", "PK"}}},
+      {"CREATE TABLE S1.\"h 3\" (\"a\" INTEGER)", {{"S1", "h 3", "a", "NULL", ""}}},
+  };
+  const auto catalogued = [&](const std::string& table) {
+    return DirectQuery(*session_,
+                       "SELECT T.SCHEMA_NAME, T.TABLE_NAME, C.COLUMN_NAME, C.DEFAULT_VALUE, IFNULL((SELECT "
+                       "GROUP_CONCAT(K.CONSTRAINT_TYPE) FROM RDBII_SYSTEM.RDBII_CONSTRAINT K JOIN "
+                       "RDBII_SYSTEM.RDBII_COLUMN_USAGE U ON U.OBJECT_CODE = K.CONSTRAINT_CODE WHERE U.COLUMN_CODE = "
+                       "C.COLUMN_CODE), '') FROM RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_COLUMN C ON "
+                       "C.TABLE_CODE = T.TABLE_CODE WHERE T.TABLE_NAME = '" + table + "' ORDER BY C.ORDINAL_POSITION");
+  };
+  for (const auto& c : cases) {
+    RunDdl(*session_, c.sql);
+    EXPECT_EQ(catalogued(c.columns.front()[1]), c.columns) << c.sql;
+  }
+  // Handed over and never run: the next table reported is described from
+  // its own statement, and the one handed over is not there to describe.
+  const std::string handed = "CREATE TABLE S1.H4 (X INTEGER)", ran = "CREATE TABLE S1.H5 (Y CHAR(2) DEFAULT 'y')";
+  std::vector<QVariant> values;
+  ASSERT_FALSE(session_->InterceptWritten(handed, values) || session_->Intercept(session_->Rewrite(handed)));
+  const std::string text = session_->Rewrite(ran);
+  QSqlQuery q(session_->Database());
+  ASSERT_TRUE(q.exec(QString::fromStdString(text)));
+  session_->Executed(ran, {}, q);
+  EXPECT_EQ(catalogued("H4"), Rows{});
+  EXPECT_EQ(catalogued("H5"), (Rows{{"S1", "H5", "Y", "'y'", ""}}));
+}
+
 }  // namespace
 
 namespace {

@@ -341,7 +341,7 @@ bool StandinSession::Intercept(const std::string& text) {
   const TStatementRun& run = text == run_.text ? run_ : (run_ = ReadRun(text));
   const std::string sql = text.substr(run.start);
   const bool alone = sqlite3_get_autocommit(handle_) != 0;
-  rulesStaleBeforeTable_.reset();
+  tableHanded_.reset();
   try {
     if (const std::optional<std::string> message = InjectedFailure(shown)) throw SqlError(*message);
     // Rows are SQLite's alone; none of the catalogue's statements below
@@ -393,7 +393,7 @@ bool StandinSession::Intercept(const std::string& text) {
     // What a failure undoes, the constraints' triggers follow before the
     // next statement. A table made takes part only in its own keys' rules
     // and in those of the keys naming it: once made, only those follow.
-    const std::optional<TTableName> madeTable = MadeTable(text, run.tokens);
+    const bool makesTable = CreatesTable(run.tokens);
     const bool rulesWereStale = rulesStale_;
     rulesStale_ = rulesStale_ || MayChangeConstraintRules(run.tokens);
     crossStale_ = true;
@@ -411,11 +411,15 @@ bool StandinSession::Intercept(const std::string& text) {
       privileges_->Install();
       locks.dismiss();
       // Made by SQLite, the table is followed as one made here once it ran.
-      if (madeTable) rulesStaleBeforeTable_ = rulesWereStale;
+      if (makesTable) {
+        std::optional<TMadeObject> made = MadeObject(text, run.tokens);
+        std::optional<TTableName> table = MadeTable(run.tokens, made);
+        tableHanded_ = TTableHanded{shown, std::move(made), std::move(table), rulesWereStale};
+      }
       return false;
     }
     privileges_->Changed(words);
-    if (madeTable) {
+    if (const std::optional<TTableName> madeTable = makesTable ? MadeTable(text, run.tokens) : std::nullopt) {
       rulesStale_ = rulesWereStale;
       rulesTables_.push_back(*madeTable);
     }
@@ -612,7 +616,7 @@ QSqlDatabase& StandinSession::QueryDatabase(const std::string& rewritten) {
 void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& values, sqlite3_stmt* stmt,
                          const QSqlError& error, const QString& sent) {
   followedForSource_ = false;
-  const std::optional<bool> rulesStaleBefore = std::exchange(rulesStaleBeforeTable_, std::nullopt);
+  const std::optional<TTableHanded> handed = std::exchange(tableHanded_, std::nullopt);
   const TTableLocks::TOwnWork work(*tableLocks_);
   const auto locks = qScopeGuard([this] { EndStatementLocks(); });
   // Undone whole unless it ran and the catalogue describes it.
@@ -649,15 +653,23 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
   rulesStale_ = true;
   crossStale_ = true;
   const TOwnStatements own(*privileges_);
-  // The body starts at its first word, and qualifying puts nothing before it.
-  const TSplicedText qualified = names_->Qualified(body);
-  rulesStale_ = rulesStale || MayChangeConstraintRules(qualified.tokens);
-  privileges_->Changed(qualified.text, qualified.tokens);
-  // Read once for the catalogue and the constraints' rules.
-  const std::optional<TMadeObject> made = MadeObject(qualified.text, qualified.tokens);
+  // The CREATE TABLE SQLite ran as handed to it was read there, its names
+  // qualified: it changes no grant and may change the rules (left to
+  // follow above). Any other statement is read here, its names qualified
+  // (the body starts at its first word, and qualifying puts nothing before
+  // it), once for the catalogue and the constraints' rules.
+  const bool asHanded = handed && handed->source == sql;
+  std::optional<TSplicedText> qualified;
+  if (!asHanded) {
+    qualified = names_->Qualified(body);
+    rulesStale_ = rulesStale || MayChangeConstraintRules(qualified->tokens);
+    privileges_->Changed(qualified->text, qualified->tokens);
+  }
+  const std::optional<TMadeObject> made = asHanded ? handed->made : MadeObject(qualified->text, qualified->tokens);
   try {
-    // The catalogue follows the table made in the schema the statement ran in.
-    upkeep_->Executed(qualified.text, made);
+    // The catalogue follows the table made in the schema the statement ran
+    // in; its columns' defaults as written, which name no table.
+    upkeep_->Executed(asHanded ? body : qualified->text, made);
   } catch (const SqlError& e) {
     if (EndedNow()) throw SqlError(StandinMessage(kEndedByAdministrator));
     const std::string coded = DiskCoded(e.what());
@@ -665,9 +677,9 @@ void StandinSession::Ran(const std::string& sql, const std::vector<QVariant>& va
     throw;
   }
   // A table made whose statement did not leave every rule to follow.
-  if (rulesStaleBefore) {
-    if (const std::optional<TTableName> madeTable = MadeTable(qualified.tokens, made)) {
-      rulesStale_ = *rulesStaleBefore;
+  if (handed) {
+    if (const std::optional<TTableName> madeTable = asHanded ? handed->table : MadeTable(qualified->tokens, made)) {
+      rulesStale_ = handed->rulesWereStale;
       rulesTables_.push_back(*madeTable);
     }
   }

@@ -479,9 +479,17 @@ class StandinSession : public platform::SqlSession {
   // Tables this session's own DDL made since: only the rules they take part
   // in may have changed (all of them when rulesStale_).
   std::vector<TTableName> rulesTables_;
-  // Whether every rule was to follow before the CREATE TABLE handed to
-  // SQLite to run (Ran follows its table alone).
-  std::optional<bool> rulesStaleBeforeTable_;
+  // The CREATE TABLE handed to SQLite to run, as read there: the statement
+  // as written, what it makes, the table when it names its schema, and
+  // whether every rule was to follow before it. Ran follows that table
+  // alone, and reads the statement no more once it reports that statement.
+  struct TTableHanded {
+    std::string source;
+    std::optional<TMadeObject> made;
+    std::optional<TTableName> table;
+    bool rulesWereStale = false;
+  };
+  std::optional<TTableHanded> tableHanded_;
   // The same for the views of other schemas' tables, and their names.
   long long crossSeenAt_ = -1;
   unsigned long long crossRollbacks_ = 0;

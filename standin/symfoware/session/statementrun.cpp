@@ -354,11 +354,7 @@ bool MayChangeConstraintRules(const std::vector<Token>& t) {
   return !at(kind, {"VIEW", "INDEX", "SEQUENCE", "ROLE"});
 }
 
-namespace {
-
 bool CreatesTable(const std::vector<Token>& t) { return WordAt(t, 0, {"CREATE"}) && WordAt(t, 1, {"TABLE"}); }
-
-}  // namespace
 
 std::optional<std::pair<std::string, std::string>> MadeTable(const std::string& sql, const std::vector<Token>& t) {
   return CreatesTable(t) ? MadeTable(t, MadeObject(sql, t)) : std::nullopt;

@@ -87,6 +87,8 @@ TUpkeepPasses UpkeepPassesOf(const std::vector<Token>& tokens);
 // privilege does not (no trigger reads them); any other may.
 bool MayChangeConstraintRules(const std::vector<Token>& tokens);
 
+// Whether the statement is a CREATE TABLE, by its first words.
+bool CreatesTable(const std::vector<Token>& tokens);
 // The schema and name of the table a CREATE TABLE that names its schema
 // makes; nothing for any other statement.
 std::optional<std::pair<std::string, std::string>> MadeTable(const std::string& sql,
