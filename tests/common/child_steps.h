@@ -42,6 +42,11 @@ class TChildSteps {
     int status = 0;
     return ::waitpid(child, &status, 0) == child && ExitedWell(status);
   }
+  // Whether the child has not ended yet; an ended one is left to EndedWell.
+  static bool StillRunning(pid_t child) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
   // Whether a wait status is that of an end with 0.
   static bool ExitedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 

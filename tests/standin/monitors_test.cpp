@@ -230,13 +230,13 @@ TEST_F(MonitorsTest, AWaitForAnotherProgramsLock) {
       }
     }
     ASSERT_TRUE(waiterSteps.AwaitChild());
-    // The waiter's wait starts soon after it said it would write.
-    constexpr int kTries = 50;
-    constexpr int kTryMillis = 50;
+    // The waiter's wait is listed while it waits: looked for until it is,
+    // or the waiter ends without it (its wait given up, or a failure).
+    constexpr int kLookMillis = 50;
     Lines locks;
-    for (int i = 0;
-         i < kTries && LineWith(locks, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).empty(); ++i) {
-      ::usleep(kTryMillis * 1000);
+    while (LineWith(locks, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).empty() &&
+           TChildSteps::StillRunning(waiter)) {
+      ::usleep(kLookMillis * 1000);
       locks = ToolLines("rdblkinf", {"-l", "-e"});
     }
     holderSteps.TellChild();
