@@ -546,6 +546,10 @@ TEST_F(ScriptWindow, TheListScrollsOverItsWidestEntryAndEveryRunnerSharesTheHead
   QTRY_COMPARE(first(*runners[1]), std::string("c.sql"));
   EXPECT_EQ(clickHeader(*runners[0], 1), Qt::AscendingOrder) << "each header its own direction";
   EXPECT_EQ(clickHeader(*runners[1], 0), Qt::AscendingOrder);
+  // The directions last as long as the process: each column clicked an
+  // even number of times starts ascending again for the next test.
+  clickHeader(*runners[0], 0);
+  clickHeader(*runners[0], 1);
 }
 
 // The file list's names take the room its other columns leave: in a pane

@@ -21,6 +21,7 @@
 #include "standin/symfoware/access/privileges.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "tests/platform/testapp.h"
+#include "tests/standin/process_folder.h"
 
 namespace testing_odbc {
 
@@ -28,20 +29,11 @@ namespace testing_odbc {
 // stand-in, folders made by CreateStandin; ORVTEST's client SQL trace goes
 // to the folder "trace" once a test makes it), SYMREAL (a Symfoware driver that is not
 // installed), PGDATA (another driver), NOFOLDER (stand-in without folder).
-//
-// unixODBC reads ODBCINI and ODBCSYSINI once per process, so every fixture
-// of a process uses the same folder, emptied when a fixture is made.
+// Every fixture of a process uses the same folder (process_folder.h).
 class OdbcFixture {
  public:
-  OdbcFixture() : dir_(SharedDir()) {
+  OdbcFixture() : dir_(EmptiedProcessFolder<OdbcFixture>()) {
     TestApp();  // Qt SQL wants an application object
-    for (const QString& entry : dir_.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-      QDir sub(dir_.filePath(entry));
-      if (sub.exists())
-        sub.removeRecursively();
-      else
-        QFile::remove(dir_.filePath(entry));
-    }
     QString fixtures = QStringLiteral(TEST_FIXTURE_DIR "/odbc/");
     QFile::copy(fixtures + "odbcinst.ini", dir_.filePath("odbcinst.ini"));
     QFile in(fixtures + "odbc.ini.in");
@@ -67,10 +59,6 @@ class OdbcFixture {
   }
 
  private:
-  static QDir SharedDir() {
-    static QTemporaryDir dir;
-    return QDir(dir.path());
-  }
   QDir dir_;
 };
 

@@ -1,6 +1,7 @@
 // The stand-in sample data source ORVSAMPLE in a temporary folder, with the
 // ODBC files pointing at it and the stand-in command-line tools first on the
-// PATH, for the lifetime of the object.
+// PATH, for the lifetime of the object. The folder is the same for every
+// sample of a process (process_folder.h).
 #pragma once
 
 #include <QDateTime>
@@ -16,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/standin/process_folder.h"
 
 namespace testing_tools {
 
@@ -69,7 +72,7 @@ inline void CopyFolder(const QString& from, const QString& to) {
 
 class SampleDataSource {
  public:
-  SampleDataSource() {
+  SampleDataSource() : dir_(testing_odbc::EmptiedProcessFolder<SampleDataSource>()) {
     if (!CopyTemplate()) Build(kSampleDataSource);
     const QString odbc = dir_.filePath("odbc");
     setenv("ODBCSYSINI", odbc.toUtf8().constData(), 1);
@@ -158,7 +161,7 @@ class SampleDataSource {
     out.write(cfg.readAll().replace("@FOLDER@", QString::fromStdString(folder).toUtf8()));
   }
 
-  QTemporaryDir dir_;
+  QDir dir_;
 };
 
 }  // namespace testing_tools

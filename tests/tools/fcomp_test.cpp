@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -249,7 +250,8 @@ TEST_F(ObjectComparison, KeysAndConstraintsCompareAsSetsOfDefinitions) {
 // Two samples made by the sample script, the second under a name of its
 // own, log on as two data sources and compare alike until one changes.
 TEST_F(ObjectComparison, TwoSamplesOfTheSampleScriptCompare) {
-  const QTemporaryDir samples;
+  // In the fixture's folder, whose path every test of the process shares.
+  const QDir samples(QString::fromStdString(odbc.Path("samples")));
   for (const char* name : {"ORVSAMPLE", "ORVSAMPLE2"}) {
     QProcess script;
     script.start("bash", {QStringLiteral(TEST_FIXTURE_DIR "/../../scripts/sample.sh"),
