@@ -183,3 +183,5 @@ void TfrmAdmin::DBChange(QObject* sender) {
   (void)sender;
   if (!RefillConnectionCombo(*cmbDBName, MainWindow())) Frame()->close();
 }
+
+#include "moc_fadmin.cpp"

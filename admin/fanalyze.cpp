@@ -159,3 +159,5 @@ void ShowAnalyze(TovConnectionWindow& connection) {
   form.rdoTaniClick();
   form.exec();
 }
+
+#include "moc_fanalyze.cpp"

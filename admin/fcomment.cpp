@@ -259,3 +259,5 @@ void TfrmComment::actCopyExecute() {
 void TfrmComment::LoadWindowSize() { LoadWindowSizeFrom(kCommentSizeKey); }
 
 void TfrmComment::SaveWindowSize() { SaveWindowSizeTo(kCommentSizeKey); }
+
+#include "moc_fcomment.cpp"

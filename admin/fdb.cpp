@@ -480,3 +480,5 @@ void TfrmDB::FormResize() {
     hedLogFile->resizeSection(0, std::max(hedLogFile->width() - others, 0));
   }
 }
+
+#include "moc_fdb.cpp"

@@ -131,3 +131,5 @@ void TfrmExp::LoadWindowSize() {
 }
 
 void TfrmExp::SaveWindowSize() { SaveWindowSizeTo(kExpSizeKey); }
+
+#include "moc_fexp.cpp"

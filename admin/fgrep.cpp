@@ -77,3 +77,5 @@ bool ShowGrep(TGrepRequest& request) {
   request.Scope = form.rdoTarget->checkedId();
   return true;
 }
+
+#include "moc_fgrep.cpp"

@@ -286,3 +286,5 @@ void TfrmImp::RestoreDictionary(const std::string& dumpFile) {
 
 void TfrmImp::LoadWindowSize() { LoadWindowSizeFrom(kImpSizeKey); }
 void TfrmImp::SaveWindowSize() { SaveWindowSizeTo(kImpSizeKey); }
+
+#include "moc_fimp.cpp"

@@ -302,3 +302,5 @@ void TfrmLoader::RunTool(const std::string& command) {
 
 void TfrmLoader::LoadWindowSize() { LoadWindowSizeFrom(kLoaderSizeKey); }
 void TfrmLoader::SaveWindowSize() { SaveWindowSizeTo(kLoaderSizeKey); }
+
+#include "moc_floader.cpp"

@@ -85,3 +85,5 @@ void TfrmLock::ReloadRows() {
 void TfrmLock::LoadWindowSize() { LoadWindowSizeFrom(kLockSizeKey); }
 
 void TfrmLock::SaveWindowSize() { SaveWindowSizeTo(kLockSizeKey); }
+
+#include "moc_flock.cpp"

@@ -339,3 +339,5 @@ void TfrmMatrix::actExcelExecute() {
 void TfrmMatrix::LoadWindowSize() { LoadWindowSizeFrom(kMatrixSizeKey); }
 
 void TfrmMatrix::SaveWindowSize() { SaveWindowSizeTo(kMatrixSizeKey); }
+
+#include "moc_fmatrix.cpp"

@@ -84,3 +84,5 @@ bool ShowSchemaFilter(TovConnectionWindow& connection) {
   form.SaveChecks();
   return true;
 }
+
+#include "moc_fproject.cpp"

@@ -192,3 +192,5 @@ void TfrmSession::SaveWindowSize() {
   if (!AppRegistry.OpenKey(GuiKey(kSessionSizeKey), true)) return;
   AppRegistry.WriteInteger(kListHeightValue, lstSession->height());
 }
+
+#include "moc_fsession.cpp"

@@ -276,3 +276,5 @@ void TfrmStorage::actDeleteExecute() {
   }
   MsgBox(kDeleted, MB_ICONINFORMATION);
 }
+
+#include "moc_fstorage.cpp"

@@ -488,3 +488,5 @@ void RegisterSpaceEditor() {
   RegisterObjectEditor(okTablespace, &TovObjectEditor::CreateEditor<TfrmTBS>,
                        &TovObjectEditor::CreateScript<TfrmTBS>);
 }
+
+#include "moc_ftbs.cpp"

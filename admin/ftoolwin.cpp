@@ -199,3 +199,5 @@ void TfrmToolAdmin::Refuse(const std::string& message, QWidget& page, QWidget& c
   pages_->setCurrentWidget(&page);
   control.setFocus();
 }
+
+#include "moc_ftoolwin.cpp"

@@ -327,3 +327,5 @@ void RegisterUserEditor() {
   for (int kind : {okUser, okUser2})
     RegisterObjectEditor(kind, &TovObjectEditor::CreateEditor<TfrmUser>, &TovObjectEditor::CreateScript<TfrmUser>);
 }
+
+#include "moc_fuser.cpp"

@@ -248,3 +248,5 @@ void TfrmUserList::actDeleteExecute() {
 void TfrmUserList::LoadWindowSize() { LoadWindowSizeFrom(kUsrlistSizeKey); }
 
 void TfrmUserList::SaveWindowSize() { SaveWindowSizeTo(kUsrlistSizeKey); }
+
+#include "moc_fusrlist.cpp"

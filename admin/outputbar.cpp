@@ -110,3 +110,5 @@ void TfrmOutputList::SaveWorkbook(
   MsgBox(saved, MB_ICONINFORMATION);
   AppOption.ExcelDir = QFileInfo(Q(*chosen)).absolutePath().toStdString() + "/";
 }
+
+#include "moc_outputbar.cpp"

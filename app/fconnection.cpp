@@ -258,3 +258,5 @@ bool TfrmConnection::ShowConnection(QTreeWidget* logonList, QWidget* owner) {
   MsgBox(kImported, MB_ICONINFORMATION);
   return true;
 }
+
+#include "moc_fconnection.cpp"

@@ -459,3 +459,5 @@ bool TfrmLogon::eventFilter(QObject* watched, QEvent* event) {
   }
   return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_flogon.cpp"

@@ -614,3 +614,5 @@ QMenu* TfrmMain::createPopupMenu() {
   menu->addActions(toggles);
   return menu;
 }
+
+#include "moc_fmain.cpp"

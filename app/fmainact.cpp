@@ -592,3 +592,5 @@ void TMainActions::ArrangeIcons() {
     left += icon.width();
   }
 }
+
+#include "moc_fmainact.cpp"

@@ -255,3 +255,5 @@ void TMainEditActions::OpenDefinition() {
   } catch (...) {
   }
 }
+
+#include "moc_fmainedit.cpp"

@@ -741,3 +741,5 @@ void TfrmObject::SaveSourceBefore(const std::string& schema, const std::string& 
 void TfrmObject::SaveSourceAfter(const std::string& schema, const std::string& name, int kind) {
   ::SaveSourceAfter(*this, schema, name, kind);
 }
+
+#include "moc_fobject.cpp"

@@ -483,3 +483,5 @@ void TovForm::LoadWindowSizeFrom(const std::string& keyName) {
 }
 
 void TovForm::SaveWindowSizeTo(const std::string& keyName) { SaveWindowSizeOf(*Frame(), keyName); }
+
+#include "moc_ovforms.cpp"

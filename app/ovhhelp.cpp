@@ -114,3 +114,5 @@ bool THTMLHelp::eventFilter(QObject* watched, QEvent* event) {
   }
   return QObject::eventFilter(watched, event);
 }
+
+#include "moc_ovhhelp.cpp"

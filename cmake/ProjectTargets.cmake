@@ -34,7 +34,11 @@ function(project_unity_build name unity)
 endfunction()
 
 # A static library of every .cpp in the calling folder (not its subfolders:
-# a core/ subfolder is a library of its own).
+# a core/ subfolder is a library of its own). A source whose header declares
+# a Qt object ends by including its moc output ("moc_<name>.cpp"): moc's
+# code then compiles inside the source's unity batch, which has read the
+# same headers already, rather than in a unit of its own that reads every
+# window header of the folder once more.
 function(project_folder_library name)
   cmake_parse_arguments(ARG "UNITY" "" "LINK;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -509,3 +509,5 @@ void TEditor::paintEvent(QPaintEvent* event) {
   if (event->rect().contains(FPaintedCaret)) FPaintedCaret = {};
   if (CaretDrawn()) FPaintedCaret = FPaintedCaret.united(CaretRect() & event->rect());
 }
+
+#include "moc_DAziver.cpp"

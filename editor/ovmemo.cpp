@@ -248,3 +248,5 @@ void JumpToLine(TEditor& editor, int line) {
 }
 
 void MemoMoveCaretToOffset(TEditor& editor, int row, int offset) { editor.MoveCaretToOffset(row, offset); }
+
+#include "moc_ovmemo.cpp"

@@ -329,3 +329,5 @@ void TfrmConst::actDeleteExecute() {
 void RegisterConstraintEditor() {
   RegisterObjectEditor(kConstraintKind, &TovObjectEditor::CreateEditor<TfrmConst>, nullptr);
 }
+
+#include "moc_fconst.cpp"

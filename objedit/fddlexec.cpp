@@ -197,3 +197,5 @@ void TfrmDDLExec::closeEvent(QCloseEvent* event) {
   std::erase(OpenWindows(), this);
   event->accept();
 }
+
+#include "moc_fddlexec.cpp"

@@ -106,3 +106,5 @@ bool TfrmDDLPreview::Execute(std::vector<std::string>& list, const std::string& 
   SaveFormBounds(form, kPreviewBoundsKey);
   return ok;
 }
+
+#include "moc_fddlpreview.cpp"

@@ -349,3 +349,5 @@ void RegisterExecProc() {
     return true;
   });
 }
+
+#include "moc_fexecprc.cpp"

@@ -202,3 +202,5 @@ void ShowFieldList(TovConnectionWindow& connection, const std::string& schema, c
   if (form.exec() == QDialog::Accepted) list = ChosenFieldList(ListTexts(*form.lstSelect), list);
   SaveState(form);
 }
+
+#include "moc_ffldlist.cpp"

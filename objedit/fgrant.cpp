@@ -351,3 +351,5 @@ void RegisterGranteeEditor() {
     return true;
   });
 }
+
+#include "moc_fgrant.cpp"

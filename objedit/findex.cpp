@@ -505,3 +505,5 @@ void RegisterIndexEditor() {
   RegisterObjectEditor(kIndexKind, &TovObjectEditor::CreateEditor<TfrmIndex>,
                        &TovObjectEditor::CreateScript<TfrmIndex>);
 }
+
+#include "moc_findex.cpp"

@@ -179,3 +179,5 @@ void RegisterRoleEditor() {
   RegisterObjectEditor(kRoleKind, &TovObjectEditor::CreateEditor<TfrmRole>,
                        &TovObjectEditor::CreateScript<TfrmRole>);
 }
+
+#include "moc_frole.cpp"

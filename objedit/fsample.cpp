@@ -107,3 +107,5 @@ void InstallSamples() {
 std::string SampleFilePath(int kind) {
   return ShareDir + (kind == okFunction ? kFunctionSampleFile : kProcedureSampleFile);
 }
+
+#include "moc_fsample.cpp"

@@ -75,3 +75,5 @@ std::vector<std::string> TfrmSchema::BuildStatements(TEditorPage page) {
   list.insert(list.end(), source.begin(), source.end());
   return list;
 }
+
+#include "moc_fschema.cpp"

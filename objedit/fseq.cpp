@@ -243,3 +243,5 @@ void RegisterSequenceEditor() {
   RegisterObjectEditor(kSequenceKind, &TovObjectEditor::CreateEditor<TfrmSeq>,
                        &TovObjectEditor::CreateScript<TfrmSeq>);
 }
+
+#include "moc_fseq.cpp"

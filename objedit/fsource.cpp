@@ -294,3 +294,5 @@ void RegisterSourceEditor() {
   RegisterObjectEditor(okFunction, &TovObjectEditor::CreateEditor<TfrmFunctionSource>,
                        &TovObjectEditor::CreateScript<TfrmFunctionSource>);
 }
+
+#include "moc_fsource.cpp"

@@ -782,3 +782,5 @@ void RegisterTableEditor() {
   RegisterObjectEditor(kTableKind, &TovObjectEditor::CreateEditor<TfrmTable>, &TfrmTable::CreateScript);
   RegisterObjectReport(kTableKind, {&TfrmTable::CreateReportFile, &TfrmTable::CreateReportSheet});
 }
+
+#include "moc_ftable.cpp"

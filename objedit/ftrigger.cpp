@@ -370,3 +370,5 @@ void RegisterTriggerEditor() {
   RegisterObjectEditor(okTrigger, &TovObjectEditor::CreateEditor<TfrmTrigger>,
                        &TovObjectEditor::CreateScript<TfrmTrigger>);
 }
+
+#include "moc_ftrigger.cpp"

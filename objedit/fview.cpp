@@ -483,3 +483,5 @@ void RegisterViewEditor() {
          TfrmView::CreateReportSheet(owner, schema, view, definition, sheet);
        }});
 }
+
+#include "moc_fview.cpp"

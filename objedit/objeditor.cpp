@@ -658,3 +658,5 @@ void TovObjectEditor::LoadWindowSize() { LoadWindowSizeFrom(kind_.SizeKey); }
 void TovObjectEditor::SaveWindowSize() { SaveWindowSizeTo(kind_.SizeKey); }
 
 void TovObjectEditor::CodeAssist(int x, int y) { CodeAssistFor(*txtSource, qrySQL, x, y); }
+
+#include "moc_objeditor.cpp"

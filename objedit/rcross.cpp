@@ -253,3 +253,5 @@ void TfraCross::FocusChanged(QWidget* old, QWidget* now) {
   // Entering the frame: the focus moves in from outside it.
   if (now && isAncestorOf(now) && !(old && isAncestorOf(old))) FrameResize();
 }
+
+#include "moc_rcross.cpp"

@@ -252,3 +252,5 @@ std::vector<TGranteeRow> TfraGrant::Rows() const {
     shown.push_back(rows_[static_cast<size_t>(lstGrant->topLevelItem(i)->data(0, kRowRole).toInt())]);
   return shown;
 }
+
+#include "moc_rgrant.cpp"

@@ -719,3 +719,5 @@ void TfraStorage::DeleteRow(TovStringGrid& grid) {
   grid.DeleteRow(std::max(grid.Row(), grid.FixedRows()));
   SetChanged(true);
 }
+
+#include "moc_rstorage.cpp"

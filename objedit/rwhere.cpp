@@ -262,3 +262,5 @@ void TfraWhere::btnFieldClick() {
   ShowFieldList(*owner_.ConnectionWindow, owner_.SchemaName(), owner_.ObjectName(), display_);
   owner_.Reload(btnField);
 }
+
+#include "moc_rwhere.cpp"

@@ -491,3 +491,5 @@ void TfrmExecScript::SaveWindowSize() {
   AppRegistry.WriteInteger(kHeaderHeightValue, splList->height());
   AppRegistry.WriteInteger(kListWidthValue, lstScript->width());
 }
+
+#include "moc_fexecscr.cpp"

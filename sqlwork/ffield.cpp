@@ -454,3 +454,5 @@ void ShowFieldWindow(TovConnectionWindow& connection, const std::string& schema,
   if (!form) form = new TfrmField(connection);
   form->ShowFor(schema, table);
 }
+
+#include "moc_ffield.cpp"

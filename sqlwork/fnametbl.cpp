@@ -354,3 +354,5 @@ void ShowNameTable(TovConnectionWindow& connection) {
   QObject::connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
   if (form) loop.exec();
 }
+
+#include "moc_fnametbl.cpp"

@@ -292,3 +292,5 @@ bool ShowScriptOptionDialog(QWidget* owner) {
   form.StoreOptions();
   return true;
 }
+
+#include "moc_fsoption.cpp"

@@ -643,3 +643,5 @@ void TfrmSQL::SaveWindowSize() {
 }
 
 void TfrmSQL::CodeAssist(int x, int y) { CodeAssistFor(*txtSQL, qrySQL, x, y); }
+
+#include "moc_fsql.cpp"

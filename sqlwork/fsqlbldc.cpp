@@ -108,3 +108,5 @@ bool ShowSQLBldConnect(QWidget* owner, TovSQLDesigner& designer, TovSQLBuildConn
   if (ok) dialog.StoreConnect();
   return ok;
 }
+
+#include "moc_fsqlbldc.cpp"

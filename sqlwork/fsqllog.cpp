@@ -301,3 +301,5 @@ int ShowSQLLog(TovForm* owner) {
   form.exec();
   return form.lstSQL->currentRow();
 }
+
+#include "moc_fsqllog.cpp"

@@ -220,3 +220,5 @@ std::vector<std::string> ShowTableList(QWidget* owner, TovConnectionWindow& conn
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.ChosenNames();
 }
+
+#include "moc_ftablelist.cpp"

@@ -225,3 +225,5 @@ void ShowTemplateWindow(const std::string& search) {
   form->LoadWindowSize();
   form.release()->show();
 }
+
+#include "moc_ftmplate.cpp"

@@ -573,3 +573,5 @@ void TovSQLDesignerView::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   if (OnDragDrop) OnDragDrop(*event->mimeData());
 }
+
+#include "moc_ovsqlbld.cpp"

@@ -203,3 +203,5 @@ void TfraExplan::btnExcelClick() {
   MsgBox(kPlanSaved, MB_ICONINFORMATION);
   AppOption.ExcelDir = QFileInfo(Q(*chosen)).absolutePath().toStdString() + "/";
 }
+
+#include "moc_rexplan.cpp"

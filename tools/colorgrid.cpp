@@ -76,3 +76,5 @@ void TColorGrid::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton && backgroundEnabled_) SetBackgroundIndex(cell);
   if (OnMouseDown) OnMouseDown(event->button());
 }
+
+#include "moc_colorgrid.cpp"

@@ -455,3 +455,5 @@ void TfrmComp::actCopyExecute() { ReportToClipboard(ListReportTable(*lstComp), M
 void TfrmComp::LoadWindowSize() { LoadWindowSizeFrom(kCompSizeKey); }
 
 void TfrmComp::SaveWindowSize() { SaveWindowSizeTo(kCompSizeKey); }
+
+#include "moc_fcomp.cpp"

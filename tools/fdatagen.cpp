@@ -994,3 +994,5 @@ void ShowDataGenerate(TovConnectionWindow& connection, const std::string& schema
   form->grdIn->ClearData();
   ShowModalForm(*form, connection.Window());
 }
+
+#include "moc_fdatagen.cpp"

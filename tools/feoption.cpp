@@ -556,3 +556,5 @@ bool ShowEditorOption(TovMemoProp& prop) {
   if (accepted && main) main->SaveOptionSettings();
   return accepted;
 }
+
+#include "moc_feoption.cpp"

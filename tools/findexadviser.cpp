@@ -778,3 +778,5 @@ void TfrmIndexAdviser::actTestExecute() {
   }
   MsgBox(TestResultText(before, after), MB_OK);
 }
+
+#include "moc_findexadviser.cpp"

@@ -773,3 +773,5 @@ bool ShowOption() {
   if (accepted && main) main->SaveOptionSettings();
   return accepted;
 }
+
+#include "moc_foption.cpp"

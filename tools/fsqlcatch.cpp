@@ -186,3 +186,5 @@ bool TfrmSQLCatch::eventFilter(QObject* watched, QEvent* event) {
 void TfrmSQLCatch::LoadWindowSize() { LoadWindowSizeFrom(kSqlcatchSizeKey); }
 
 void TfrmSQLCatch::SaveWindowSize() { SaveWindowSizeTo(kSqlcatchSizeKey); }
+
+#include "moc_fsqlcatch.cpp"

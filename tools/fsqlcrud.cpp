@@ -202,3 +202,5 @@ void TfrmSQLCRUD::Reload(QObject* sender) {
 void TfrmSQLCRUD::LoadWindowSize() { LoadWindowSizeFrom(kSqlcrudSizeKey); }
 
 void TfrmSQLCRUD::SaveWindowSize() { SaveWindowSizeTo(kSqlcrudSizeKey); }
+
+#include "moc_fsqlcrud.cpp"

@@ -351,3 +351,5 @@ void ShowUserCommand() {
   ApplyControlOptions(form->txtSQL);
   ShowModalForm(*form);
 }
+
+#include "moc_fusrcmd.cpp"

@@ -597,3 +597,5 @@ void ShowXLSSetup() {
   RunReported([&form] { form->ListDefinitions(); });
   ShowModalForm(*form, main ? main->Window() : nullptr);
 }
+
+#include "moc_fxlssetup.cpp"

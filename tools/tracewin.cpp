@@ -203,3 +203,5 @@ void TfrmTraceWindow::actExcelExecute() {
 }
 
 void TfrmTraceWindow::actCopyExecute() { ReportToClipboard(ListReportTable(*list_), MainWindow()); }
+
+#include "moc_tracewin.cpp"

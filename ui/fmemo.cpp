@@ -102,3 +102,5 @@ int ShowMemoDialog(std::string& text) {
   if (AppRegistry.OpenKey(key, true)) WriteWindowBounds(AppRegistry, BoundsOf(form));
   return result;
 }
+
+#include "moc_fmemo.cpp"

@@ -128,3 +128,5 @@ bool ShowPrintPreview() {
   TShownAgain shown(main);
   return preview.exec() == QDialog::Accepted;
 }
+
+#include "moc_fpreview.cpp"

@@ -393,3 +393,5 @@ void PrintWithDialog(const std::string& title, const TPrintRender& render) {
     }
   }
 }
+
+#include "moc_fprint.cpp"

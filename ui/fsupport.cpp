@@ -110,3 +110,5 @@ int ShowSupportInfo() {
   TfrmSupport form(PrintOwnerWindow(), SupportReport());
   return form.exec();
 }
+
+#include "moc_fsupport.cpp"

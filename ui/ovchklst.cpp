@@ -182,3 +182,5 @@ void TovCheckListBox::focusInEvent(QFocusEvent* e) {
   QListWidget::focusInEvent(e);
   if (AutoSave) SaveState();
 }
+
+#include "moc_ovchklst.cpp"

@@ -227,3 +227,5 @@ void TovListView::SetListStyle(bool list) {
   header()->setVisible(!list);
   for (int column = 1; column < columnCount(); ++column) setColumnHidden(column, list);
 }
+
+#include "moc_ovcomctrls.cpp"

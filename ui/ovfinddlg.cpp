@@ -72,3 +72,5 @@ void TovFindDialog::SetFindText(const std::string& text) { txtFind->setText(QStr
 std::string TovFindDialog::ReplaceText() const { return txtReplace->text().toStdString(); }
 
 bool TovFindDialog::MatchCase() const { return chkCase->isChecked(); }
+
+#include "moc_ovfinddlg.cpp"

@@ -852,3 +852,5 @@ void TovStringGrid::CopyToClipboard() {
   }
   if (currentIndex().isValid()) QApplication::clipboard()->setText(QString::fromStdString(Cells(Col(), Row())));
 }
+
+#include "moc_ovgrid.cpp"

@@ -107,3 +107,5 @@ void TovMenuBar::paintEvent(QPaintEvent* event) {
                           item->isEnabled(), item->text(), QPalette::ButtonText);
   }
 }
+
+#include "moc_ovmenubar.cpp"

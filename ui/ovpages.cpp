@@ -341,3 +341,5 @@ void TovPageControl::removePagesFrom(int index) {
   // the area's children.
   for (QWidget* page : removed) delete page;
 }
+
+#include "moc_ovpages.cpp"

@@ -289,3 +289,5 @@ void TovRadioButton::focusInEvent(QFocusEvent* e) {
   QRadioButton::focusInEvent(e);
   if (AutoSave) SaveState();
 }
+
+#include "moc_ovstdctl.cpp"

@@ -12,3 +12,5 @@ bool TovStatusBar::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::StatusTip) return true;
   return QStatusBar::eventFilter(watched, event);
 }
+
+#include "moc_ovstsbar.cpp"

@@ -72,3 +72,5 @@ bool PollEscape() {
 }
 
 }  // namespace platform
+
+#include "moc_escpoll.cpp"

@@ -90,3 +90,5 @@ void RegisterTestEditor() {
 }
 
 }  // namespace testing_objedit
+
+#include "moc_test_editor.cpp"
