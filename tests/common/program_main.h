@@ -1,6 +1,7 @@
 // The main window as the program starts it, for the tests of windows that
 // live in it: fresh options and short-cuts, no action handlers but those
-// registered after it, and the editors taking its settings (RegisterUi).
+// registered after it, no logon at its first paint unless one is registered
+// after it, and the editors taking its settings (RegisterUi).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,11 +22,33 @@
 
 namespace testing_support {
 
+// Every option as a first start has it: a test that set one leaves it to
+// the next test of its process.
+inline void FreshOptions() {
+  AppOption = {};
+  OracleHome.clear();
+  PrintOption = {};
+  ScriptOption = {};
+  ExpOption = {};
+  ImpOption = {};
+  LoadOption = {};
+  StatsOption = {};
+  TrcOption = {};
+  CompOption = {};
+  PerformOption = {};
+  DbOption = {};
+  LockOption = {};
+  FormatOption = {};
+  DBTestOption = {};
+  ShortCuts = DefaultShortCuts();
+  WorkSpaces.clear();
+}
+
 inline std::unique_ptr<TfrmMain> StartProgramMain() {
   InitFolders();
-  AppOption = {};
-  ShortCuts = DefaultShortCuts();
+  FreshOptions();
   ClearActionHandlers();
+  SetLogonProcedure(nullptr);
   auto main = std::make_unique<TfrmMain>();
   // Active, as the started program is: the edit actions follow the focus,
   // which an inactive window never reports.

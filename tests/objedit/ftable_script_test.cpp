@@ -49,6 +49,10 @@ const Lines kScriptTableNames{"T", "low er", "受注", "TYPES", "TP", "TD"};
 
 class TableScriptTest : public ObjEditTest {
  protected:
+  // The stand-in's tools report a table's storage into its script: the
+  // next test of the process starts without them, as each test here does.
+  ~TableScriptTest() override { setenv("PATH", savedPath_.c_str(), 1); }
+
   TfrmObject* LogonWithTables() {
     testing_tools::UseStandinTools();
     TfrmObject* window = Logon();
@@ -86,6 +90,8 @@ class TableScriptTest : public ObjEditTest {
     GenerateDDL(window, kTableKind, "S1", name, out, newSchema, newName);
     return out.str();
   }
+
+  const std::string savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
 };
 
 TEST_F(TableScriptTest, TheWriterWritesWhatTheWindowWrites) {
