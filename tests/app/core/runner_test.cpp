@@ -136,6 +136,9 @@ class RunnerTest : public ::testing::Test {
     testing_support::TempSettings::Set("PATH", kToolBin + ":" + (path ? path : ""));
     unsetenv("SYMFOWARE_TOOL_FAIL");
   }
+  // A test may take every tool off the PATH; the next test of the process
+  // finds the PATH this one found.
+  ~RunnerTest() override { testing_support::TempSettings::Set("PATH", savedPath_); }
 
   // A shell one-liner as a command line; the runner itself uses no shell.
   static std::string Shell(const std::string& script) { return "sh -c \"" + script + "\""; }
@@ -144,6 +147,7 @@ class RunnerTest : public ::testing::Test {
     odbc.CreateStandin("ORVUSER", "pw");
   }
 
+  const std::string savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
   testing_support::TempSettings env;
   testing_odbc::OdbcFixture odbc;
 };
