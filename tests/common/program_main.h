@@ -19,30 +19,9 @@
 #include "ui/ovprinter.h"
 #include "ui/uiregister.h"
 #include "ui/zarurctl.h"
+#include "tests/common/fresh_options.h"
 
 namespace testing_support {
-
-// Every option as a first start has it: a test that set one leaves it to
-// the next test of its process.
-inline void FreshOptions() {
-  AppOption = {};
-  OracleHome.clear();
-  PrintOption = {};
-  ScriptOption = {};
-  ExpOption = {};
-  ImpOption = {};
-  LoadOption = {};
-  StatsOption = {};
-  TrcOption = {};
-  CompOption = {};
-  PerformOption = {};
-  DbOption = {};
-  LockOption = {};
-  FormatOption = {};
-  DBTestOption = {};
-  ShortCuts = DefaultShortCuts();
-  WorkSpaces.clear();
-}
 
 inline std::unique_ptr<TfrmMain> StartProgramMain() {
   InitFolders();

@@ -21,6 +21,7 @@
 #include "app/core/zarur.h"
 #include "editor/core/EditorProp.h"
 #include "platform/savefile.h"
+#include "tests/common/fresh_options.h"
 #include "tests/platform/temp_settings.h"
 
 namespace {
@@ -35,24 +36,8 @@ class OptionsTest : public ::testing::Test {
     ResetGlobals();
   }
   static void ResetGlobals() {
-    AppOption = {};
-    OracleHome.clear();
-    PrintOption = {};
-    ScriptOption = {};
-    ExpOption = {};
-    ImpOption = {};
-    LoadOption = {};
-    StatsOption = {};
-    TrcOption = {};
-    CompOption = {};
-    PerformOption = {};
-    DbOption = {};
-    LockOption = {};
-    FormatOption = {};
-    DBTestOption = {};
-    ShortCuts = DefaultShortCuts();
+    testing_support::FreshOptions();
     EditorReserveWords.clear();
-    WorkSpaces.clear();
   }
   void Restart() {
     env.Restart();
