@@ -105,6 +105,9 @@ TEST_F(MonitorsTest, ToolSpecificFailuresAndTheArgumentLog) {
   EXPECT_EQ(file.readAll().toStdString(), "rdbterm\t-p\t4711/12\nrdblog\t-V\t-t\nrdbps\t-e\ta b\n");
 }
 
+// The word of a lock line that is its holder's or waiter's process number.
+constexpr size_t kLockPidWord = 2;
+
 // The words of the first line whose words `at` are `words`; none without.
 Lines LineWith(const Lines& lines, size_t at, const Lines& words) {
   for (const std::string& line : lines) {
@@ -154,7 +157,7 @@ TEST_F(MonitorsTest, AnotherProgramsSessionAndTheLockOfItsOpenUpdate) {
   EXPECT_EQ(Lines(lock.begin() + 4, lock.end()), (Lines{"ODBC", "standin_tests/standin_tests", "DSI", "EX"}));
   const auto held = std::find(locks.begin(), locks.end(), "DSI-name : ORVSAMPLE.CUSTOMER_DSI");
   ASSERT_NE(held, locks.end());
-  EXPECT_EQ(LineWith({*(held + 1)}, 2, {pid}).size(), 8u);
+  EXPECT_EQ(LineWith({*(held + 1)}, kLockPidWord, {pid}).size(), 8u);
   const Lines session = LineWith(sessions, 1, {pid});
   ASSERT_EQ(session.size(), 7u);
   EXPECT_EQ(session[0], testing_tools::kSampleUser);
@@ -248,8 +251,10 @@ TEST_F(MonitorsTest, AWaitForAnotherProgramsLock) {
     EXPECT_EQ(LineWith({*(held + 1)}, 0, {"GRANT", testing_tools::kSampleUser, std::to_string(holder)}).size(), 8u);
     EXPECT_EQ(LineWith({*(held + 2)}, 0, {"WAIT", testing_tools::kSampleUser, std::to_string(waiter)}).size(), 8u);
     EXPECT_EQ(LineWith({*(held + 2)}, 4, {"ODBC", "standin_tests/standin_tests", c.kind, "EX"}).size(), 8u);
-    // Nobody waits any more.
-    EXPECT_FALSE(Holds(ToolLines("rdblkinf", {"-l", "-e"}), std::to_string(waiter)));
+    // Nobody waits any more: no lock line is the waiter's. Its process
+    // number is matched as the line's word, not as text: numbers wrap,
+    // and a short one is part of the planted rows' numbers.
+    EXPECT_TRUE(LineWith(ToolLines("rdblkinf", {"-l", "-e"}), kLockPidWord, {std::to_string(waiter)}).empty());
   }
 }
 
