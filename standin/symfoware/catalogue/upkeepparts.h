@@ -67,7 +67,10 @@ T OnlyOne(const std::vector<T>& found, const QString& schema, const QString& nam
 // Reads tokens one by one; a word is compared without regard to case.
 class TokenReader {
  public:
-  explicit TokenReader(std::vector<QString> tokens) : tokens_(std::move(tokens)) {}
+  // Reads the caller's words where they are: each pass over a statement
+  // reads them afresh, and a copy for each would cost more than its reading.
+  explicit TokenReader(const std::vector<QString>& tokens) : tokens_(tokens) {}
+  explicit TokenReader(std::vector<QString>&&) = delete;
   bool AtEnd() const { return at_ >= tokens_.size() || (tokens_[at_] == ";" && at_ + 1 == tokens_.size()); }
   bool Is(const char* word, size_t ahead = 0) const {
     return at_ + ahead < tokens_.size() && tokens_[at_ + ahead].compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
@@ -90,7 +93,7 @@ class TokenReader {
   }
 
  private:
-  std::vector<QString> tokens_;
+  const std::vector<QString>& tokens_;
   size_t at_ = 0;
 };
 
