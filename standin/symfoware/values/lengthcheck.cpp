@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
-#include "platform/sqlmarkers.h"
 #include "platform/textwidth.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/reading/createtable.h"
+#include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/datetimes.h"
 #include "standin/symfoware/values/intervalvalues.h"
@@ -938,11 +938,7 @@ const std::optional<std::vector<TLengthChecks::TColumnRule>>& TLengthChecks::Rul
   const auto& [schema, name] = table;
   std::optional<std::vector<TColumnRule>>& rules = rules_[table];
   // SQLite's reading of a name: its ASCII letters in either case.
-  const auto upper = [](const QString& column) {
-    std::string folded = column.toStdString();
-    for (char& c : folded) c = platform::SqlWordUpper(c);
-    return folded;
-  };
+  const auto upper = [](const QString& column) { return Upper(column.toStdString()); };
   // What SQLite gives a column a row leaves out: its default, or a value
   // of its own for a generated one.
   std::set<std::string> defaulted;
@@ -972,23 +968,21 @@ bool TLengthChecks::DecidedWithout(const TWrittenTable& table, const TDecidedRow
   if (!decided || armed_.contains(table)) return false;
   const std::optional<std::vector<TColumnRule>>& rules = RulesOf(table);
   if (!rules) return false;
-  listed_.assign(rules->size(), false);
+  std::vector<bool> listed(rules->size(), false);
   for (const TDecidedRow::TValue& value : decided->values) {
-    // SQLite's reading of a name: its ASCII letters in either case.
-    const auto rule = std::find_if(rules->begin(), rules->end(), [&](const TColumnRule& r) {
-      return r.name.size() == value.column.size() &&
-             std::equal(r.name.begin(), r.name.end(), value.column.begin(),
-                        [](char upper, char written) { return upper == platform::SqlWordUpper(written); });
-    });
+    // Folded as the rules' names are.
+    const std::string column = Upper(std::string(value.column));
+    const auto rule =
+        std::find_if(rules->begin(), rules->end(), [&](const TColumnRule& r) { return r.name == column; });
     if (rule == rules->end()) continue;
-    listed_[static_cast<size_t>(rule - rules->begin())] = true;
+    listed[static_cast<size_t>(rule - rules->begin())] = true;
     const bool null = !value.string && value.number.empty();
     if (null ? rule->notNull || rule->rowKey : !KeptAsWritten(value, rule->code, rule->check)) return false;
   }
   // Left out: NULL where NULL is taken, with nothing to fill it.
   for (size_t i = 0; i < rules->size(); ++i) {
     const TColumnRule& rule = (*rules)[i];
-    if (!listed_[i] && (rule.notNull || rule.rowKey || rule.defaulted)) return false;
+    if (!listed[i] && (rule.notNull || rule.rowKey || rule.defaulted)) return false;
   }
   return true;
 }

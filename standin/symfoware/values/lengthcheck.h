@@ -263,8 +263,6 @@ class TLengthChecks {
   // Each with whether its update triggers are there.
   std::map<TWrittenTable, bool> checked_;
   std::map<TWrittenTable, std::optional<std::vector<TColumnRule>>> rules_;
-  // The room DecidedWithout works in: which rules a row lists.
-  std::vector<bool> listed_;
   // The tables a statement writes rows of, and those it inserts or updates.
   struct TWrites {
     std::vector<TWrittenTable> written, checked;
