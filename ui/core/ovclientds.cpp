@@ -326,6 +326,14 @@ void TovClientDataSet::Fetch(size_t wanted, bool stoppable) {
     ++fetched;
   }
   if (!query_ || !query_->CursorOpen()) allFetched_ = true;
+  // Read to its end, the result carves no more blocks: the last chunk,
+  // made whole ahead of a read that went on, keeps what it holds.
+  if (allFetched_ && !chunks_.empty()) {
+    TChunk& last = chunks_.back();
+    const size_t used = last.Length() - chunkFree_;
+    last.Shrink(used);
+    chunkFree_ = last.Length() - used;
+  }
 }
 
 void TovClientDataSet::SetData(TRecord& record, const TRecordValues& values) {

@@ -241,6 +241,9 @@ class TovClientDataSet {
     TChunk& operator=(TChunk&&) = delete;
     char* Data() const { return data_; }
     size_t Length() const { return length_; }
+    // Keeps at least the first `used` bytes, giving back what it can of
+    // the rest.
+    void Shrink(size_t used) { length_ = TovLargeMemory::Shrink(data_, length_, used); }
 
    private:
     size_t length_ = 0;

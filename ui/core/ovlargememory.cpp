@@ -70,6 +70,15 @@ void TovLargeMemory::Free(char* data, size_t length) {
   }
 }
 
+size_t TovLargeMemory::Shrink(char* data, size_t length, size_t used) {
+  if (IsHeapLength(length)) return length;
+  // A region keeps at least one huge page, so that Free still knows it
+  // for a mapped one.
+  const size_t kept = WholeHugePages(std::max(used, kHugePage));
+  if (kept < length) munmap(data + kept, length - kept);
+  return std::min(kept, length);
+}
+
 void TovLargeMemory::MakeAhead(size_t length) {
   if (IsHeapLength(length)) return;
   length = WholeHugePages(length);

@@ -27,6 +27,9 @@ class TovLargeMemory {
   // when there is one.
   char* Allocate(size_t& length);
   static void Free(char* data, size_t length);
+  // Gives back the whole huge pages of a large region past its first
+  // `used` bytes; its length from then on. A heap length stays whole.
+  static size_t Shrink(char* data, size_t length, size_t used);
 
   // Starts making a region of `length` bytes ready for a later Allocate,
   // unless one of that length is ready or under way; a heap length is not

@@ -666,21 +666,26 @@ TEST_F(ClientDataSetTest, AResultOfManyHugePagesReadsBackWhole) {
   // blocks grow past the heap into regions of whole huge pages, each next
   // chunk made ahead while the one before fills; a read that stops halfway
   // lets go of what it made ahead, and the next one goes on from there.
+  // Read to its end, the last chunk, a few huge pages long, keeps only
+  // those its blocks reach.
   Exec("CREATE TABLE S.D (N INTEGER)");
   for (int n = 0; n < 10; ++n) Exec("INSERT INTO S.D VALUES (" + std::to_string(n) + ")");
-  Exec("CREATE TABLE S.M (ID INTEGER, NAME VARCHAR(20))");
+  constexpr int kLettersPerStep = 4;
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+  Exec("CREATE TABLE S.M (ID INTEGER, NAME VARCHAR(" + std::to_string(letters.size()) + "))");
   Exec("INSERT INTO S.M SELECT F.N * 100000 + A.N * 10000 + B.N * 1000 + C.N * 100 + D.N * 10 + E.N, "
-       "SUBSTRING('abcdefghij' FROM 1 FOR E.N + 1) FROM S.D A, S.D B, S.D C, S.D D, S.D E, S.D F WHERE F.N < 2");
+       "SUBSTRING('" + letters + "' FROM 1 FOR (E.N + 1) * " + std::to_string(kLettersPerStep) +
+       ") FROM S.D A, S.D B, S.D C, S.D D, S.D E, S.D F WHERE F.N < 2");
   constexpr int kRows = 200000;
   constexpr int kHalfway = 150000;
-  const std::string letters = "abcdefghij";
   OpenTable("SELECT ID, NAME FROM S.M ORDER BY ID");
   data_.SetRecNo(kHalfway);
   EXPECT_EQ(data_.LoadedCount(), static_cast<size_t>(kHalfway));
   ASSERT_EQ(data_.RecordCount(), kRows);
   for (int i = 0; i < kRows; ++i) {
     const auto at = static_cast<size_t>(i);
-    if (data_.FieldTextAt(at, 0) != std::to_string(i) || data_.FieldTextAt(at, 1) != letters.substr(0, i % 10 + 1))
+    const std::string name = letters.substr(0, static_cast<size_t>((i % 10 + 1) * kLettersPerStep));
+    if (data_.FieldTextAt(at, 0) != std::to_string(i) || data_.FieldTextAt(at, 1) != name)
       FAIL() << "row " << i << ": " << data_.FieldTextAt(at, 0) << " " << data_.FieldTextAt(at, 1);
   }
 }

@@ -54,4 +54,35 @@ TEST(LargeMemoryTest, ARegionMadeAheadIsHandedOutPresentAndADroppedOneNever) {
   }
 }
 
+TEST(LargeMemoryTest, AShrunkRegionKeepsItsUsedBytesAndGivesBackTheWholeHugePagesPast) {
+  // A region of three huge pages keeps the huge pages its used bytes
+  // reach, never fewer than one, and the rest is no longer mapped; a heap
+  // length stays as it is.
+  constexpr size_t kRegion = 3 * kHugePage;
+  const struct {
+    size_t length;
+    size_t used;
+    size_t kept;
+  } cases[] = {{kRegion, 1, kHugePage},
+               {kRegion, kHugePage, kHugePage},
+               {kRegion, kHugePage + 1, 2 * kHugePage},
+               {kRegion, kRegion, kRegion},
+               {kHugePage / 2, 1, kHugePage / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " " << c.used);
+    TovLargeMemory memory;
+    size_t length = c.length;
+    char* data = memory.Allocate(length);
+    ASSERT_EQ(length, c.length);
+    data[c.used - 1] = 'z';
+    const size_t kept = TovLargeMemory::Shrink(data, length, c.used);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(data[c.used - 1], 'z');
+    if (kept < length) {
+      EXPECT_EQ(PresentShare(data + kept, length - kept), -1) << "still mapped";
+    }
+    TovLargeMemory::Free(data, kept);
+  }
+}
+
 }  // namespace
