@@ -5,8 +5,9 @@
 // (on a virtual machine its host's backing too, several times the copying
 // of a row's text into it), so a result that grows has the next region it
 // will ask for mapped and touched ahead, on a thread of its own, while it
-// fills the one before. A region made ahead in vain is let go of between
-// two of its steps, so its drop waits for one step at most.
+// fills the one before; asked for before it is ready, the asker makes it
+// too, from its end. A region made ahead in vain is let go of between two
+// of its steps, so its drop waits for one step at most.
 #pragma once
 
 #include <atomic>
@@ -41,6 +42,7 @@ class TovLargeMemory {
  private:
   struct TAhead {
     size_t Length;
+    char* Data;
     std::shared_ptr<std::atomic<bool>> Dropped;
     std::future<char*> Region;
   };
