@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -36,10 +37,10 @@ bool MakePresent(char* data, size_t length, bool backwards, Stop stop) {
     if (stop()) return false;
     const size_t at = (backwards ? steps - 1 - i : i) * kPresentStep;
     const size_t step = std::min(kPresentStep, length - at);
-    if (madvise(data + at, step, MADV_POPULATE_WRITE) != 0) {
-      volatile char* touched = data + at;
-      for (size_t in = 0; in < step; in += page) touched[in] = 0;
-    }
+    // Two threads may make the same page: each writes its zero as an
+    // atomic, so neither races the other.
+    if (madvise(data + at, step, MADV_POPULATE_WRITE) != 0)
+      for (size_t in = 0; in < step; in += page) std::atomic_ref<char>(data[at + in]).store(0, std::memory_order_relaxed);
   }
   return true;
 }
