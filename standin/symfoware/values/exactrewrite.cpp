@@ -132,7 +132,9 @@ std::string TExactRewrite::Sequence(size_t first, size_t last, TPlace place, TTy
   // operators; the column of an UPDATE's SET whose value is read next.
   TMembers members;
   bool setting = false;
-  std::optional<size_t> assignTo;
+  // The column a SET item assigns, and where its value begins.
+  const Token* assignTo = nullptr;
+  size_t assignedAt = 0;
   const auto endItem = [&](size_t end) {
     const bool named = item && Named(*item, end);
     const size_t expressionEnd = named ? (IsExprWord(t_[end - 2], {"AS"}) ? end - 2 : end - 1) : end;
@@ -174,16 +176,19 @@ std::string TExactRewrite::Sequence(size_t first, size_t last, TPlace place, TTy
       continue;
     }
     const size_t at = i;
-    if (setting && IsNameToken(token) && i + 2 < last && IsExprMark(t_[i + 1], '=')) assignTo = i;
+    if (setting && IsNameToken(token) && i + 2 < last && IsExprMark(t_[i + 1], '=')) {
+      assignTo = &token;
+      assignedAt = i + 2;
+    }
     std::optional<TExpression> e = Additive(i, last, place);
     if (!e) {
       ++i;
       continue;
     }
     CheckComparison(at, *e, i, last, place);
-    if (assignTo && at == *assignTo + 2) {
-      CheckAssigned(t_[*assignTo].text, Assigned(t_[*assignTo].text), *e, at, i);
-      assignTo.reset();
+    if (assignTo && at == assignedAt) {
+      CheckAssigned(assignTo->text, Assigned(assignTo->text), *e, at, i);
+      assignTo = nullptr;
     }
     if (const auto target = insertTargets_.find(at); target != insertTargets_.end() && target->second.end == i)
       CheckAssigned(target->second.column, Assigned(target->second.column), *e, at, i);

@@ -223,8 +223,8 @@ void Extract(sqlite3_context* context, int, sqlite3_value** argv) {
 void ExtractInterval(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(context);
   const std::optional<TIntervalField> field = FieldOf(argv[0]);
-  const std::optional<TInterval> value =
-      sqlite3_value_type(argv[1]) == SQLITE_TEXT ? ReadKeptInterval(ValueText(argv[1])) : std::nullopt;
+  if (sqlite3_value_type(argv[1]) != SQLITE_TEXT) return RefuseValue(context, kNotAnInterval + ValueText(argv[1]));
+  const std::optional<TInterval> value = ReadKeptInterval(ValueText(argv[1]));
   if (!value) return RefuseValue(context, kNotAnInterval + ValueText(argv[1]));
   const bool yearMonthField = field && *field <= TIntervalField::Month;
   if (!field || yearMonthField != value->yearMonth) return RefuseValue(context, kNotExtractable + ValueText(argv[0]));
@@ -270,10 +270,13 @@ void Substring(sqlite3_context* context, int argc, sqlite3_value** argv) {
   const std::string text = ValueText(argv[0]);
   const std::vector<std::string_view> characters = CharactersOf(text);
   const std::optional<long long> start = IntegerOf(argv[1]);
-  const std::optional<long long> length = argc > kFewestSubstring ? IntegerOf(argv[2]) : std::nullopt;
   if (!start) return RefuseValue(context, kNotANumber + ValueText(argv[1]));
-  if (argc > kFewestSubstring && !length) return RefuseValue(context, kNotANumber + ValueText(argv[2]));
-  if (length && *length < 0) return RefuseValue(context, kSubstringLength + std::to_string(*length));
+  std::optional<long long> length;
+  if (argc > kFewestSubstring) {
+    length = IntegerOf(argv[2]);
+    if (!length) return RefuseValue(context, kNotANumber + ValueText(argv[2]));
+    if (*length < 0) return RefuseValue(context, kSubstringLength + std::to_string(*length));
+  }
   const long long count = static_cast<long long>(characters.size());
   const long long first = std::max(*start, 1LL);
   // The end (not included) as the standard computes it, within the text.
