@@ -1,18 +1,62 @@
 # Helpers shared by every folder's CMakeLists.
 
-# Automoc's timestamp does not depend on files that a later configure run
-# globbed in, so a new Q_OBJECT header would go unscanned: when the list of
-# files changes, drop the timestamp so that automoc scans again.
-function(project_rescan_moc name files)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.stamp)
-  set(old "")
-  if(EXISTS ${stamp})
-    file(READ ${stamp} old)
+# Qt's moc runs by rules of our own, one a header that declares a Qt
+# object, rather than by AUTOMOC: AUTOMOC hands moc the compiler's own
+# include folders too, so moc reads every standard header that Qt's headers
+# include, about twice the time of the same run given only the target's
+# folders (the project's and Qt's). moc needs nothing of the standard
+# headers: its output is the same byte for byte. The list of headers is read
+# when CMake runs: a header that comes to declare a Qt object needs a CMake
+# run before its source finds its moc output (until then the source's
+# include of it fails).
+set(PROJECT_MOC_MACROS "^[ \t]*Q_(OBJECT|GADGET|NAMESPACE)")
+# What the compiler defines of itself, as moc must see it; rewritten only
+# when it changes, so that a CMake run does not run every moc again.
+set(PROJECT_MOC_PREDEFS ${CMAKE_BINARY_DIR}/moc_predefs.h)
+function(project_moc_predefs)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER_PREDEFINES_COMMAND}
+    OUTPUT_VARIABLE predefs RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER_PREDEFINES_COMMAND}: ${failed}")
   endif()
-  if(NOT old STREQUAL "${files}")
-    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
-    file(WRITE ${stamp} "${files}")
+  file(CONFIGURE OUTPUT ${PROJECT_MOC_PREDEFS} CONTENT "${predefs}" @ONLY)
+endfunction()
+
+# Runs moc on each of the headers that declares a Qt object: the output,
+# moc_<name>.cpp, is for the header's source to include at its end (its
+# code then compiles inside the source's unity batch, which has read the
+# same headers already). A header's moc runs again when it or a header it
+# reads changes (moc's dependency file).
+function(project_moc name)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/moc/${name})
+  set(definitions $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+  set(includes $<REMOVE_DUPLICATES:$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>>)
+  set(outputs "")
+  foreach(header ${ARGN})
+    file(STRINGS ${header} declares REGEX "${PROJECT_MOC_MACROS}" LIMIT_COUNT 1)
+    if(NOT declares)
+      continue()
+    endif()
+    get_filename_component(base ${header} NAME_WE)
+    set(output ${folder}/moc_${base}.cpp)
+    add_custom_command(OUTPUT ${output}
+      COMMAND Qt6::moc "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
+        "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
+        --include ${PROJECT_MOC_PREDEFS} -o ${output} --output-dep-file ${header}
+      DEPENDS ${header} ${PROJECT_MOC_PREDEFS}
+      DEPFILE ${output}.d
+      COMMENT "moc ${header}"
+      COMMAND_EXPAND_LISTS VERBATIM)
+    list(APPEND outputs ${output})
+  endforeach()
+  if(NOT outputs)
+    return()
   endif()
+  # A target of its own: rules of the library itself would wait for every
+  # library it links, and so would its compiles.
+  add_custom_target(${name}_moc DEPENDS ${outputs})
+  add_dependencies(${name} ${name}_moc)
+  target_include_directories(${name} PRIVATE ${folder})
 endfunction()
 
 # UNITY compiles a target's sources in batches of thirty-two, one
@@ -35,10 +79,7 @@ endfunction()
 
 # A static library of every .cpp in the calling folder (not its subfolders:
 # a core/ subfolder is a library of its own). A source whose header declares
-# a Qt object ends by including its moc output ("moc_<name>.cpp"): moc's
-# code then compiles inside the source's unity batch, which has read the
-# same headers already, rather than in a unit of its own that reads every
-# window header of the folder once more.
+# a Qt object ends by including its moc output (project_moc).
 function(project_folder_library name)
   cmake_parse_arguments(ARG "UNITY" "" "LINK;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -47,7 +88,7 @@ function(project_folder_library name)
   endforeach()
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources} ${headers})
-  project_rescan_moc(${name} "${sources};${headers}")
+  project_moc(${name} ${headers})
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
@@ -163,21 +204,17 @@ endfunction()
 # test case runs in a process of its own under CTest, or with SUITES each
 # suite does (project_suite_tests; OWN_PROCESS names the suites that keep a
 # process a test). DEPENDS names the programs the tests start, so that
-# building the tests builds them too.
-# MOC runs moc on the folder's sources, for a binary that declares Qt
-# objects of its own (Q_OBJECT); the others skip the scan and the compile of
-# an empty moc unit.
+# building the tests builds them too. A test header that declares a Qt
+# object gets its moc output as a library's does (project_moc).
 function(project_folder_tests name)
-  cmake_parse_arguments(ARG "UNITY;DATA_SOURCES;MOC;SUITES" "" "LINK;DEPENDS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY;DATA_SOURCES;SUITES" "" "LINK;DEPENDS;OWN_PROCESS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
-  set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
-  if(ARG_MOC)
-    project_rescan_moc(${name} "${sources}")
-  endif()
+  project_moc(${name} ${headers})
   target_compile_options(${name} PRIVATE ${PROJECT_TEST_OPTIONS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest_main)
