@@ -860,6 +860,8 @@ TEST_F(StandinTest, ARowCheckedByItsStatementIsTakenAndKeptAsTheChecksTakeAndKee
       {"VARCHAR(4) NOT NULL", "", QVariant(), true},
       {"VARCHAR(4) DEFAULT 'abc'", "", QVariant(), true},
       {"DECIMAL(5,2) DEFAULT 1.5", "", QVariant(), true},
+      // A column none of the checks look at leaves the row to SQLite.
+      {"BLOB NOT NULL", "", QVariant(), false},
       {"VARCHAR(4)", "'ab'", QString("ab"), true, false},
   };
   const std::string prefix = symfoware::StandinMessage("");
