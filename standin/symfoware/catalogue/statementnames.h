@@ -27,9 +27,10 @@
 namespace symfoware {
 
 // A column of a table as the catalogue types it: what its row's checks
-// are made from (lengthcheck.h) and that check, whether it holds no NULL,
-// with its table's name as catalogued; and its type as SQLite declares it,
-// which a value computed into it is typed against (columnsread.h).
+// are made from (lengthcheck.h), its check made of them and whether it
+// refuses NULL, with its table's name as catalogued; and its type as
+// SQLite declares it, which a value computed into it is typed against
+// (columnsread.h).
 struct TTypedColumn {
   std::string table, column;
   long long place = 0;
