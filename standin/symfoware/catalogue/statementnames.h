@@ -7,8 +7,6 @@
 
 #include <sqlite3.h>
 
-#include <QVariant>
-
 #include <map>
 #include <optional>
 #include <set>
@@ -21,28 +19,21 @@
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/splices.h"
 #include "standin/symfoware/values/columnsread.h"
-#include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/values/typing.h"
 
 namespace symfoware {
 
 // A column of a table as the catalogue types it: what its row's checks
-// are made from (lengthcheck.h), its check made of them and whether it
-// refuses NULL, with its table's name as catalogued; and its type as
-// SQLite declares it, which a value computed into it is typed against
-// (columnsread.h).
+// are made from (lengthcheck.h), with its table's name as catalogued; and
+// its type as SQLite declares it, which a value computed into it is
+// typed against (columnsread.h).
 struct TTypedColumn {
   std::string table, column;
   long long place = 0;
   std::string code;
   std::optional<long long> length, precision, scale, qualifier;
-  TColumnCheck check;
-  bool notNull = false;
   TTyped kind;
 };
-
-// A declared size as the checks take it: NULL where there is none.
-QVariant SizeValue(const std::optional<long long>& size);
 
 class TStatementNames {
  public:

@@ -50,7 +50,6 @@ namespace symfoware {
 struct Token;
 
 class TRowKeyMarks;
-class TStatementNames;
 struct TRowSpecs;
 
 // The server's refusal of a NULL in a column that holds none (SQLSTATE
@@ -123,9 +122,7 @@ inline constexpr char kRowKeyFitFunction[] = "STANDIN_ROWKEY_FIT";
 // The one row of an INSERT ... VALUES whose every value is a literal its
 // statement's decision checked against its column, or NULL, each by its
 // column's name as read (SQLite matches it in either case). Views of the
-// statement's tokens, which outlive it; and what the decision read the
-// catalogue through, which gives the columns and row-number key of the
-// table the row goes in as the decision read them.
+// statement's tokens, which outlive it.
 struct TDecidedRow {
   struct TValue {
     std::string_view column;
@@ -134,7 +131,6 @@ struct TDecidedRow {
     // Neither: NULL.
   };
   std::vector<TValue> values;
-  const TStatementNames* read = nullptr;
 };
 
 class TLengthChecks {
@@ -213,10 +209,10 @@ class TLengthChecks {
     TColumnCheck check;
     bool notNull = false, rowKey = false, defaulted = false;
   };
-  // The rules of a table's checked columns, of its columns and key as
-  // `read` read them; none where a row of it is never decided without its
-  // triggers (a generated column). Made once until the catalogue changes.
-  const std::optional<std::vector<TColumnRule>>& RulesOf(const TWrittenTable& table, const TStatementNames& read);
+  // The rules of a table's checked columns; none where a row of it is never
+  // decided without its triggers (a generated column). Read once until
+  // the catalogue changes.
+  const std::optional<std::vector<TColumnRule>>& RulesOf(const TWrittenTable& table);
   // Whether `decided` needs none of `table`'s triggers, which it has none of.
   bool DecidedWithout(const TWrittenTable& table, const TDecidedRow* decided);
   // Whether each of `tables` has its checks or needs none for `decided`.
