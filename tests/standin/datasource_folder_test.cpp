@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,18 +202,21 @@ TEST(DataSourceFolder, AnOldDataSourceIsPrivateAndItsPasswordsHashedAfterOneLogo
 }
 
 // Hashes stored by earlier stand-ins (of "secret", rounds as each says,
-// worked out by another SHA-256 than the stand-in's) still admit their
-// password and no other; a new hash is salted afresh each time.
+// worked out by another SHA-256 than the stand-in's; the last one a
+// set-up program's, salted at random) still admit their password and no
+// other; a new hash is salted afresh each time.
 TEST(DataSourceFolder, AStoredPasswordHashAdmitsItsPasswordAlone) {
   const char* const kStored[] = {
       "$S256$1$000102030405060708090a0b0c0d0e0f$67557c0d86179c45199f096d85b7aeb2b8b34bf423c403ba517f72bcc5913c4c",
       "$S256$2$000102030405060708090a0b0c0d0e0f$03bdca2d848db8bf3c19a29a23c9e051a69449e0432d72aaab1ad4bbacfbd816",
-      "$S256$20000$000102030405060708090a0b0c0d0e0f$3725e6c24322847ecf90c6d23f9ed7a1d93ba8523f407c0360e70cd562255eba"};
+      "$S256$20000$000102030405060708090a0b0c0d0e0f$3725e6c24322847ecf90c6d23f9ed7a1d93ba8523f407c0360e70cd562255eba",
+      "$S256$20000$8372e90c3e320844e6daea7cf04c76df$e3a00b033f0dbe534a3214bde28b818859c060d7e937a15ae6a9f253f90a4d32"};
   const std::string made = symfoware::HashedPassword("secret");
   const std::string again = symfoware::HashedPassword("secret");
   EXPECT_NE(made, again);
-  for (const std::string& stored : {std::string(kStored[0]), std::string(kStored[1]), std::string(kStored[2]), made,
-                                    again}) {
+  std::vector<std::string> hashes(std::begin(kStored), std::end(kStored));
+  hashes.insert(hashes.end(), {made, again});
+  for (const std::string& stored : hashes) {
     SCOPED_TRACE(stored);
     EXPECT_TRUE(symfoware::PasswordMatches(stored, "secret"));
     for (const char* other : {"Secret", "secret ", "secre", ""}) EXPECT_FALSE(symfoware::PasswordMatches(stored, other));

@@ -1,16 +1,15 @@
 #include "standin/symfoware/catalogue/passwords.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QList>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "standin/symfoware/catalogue/passwordrounds.h"
 #include "standin/symfoware/files/sqlite.h"
 
 namespace symfoware {
@@ -24,7 +23,6 @@ constexpr int kHashFields = 5;  // the empty one before the mark among them
 constexpr int kRoundsField = 2;
 constexpr int kSaltField = 3;
 constexpr int kDigestField = 4;
-constexpr int kSaltBytes = 16;
 // Rounds enough that guessing from a copied file is slow, few enough that
 // a logon is not.
 constexpr int kHashRounds = 20000;
@@ -32,23 +30,6 @@ constexpr int kHashRounds = 20000;
 const char kLogonRefused[] = "JYP5014E 利用者名またはパスワードが誤っています。";
 const char kAccountLocked[] = "JYP5015E 利用者のアカウントはロックされています。";
 const char kLockedStatus[] = "L";
-
-// One hasher for all rounds, each round's digest hashed from where the
-// hasher keeps it: a round costs the hash alone, no blocks made and freed.
-QByteArray Digest(const QByteArray& salt, const std::string& password, int rounds) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(salt);
-  hash.addData(QByteArrayView(password.data(), static_cast<qsizetype>(password.size())));
-  QByteArray digest(hash.resultView().toByteArray());
-  for (int i = 1; i < rounds; ++i) {
-    hash.reset();
-    hash.addData(digest);
-    hash.addData(salt);
-    const QByteArrayView round = hash.resultView();
-    std::copy(round.begin(), round.end(), digest.begin());
-  }
-  return digest;
-}
 
 // Compares every byte whatever the first difference, so the time of a
 // refusal tells nothing of how much matched.
@@ -62,11 +43,11 @@ bool SameBytes(const QByteArray& a, const QByteArray& b) {
 }  // namespace
 
 std::string HashedPassword(const std::string& password) {
-  QByteArray salt(kSaltBytes, '\0');
+  QByteArray salt(kPasswordSaltBytes, '\0');
   constexpr int kByteValues = 256;
   for (char& byte : salt) byte = static_cast<char>(QRandomGenerator::system()->bounded(kByteValues));
   return kHashMark + std::to_string(kHashRounds) + kHashSeparator + salt.toHex().toStdString() + kHashSeparator +
-         Digest(salt, password, kHashRounds).toHex().toStdString();
+         SaltedDigest(salt, password, kHashRounds).toHex().toStdString();
 }
 
 bool IsPlainPassword(const std::string& stored) { return stored.rfind(kHashMark, 0) != 0; }
@@ -78,7 +59,7 @@ bool PasswordMatches(const std::string& stored, const std::string& password) {
   bool number = false;
   const int rounds = fields[kRoundsField].toInt(&number);
   if (!number || rounds < 1 || rounds > kHashRounds) return false;
-  return SameBytes(Digest(QByteArray::fromHex(fields[kSaltField]), password, rounds),
+  return SameBytes(SaltedDigest(QByteArray::fromHex(fields[kSaltField]), password, rounds),
                    QByteArray::fromHex(fields[kDigestField]));
 }
 
