@@ -50,6 +50,8 @@ constexpr int kGroups = kRounds / kWordsPerRegister;
 constexpr int kBytesPerRegister = 16;
 constexpr int kDigestBytes = 32;
 constexpr int kWordBytes = 4;
+// The digest is read into two registers, the salt into one.
+static_assert(kDigestBytes == 2 * kBytesPerRegister && kPasswordSaltBytes == kBytesPerRegister);
 
 // A later round's message, the digest then the salt, leaves room in its
 // one block for the padding: a one bit right after it and its length in
@@ -93,7 +95,7 @@ __attribute__((target("sha,sse4.1"))) void ShaRounds(char* digest, const char* s
     __m128i words[kRegistersPerBlock] = {digest_low, digest_high, salt_words, padding};
     __m128i abef = initial_abef;
     __m128i cdgh = initial_cdgh;
-#pragma GCC unroll 16
+#pragma GCC unroll kGroups
     for (int group = 0; group < kGroups; ++group) {
       __m128i& four = words[group % kRegistersPerBlock];
       if (group >= kRegistersPerBlock) {
@@ -107,7 +109,8 @@ __attribute__((target("sha,sse4.1"))) void ShaRounds(char* digest, const char* s
       }
       const __m128i with_constants = _mm_add_epi32(
           four, _mm_load_si128(reinterpret_cast<const __m128i*>(&kRoundConstants[group * kWordsPerRegister])));
-      // Two rounds each: the new A, B, E and F, the old ones now C, D, G and H.
+      // Two rounds, the new A, B, E and F in `cdgh`, the old ones now C, D,
+      // G and H; two more, and each register holds its own again.
       cdgh = _mm_sha256rnds2_epu32(cdgh, abef, with_constants);
       abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(with_constants, kHighPairLow));
     }
