@@ -15,8 +15,6 @@ namespace symfoware {
 
 namespace {
 
-QVariant AssignedSize(const std::optional<long long>& size) { return size ? QVariant(*size) : QVariant(); }
-
 // The string literal that is the whole of a value, in parentheses or
 // not; none for any other value.
 std::optional<size_t> LoneLiteral(const std::vector<Token>& t, TValueTokens value) {
@@ -97,11 +95,9 @@ TAssignedLiterals AssignedLiterals(const TStatementNames& names, const TStatemen
     for (const TFound& f : found) {
       if (f.column.empty() ? f.place != c.place : f.column != c.column) continue;
       assigned.push_back({f.token, f.last, f.number != nullptr, f.number && f.number->negative, c.code,
-                          AssignedSize(c.length), AssignedSize(c.precision), AssignedSize(c.scale),
-                          AssignedSize(c.qualifier), c.table + '.' + c.column,
-                          f.number ? TTyped{} : LiteralTyped(t, f.token, typed), c.kind,
-                          ColumnCheckOf(c.code, AssignedSize(c.length), AssignedSize(c.precision),
-                                        AssignedSize(c.scale), AssignedSize(c.qualifier))});
+                          SizeValue(c.length), SizeValue(c.precision), SizeValue(c.scale),
+                          SizeValue(c.qualifier), c.table + '.' + c.column,
+                          f.number ? TTyped{} : LiteralTyped(t, f.token, typed), c.kind, c.check});
     }
   return assigned;
 }

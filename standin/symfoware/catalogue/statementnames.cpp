@@ -31,11 +31,12 @@ const char kSqliteTemp[] = "temp";
 const char kListedSql[] = "SELECT 1 FROM RDBII_SYSTEM.RDBII_TABLE WHERE SCHEMA_NAME = ? AND TABLE_NAME = ?";
 const char kTypedColumnsSql[] =
     "SELECT T.TABLE_NAME, C.COLUMN_NAME, C.ORDINAL_POSITION, C.DATA_TYPE, C.CHAR_MAX_LENGTH, C.NUMERIC_PRECISION, "
-    "C.NUMERIC_SCALE, C.NUMERIC_RADIX FROM RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_COLUMN C "
-    "ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ?1 AND T.TABLE_NAME = ?2 AND T.TABLE_TYPE <> 'VW' "
+    "C.NUMERIC_SCALE, C.NUMERIC_RADIX, C.NULLABLE = 'NO' "
+    "FROM RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_COLUMN C ON C.TABLE_CODE = T.TABLE_CODE "
+    "WHERE T.SCHEMA_NAME = ?1 AND T.TABLE_NAME = ?2 AND T.TABLE_TYPE <> 'VW' "
     "ORDER BY C.ORDINAL_POSITION";
 enum TTypedField { kTypedTable, kTypedColumn, kTypedPlace, kTypedCode, kTypedLength, kTypedPrecision, kTypedScale,
-                   kTypedQualifier };
+                   kTypedQualifier, kTypedNotNull };
 
 std::string WrittenName(const std::string& schema, const std::string& name) {
   return name.empty() ? QuotedName(schema) : QuotedName(schema) + '.' + QuotedName(name);
@@ -160,10 +161,14 @@ const std::vector<TTypedColumn>& TStatementNames::TypedColumns(const std::string
     const auto size = [&](int field) {
       return columns.IsNull(field) ? std::optional<long long>() : std::optional<long long>(columns.Int(field));
     };
-    while (columns.Next())
-      at->second.push_back({columns.Text(kTypedTable), columns.Text(kTypedColumn), columns.Int(kTypedPlace),
-                            columns.Text(kTypedCode), size(kTypedLength), size(kTypedPrecision), size(kTypedScale),
-                            size(kTypedQualifier), TTyped{}});
+    while (columns.Next()) {
+      TTypedColumn& c = at->second.emplace_back(TTypedColumn{
+          columns.Text(kTypedTable), columns.Text(kTypedColumn), columns.Int(kTypedPlace), columns.Text(kTypedCode),
+          size(kTypedLength), size(kTypedPrecision), size(kTypedScale), size(kTypedQualifier), {},
+          columns.Int(kTypedNotNull) != 0, TTyped{}});
+      c.check = ColumnCheckOf(c.code, SizeValue(c.length), SizeValue(c.precision), SizeValue(c.scale),
+                              SizeValue(c.qualifier));
+    }
     // Once the catalogue's read is done, whichever connection it is on.
     for (TTypedColumn& c : at->second) c.kind = DeclaredColumnType(db_, schema, c.table, c.column).value_or(TTyped{});
   } catch (...) {

@@ -19,23 +19,12 @@
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/splices.h"
 #include "standin/symfoware/values/columnsread.h"
+#include "standin/symfoware/values/lengthcheck.h"
 #include "standin/symfoware/values/typing.h"
 
 namespace symfoware {
 
-// A column of a table as the catalogue types it: what its row's checks
-// are made from (lengthcheck.h), with its table's name as catalogued; and
-// its type as SQLite declares it, which a value computed into it is
-// typed against (columnsread.h).
-struct TTypedColumn {
-  std::string table, column;
-  long long place = 0;
-  std::string code;
-  std::optional<long long> length, precision, scale, qualifier;
-  TTyped kind;
-};
-
-class TStatementNames {
+class TStatementNames final : public TTablesRead {
  public:
   // `bare`: the session's own views, read without a schema; the catalogue
   // is read where `reads` says.
@@ -65,14 +54,11 @@ class TStatementNames {
   TSplicedText Qualified(const std::string& sql) const;
   // Where a table named without a schema is.
   const std::string& Home(const TStatementReading& reading) const;
-  // The table's key that is SQLite's row number (rowkey.h), looked up once
-  // until the catalogue changes.
+  // Looked up once until the catalogue changes.
   const std::optional<std::pair<int, std::string>>& RowNumberKey(const std::string& schema,
-                                                                 const std::string& table) const;
-  // A table's columns in their order, as the catalogue types them (none
-  // for a view or what is not there), read where the catalogue is read
-  // once until the catalogue changes.
-  const std::vector<TTypedColumn>& TypedColumns(const std::string& schema, const std::string& table) const;
+                                                                 const std::string& table) const override;
+  // Read where the catalogue is read, once until the catalogue changes.
+  const std::vector<TTypedColumn>& TypedColumns(const std::string& schema, const std::string& table) const override;
   // A table's columns as SQLite holds them (columnsread.h's SqliteColumns),
   // read once until the catalogue changes.
   const std::optional<TSqliteColumns>& SqliteColumns(const std::string& schema, const std::string& table) const;

@@ -265,6 +265,7 @@ bool StandinSession::Decide(const std::string& sql, std::string& failure) const 
   // by the table it writes first, which costs no shape. A row whose
   // literals were all checked above may need no triggers.
   const bool decided = writesRows && DecidedRow(run_, decidedLists_, decidedRow_);
+  decidedRow_.read = names_.get();
   lengths_->BeforePrepare(
       std::string_view(text).substr(run_.start),
       writesRows && !runs_.LastKept() ? WriteTarget(run_.tokens) : std::string(),

@@ -115,6 +115,21 @@ constexpr int kDecimalBase = 10;
 constexpr int kQualifierColumn = 6;
 constexpr unsigned char kContinuationMask = 0xC0;
 constexpr unsigned char kContinuationBits = 0x80;
+// The catalogue's types of the columns a row's checks look at.
+constexpr const char* kCheckedTypeCodes[] = {"CH", "CV", "CN", "NV", "SI", "IN", "DE", "NU",
+                                             "FL", "RE", "DP", "DT", "TI", "TM", "IT"};
+
+bool CheckedType(const std::string& code) {
+  return std::any_of(std::begin(kCheckedTypeCodes), std::end(kCheckedTypeCodes),
+                     [&](const char* checked) { return code == checked; });
+}
+
+// kCheckedTypeCodes as an SQL list.
+std::string CheckedTypeList() {
+  std::string list;
+  for (const char* code : kCheckedTypeCodes) list += (list.empty() ? "'" : ", '") + std::string(code) + '\'';
+  return list;
+}
 
 size_t Characters(std::string_view text) {
   size_t count = 0;
@@ -614,6 +629,8 @@ std::optional<std::pair<long long, int>> FittedScale(const std::string& code, co
 
 }  // namespace
 
+QVariant SizeValue(const std::optional<long long>& size) { return size ? QVariant(*size) : QVariant(); }
+
 TColumnCheck ColumnCheckOf(const std::string& code, const QVariant& length, const QVariant& precision,
                            const QVariant& scale, const QVariant& qualifier) {
   const std::optional<std::pair<TCheckKind, long long>> check = CheckOf(code, length, precision, scale, qualifier);
@@ -928,37 +945,35 @@ QSqlQuery TLengthChecks::CheckedColumns(const QString& schema, const QString& ta
              "C.NUMERIC_SCALE, C.NULLABLE = 'NO', C.NUMERIC_RADIX FROM " +
                  Qualified("RDBII_TABLE") + " T JOIN " + Qualified("RDBII_COLUMN") +
                  " C ON C.TABLE_CODE = T.TABLE_CODE WHERE T.SCHEMA_NAME = ? AND T.TABLE_NAME = ? "
-                 "AND T.TABLE_TYPE <> 'VW' AND C.DATA_TYPE IN ('CH', 'CV', 'CN', 'NV', 'SI', 'IN', "
-                 "'DE', 'NU', 'FL', 'RE', 'DP', 'DT', 'TI', 'TM', 'IT') ORDER BY C.ORDINAL_POSITION",
+                 "AND T.TABLE_TYPE <> 'VW' AND C.DATA_TYPE IN (" +
+                 CheckedTypeList() + ") ORDER BY C.ORDINAL_POSITION",
              {schema, table});
 }
 
-const std::optional<std::vector<TLengthChecks::TColumnRule>>& TLengthChecks::RulesOf(const TWrittenTable& table) {
+const std::optional<std::vector<TLengthChecks::TColumnRule>>& TLengthChecks::RulesOf(const TWrittenTable& table,
+                                                                                     const TTablesRead& read) {
   if (const auto known = rules_.find(table); known != rules_.end()) return known->second;
   const auto& [schema, name] = table;
   std::optional<std::vector<TColumnRule>>& rules = rules_[table];
-  // SQLite's reading of a name: its ASCII letters in either case.
-  const auto upper = [](const QString& column) { return Upper(column.toStdString()); };
   // What SQLite gives a column a row leaves out: its default, or a value
-  // of its own for a generated one.
+  // of its own for a generated one. Names folded as SQLite reads them:
+  // ASCII letters in either case.
   std::set<std::string> defaulted;
   for (QSqlQuery info = Run(db_, "SELECT name, dflt_value IS NOT NULL, hidden FROM main.pragma_table_xinfo(?, ?)",
                             {name, schema});
        info.next();) {
     if (info.value(2).toInt() != 0) return rules;
-    if (info.value(1).toBool()) defaulted.insert(upper(info.value(0).toString()));
+    if (info.value(1).toBool()) defaulted.insert(Upper(info.value(0).toString().toStdString()));
   }
-  const std::optional<QString> key = RowNumberKey(db_, schema, name);
+  const std::string schemaName = schema.toStdString(), tableName = name.toStdString();
+  const std::optional<std::pair<int, std::string>>& key = read.RowNumberKey(schemaName, tableName);
   std::vector<TColumnRule> checked;
-  for (QSqlQuery columns = CheckedColumns(schema, name); columns.next();) {
-    const QString column = columns.value(0).toString();
-    const std::string code = columns.value(1).toString().toStdString();
-    std::string folded = upper(column);
+  for (const TTypedColumn& column : read.TypedColumns(schemaName, tableName)) {
+    if (!CheckedType(column.code)) continue;
+    std::string folded = Upper(column.column);
     const bool hasDefault = defaulted.contains(folded);
-    checked.push_back({std::move(folded), code,
-                       ColumnCheckOf(code, columns.value(2), columns.value(3), columns.value(4),
-                                     columns.value(kQualifierColumn)),
-                       columns.value(5).toBool(), column == key, hasDefault});
+    checked.push_back({std::move(folded), column.code, column.check, column.notNull,
+                       key && column.column == key->second, hasDefault});
   }
   rules = std::move(checked);
   return rules;
@@ -966,7 +981,7 @@ const std::optional<std::vector<TLengthChecks::TColumnRule>>& TLengthChecks::Rul
 
 bool TLengthChecks::DecidedWithout(const TWrittenTable& table, const TDecidedRow* decided) {
   if (!decided || armed_.contains(table)) return false;
-  const std::optional<std::vector<TColumnRule>>& rules = RulesOf(table);
+  const std::optional<std::vector<TColumnRule>>& rules = RulesOf(table, *decided->read);
   if (!rules) return false;
   std::vector<bool> listed(rules->size(), false);
   for (const TDecidedRow::TValue& value : decided->values) {

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "standin/symfoware/files/cataloguereads.h"
+#include "standin/symfoware/values/typing.h"
 
 struct sqlite3_stmt;
 struct sqlite3_value;
@@ -108,6 +109,40 @@ const char* ColumnValueRefusal(sqlite3_value* value, const TColumnCheck& check);
 // number, an exponent, a decimal near its column's limit).
 std::optional<const char*> LiteralRefusal(std::string_view literal, bool number, const TColumnCheck& check);
 
+// A declared size as the checks take it: NULL where there is none.
+QVariant SizeValue(const std::optional<long long>& size);
+
+// A column of a table as the catalogue types it: what its row's checks
+// are made from, its check made of them and whether it refuses NULL, with
+// its table's name as catalogued; and its type as SQLite declares it,
+// which a value computed into it is typed against (columnsread.h).
+struct TTypedColumn {
+  std::string table, column;
+  long long place = 0;
+  std::string code;
+  std::optional<long long> length, precision, scale, qualifier;
+  TColumnCheck check;
+  bool notNull = false;
+  TTyped kind;
+};
+
+// What a statement's decision read of the tables it names, kept by its
+// reader until the catalogue changes: a row it decided is checked by the
+// same columns and key.
+class TTablesRead {
+ public:
+  // The table's key that is SQLite's row number (rowkey.h).
+  virtual const std::optional<std::pair<int, std::string>>& RowNumberKey(const std::string& schema,
+                                                                         const std::string& table) const = 0;
+  // A table's columns in their order, as the catalogue types them; none
+  // for a view or what is not there.
+  virtual const std::vector<TTypedColumn>& TypedColumns(const std::string& schema,
+                                                        const std::string& table) const = 0;
+
+ protected:
+  ~TTablesRead() = default;
+};
+
 // The text a date, time or timestamp column of the catalogue's type `code`
 // keeps of a value written into it as `text`, where that is another text
 // ("2024-01-31T10:00" into a TIMESTAMP); nothing where it keeps the text
@@ -122,7 +157,9 @@ inline constexpr char kRowKeyFitFunction[] = "STANDIN_ROWKEY_FIT";
 // The one row of an INSERT ... VALUES whose every value is a literal its
 // statement's decision checked against its column, or NULL, each by its
 // column's name as read (SQLite matches it in either case). Views of the
-// statement's tokens, which outlive it.
+// statement's tokens, which outlive it; and what the decision read the
+// catalogue through, which gives the columns and row-number key of the
+// table the row goes in as the decision read them.
 struct TDecidedRow {
   struct TValue {
     std::string_view column;
@@ -131,6 +168,7 @@ struct TDecidedRow {
     // Neither: NULL.
   };
   std::vector<TValue> values;
+  const TTablesRead* read = nullptr;
 };
 
 class TLengthChecks {
@@ -209,10 +247,10 @@ class TLengthChecks {
     TColumnCheck check;
     bool notNull = false, rowKey = false, defaulted = false;
   };
-  // The rules of a table's checked columns; none where a row of it is never
-  // decided without its triggers (a generated column). Read once until
-  // the catalogue changes.
-  const std::optional<std::vector<TColumnRule>>& RulesOf(const TWrittenTable& table);
+  // The rules of a table's checked columns, of its columns and key as
+  // `read` read them; none where a row of it is never decided without its
+  // triggers (a generated column). Made once until the catalogue changes.
+  const std::optional<std::vector<TColumnRule>>& RulesOf(const TWrittenTable& table, const TTablesRead& read);
   // Whether `decided` needs none of `table`'s triggers, which it has none of.
   bool DecidedWithout(const TWrittenTable& table, const TDecidedRow* decided);
   // Whether each of `tables` has its checks or needs none for `decided`.
