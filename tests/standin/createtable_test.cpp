@@ -4,6 +4,7 @@
 
 #include "platform/sqlbackend.h"
 #include "standin/symfoware/reading/splices.h"
+#include "standin/symfoware/reading/viewtext.h"
 
 namespace symfoware {
 namespace {
@@ -70,6 +71,31 @@ TEST(ViewClauses, CommentsBeforeAsAndTheCheckOptionLeaveTheStatement) {
     EXPECT_EQ(v->checkOption, c.checkOption) << c.sql;
   }
   EXPECT_FALSE(ViewOf("CREATE TABLE T (A INTEGER COMMENT 'x')"));
+}
+
+// The catalogue's text of a view's query as the server reads it, the same
+// from the view read already as from the text read anew: the words folded,
+// quoted names, literals and comments as written, the clauses left out; a
+// view without AS is its text whole.
+TEST(ViewClauses, TheQueryAsWrittenIsTheSameFromThePlainViewAsFromTheText) {
+  const struct Case {
+    const char* sql;
+    const char* query;
+  } cases[] = {
+      {"CREATE VIEW S1.V (A COMMENT 'x') COMMENT 'y' AS SELECT A FROM T WHERE A = 'COMMENT ''z''' WITH CHECK OPTION",
+       "SELECT A FROM T WHERE A = 'COMMENT ''z'''"},
+      {"create view v (\"x\") as select \"k\" from s.t -- note\nwhere n > 0;",
+       "SELECT \"k\" FROM S.T -- note\nWHERE N > 0"},
+      {"  create view v", "CREATE VIEW V"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::optional<TPlainView> view = PlainView(c.sql, Tokens(c.sql));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(WrittenViewQuery(*view), c.query);
+    EXPECT_EQ(WrittenViewQuery(std::string(c.sql)), std::optional<std::string>(c.query));
+  }
+  EXPECT_FALSE(WrittenViewQuery(std::string("CREATE TABLE T (A INTEGER)")));
 }
 
 TEST(TemporaryTables, ClausesPastTheColumns) {

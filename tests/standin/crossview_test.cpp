@@ -345,6 +345,27 @@ TEST_F(CrossViews, AViewNamedWithoutItsSchemaIsTheUsersOwn) {
   EXPECT_EQ(Read(*later, "SELECT K, N FROM V ORDER BY K"), Read(*later, "SELECT K, N FROM ADMIN.V ORDER BY K"));
 }
 
+// A view over a view its schema holds in TEMP reads it there however it
+// names it: without its schema, with it, quoted; in the program that made
+// it and in one logged on after.
+TEST_F(CrossViews, AViewOverItsSchemasViewOfAnotherSchemaReadsIt) {
+  ASSERT_EQ(Failure(*a_, kMakeView), "");
+  const struct {
+    const char* view;
+    const char* query;
+  } overViews[] = {
+      {"S2.X1", "SELECT K FROM V"},
+      {"S2.X2", "SELECT K FROM S2.V"},
+      {"S2.X3", "SELECT K FROM \"S2\".\"V\""},
+  };
+  for (const auto& over : overViews)
+    ASSERT_EQ(Failure(*a_, std::string("CREATE VIEW ") + over.view + " AS " + over.query), "") << over.query;
+  auto later = OpenSession();
+  for (platform::SqlSession* session : {a_.get(), later.get()})
+    for (const auto& over : overViews)
+      EXPECT_EQ(Read(*session, std::string("SELECT K FROM ") + over.view + " ORDER BY K"), kViewKeys) << over.view;
+}
+
 // A CHECK condition or a view text planted where the stand-in keeps what it
 // runs that is more than an expression or a query: the session that made
 // the object and a new one refuse that object alone, naming it; every

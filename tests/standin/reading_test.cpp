@@ -235,6 +235,40 @@ TEST(StatementReading, ALiteralsValueUndoesItsDoubledQuotes) {
   }
 }
 
+// Tokens made otherwise than by cutting a text are those its cutting gives.
+void ExpectSameTokens(const std::vector<symfoware::Token>& made, const std::vector<symfoware::Token>& cut) {
+  ASSERT_EQ(made.size(), cut.size());
+  for (size_t i = 0; i < cut.size(); ++i) {
+    EXPECT_EQ(made[i].kind, cut[i].kind) << i;
+    EXPECT_EQ(made[i].text, cut[i].text) << i;
+    EXPECT_EQ(made[i].begin, cut[i].begin) << i;
+    EXPECT_EQ(made[i].end, cut[i].end) << i;
+  }
+}
+
+// The tokens from one token on are those of the text from there on: the
+// same kinds, texts and places in it, a comment between them and all.
+TEST(StatementReading, TheTokensFromATokenOnAreThoseOfTheTextFromThere) {
+  const struct Case {
+    const char* sql;
+    size_t first;
+  } cases[] = {
+      {"CREATE VIEW V AS SELECT \"k\"\"x\", 'a''b' FROM T -- c\nWHERE N > 0;", 4},
+      {"  SELECT 1", 0},
+      {"SELECT a /* b */ FROM 表", 3},
+      {"SELECT a FROM T", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string sql = c.sql;
+    const std::vector<symfoware::Token> all = symfoware::Tokens(sql);
+    const std::vector<symfoware::Token> from = symfoware::TokensFrom(all, c.first);
+    const std::vector<symfoware::Token> cut = symfoware::Tokens(sql.substr(all[c.first].begin));
+    ExpectSameTokens(from, cut);
+    EXPECT_TRUE(symfoware::TokensFrom(all, all.size()).empty());
+  }
+}
+
 TEST(StatementReading, SplicesMoveTheTokensWithTheText) {
   struct Case {
     const char* sql;
@@ -257,14 +291,7 @@ TEST(StatementReading, SplicesMoveTheTokensWithTheText) {
     const std::string sql = c.sql;
     const symfoware::TSplicedText out = symfoware::Spliced(sql, symfoware::Tokens(sql), c.splices);
     EXPECT_EQ(out.text, c.spliced);
-    const std::vector<symfoware::Token> cut = symfoware::Tokens(out.text);
-    ASSERT_EQ(out.tokens.size(), cut.size());
-    for (size_t i = 0; i < cut.size(); ++i) {
-      EXPECT_EQ(out.tokens[i].kind, cut[i].kind) << i;
-      EXPECT_EQ(out.tokens[i].text, cut[i].text) << i;
-      EXPECT_EQ(out.tokens[i].begin, cut[i].begin) << i;
-      EXPECT_EQ(out.tokens[i].end, cut[i].end) << i;
-    }
+    ExpectSameTokens(out.tokens, symfoware::Tokens(out.text));
   }
 }
 

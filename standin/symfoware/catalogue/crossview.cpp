@@ -215,6 +215,21 @@ std::optional<size_t> ThroughView(sqlite3* db, const std::vector<Token>& t, cons
   return w;
 }
 
+// Whether a "<a>.<b>" pair of the tokens names another schema than
+// `schema` (or is a correlation name and its column).
+bool NamesOtherSchema(const std::vector<Token>& t, const std::string& schema) {
+  for (size_t i = 0; i < t.size(); ++i)
+    if (StartsPair(t, i) && NameOfToken(t[i]) != schema) return true;
+  return false;
+}
+
+// Whether `tempViews` holds a view of `schema`.
+bool HoldsViewOf(const std::set<std::string>& tempViews, const std::string& schema) {
+  const std::string prefix = CrossViewName(schema, {});
+  const auto it = tempViews.lower_bound(prefix);
+  return it != tempViews.end() && it->starts_with(prefix);
+}
+
 // The names the held-views statement gives.
 std::set<std::string> ViewNames(sqlite3_stmt* stmt) {
   std::set<std::string> views;
@@ -296,9 +311,13 @@ std::string WithTempViews(const std::string& sql, const std::set<std::string>& t
   return Spliced(sql, reading.tokens, std::move(splices)).text;
 }
 
-std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, const std::string& schema,
-                                       const std::string& view, const std::set<std::string>& tempViews) {
-  const TStatementReading reading = ReadStatement(sql);
+std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens,
+                                       const std::string& schema, const std::string& view,
+                                       const std::set<std::string>& tempViews) {
+  // Most views read their own schema's tables alone: one that names no
+  // other schema, whose schema has no view in TEMP, is not read further.
+  if (!NamesOtherSchema(tokens, schema) && !HoldsViewOf(tempViews, schema)) return std::nullopt;
+  const TStatementReading reading = ReadStatement(sql, tokens);
   const std::vector<Token>& t = reading.tokens;
   // "CREATE VIEW <name> [(<columns>)] AS <query>".
   const std::optional<size_t> queryAs = ViewAsToken(t);
@@ -343,7 +362,7 @@ TCrossViewChanges CrossViewChanges(QSqlDatabase& catalogue, QSqlDatabase& sessio
     // session makes the view with them, as its statements run.
     if (const std::optional<std::string> sql =
             CheckedCrossView(SqliteHandle(session), rows.value(2).toString().toStdString(), name))
-      listed[name] = ViewWithExactExpressions(SqliteHandle(session), *sql);
+      listed[name] = ViewWithExactExpressions(SqliteHandle(session), *sql, Tokens(*sql));
     else
       changes.refused.insert(name);
   }

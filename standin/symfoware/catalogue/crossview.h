@@ -68,12 +68,13 @@ void AddTempViews(sqlite3* db, const TStatementReading& reading, const std::stri
 std::string WithTempViews(const std::string& sql, const std::set<std::string>& tempViews);
 
 // The TEMP view a plain "CREATE VIEW <schema>.<view> [(<columns>)] AS
-// <query>" needs when its query reads a table of another schema or a view
-// of `tempViews`: its unqualified tables named in `schema`, as the server
-// reads them. Nothing for a view SQLite keeps in the schema's file;
-// SqlError for a query that is not one read-only SELECT of plain text.
-std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, const std::string& schema,
-                                       const std::string& view, const std::set<std::string>& tempViews);
+// <query>" (cut into `tokens`) needs when its query reads a table of another
+// schema or a view of `tempViews`: its unqualified tables named in `schema`,
+// as the server reads them. Nothing for a view SQLite keeps in the schema's
+// file; SqlError for a query that is not one read-only SELECT of plain text.
+std::optional<std::string> TempViewSql(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens,
+                                       const std::string& schema, const std::string& view,
+                                       const std::set<std::string>& tempViews);
 
 // The statements that make the connection's TEMP views what the catalogue
 // lists: views others made are made, views others dropped are dropped.

@@ -233,10 +233,12 @@ bool CatalogueUpkeep::CreateView(const std::string& sql, const std::vector<Token
   const std::optional<TPlainView> view = PlainView(sql, tokens);
   if (!view) return false;
   // The catalogue describes the query as written: the text SQLite runs is
-  // the stand-in's own, rewritten for SQLite.
-  const std::optional<std::string> query = WrittenViewQuery(written);
+  // the stand-in's own, rewritten for SQLite. A text the stand-in left as
+  // written is the one read already.
+  std::optional<std::string> query = written == sql ? WrittenViewQuery(*view) : WrittenViewQuery(written);
+  if (!query) query = ViewQuery(view->text, view->tokens);
   Atomically([&] {
-    const Found made = MakeView(*view, query ? *query : ViewQuery(view->text, view->tokens));
+    const Found made = MakeView(*view, *query);
     if (made.code == 0) return;
     if (view->clauses.checkOption)
       for (const char* table : {"RDBII_TABLE", "RDBII_TABLE_EX"})
@@ -250,20 +252,20 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view, const s
   const std::string& sql = view.text;
   // Its query's literals are read as the server reads them when the view
   // is made, whether a read of it ever reaches them or not.
-  const auto create = [this](const std::string& text) {
-    const std::string made = ViewWithExactExpressions(SqliteHandle(db_), text);
+  const auto create = [this](const std::string& text, const std::vector<Token>& tokens) {
+    const std::string made = ViewWithExactExpressions(SqliteHandle(db_), text, tokens);
     RefuseLiteralValues(made);
     RunDdl(db_, QString::fromStdString(made));
   };
   const std::optional<TMadeObject> made = MadeObject(sql, view.tokens);
   const std::optional<std::string> temp =
       made && !made->object.schema.empty() && made->object.schema != kCatalogueSchema
-          ? TempViewSql(SqliteHandle(db_), sql, made->object.schema, made->object.name,
+          ? TempViewSql(SqliteHandle(db_), sql, view.tokens, made->object.schema, made->object.name,
                         tempViews_.Read(true))
           : std::nullopt;
   TViewReads reads;
   if (!temp) {
-    create(sql);
+    create(sql, view.tokens);
     if (!made) return Describe(made, query);
     ReadMadeView(db_, made->object.schema, made->object.name, reads);
     return Describe(made, query, {}, &reads);
@@ -276,7 +278,7 @@ CatalogueUpkeep::Found CatalogueUpkeep::MakeView(const TPlainView& view, const s
       HoldsView(SqliteHandle(db_), made->object.schema, made->object.name) ||
       !FindAll(kView, QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name)).empty())
     throw SqlError(StandinMessage(kViewExists + made->object.schema + '.' + made->object.name));
-  create(*temp);
+  create(*temp, Tokens(*temp));
   ReadMadeView(db_, kTempSchema, CrossViewName(made->object.schema, made->object.name), reads);
   Run(db_, "INSERT INTO " + Qualified(kCrossViewTable) + " VALUES (?, ?, ?)",
       {QString::fromStdString(made->object.schema), QString::fromStdString(made->object.name),

@@ -119,6 +119,17 @@ std::vector<Token> Tokens(const std::string& sql) {
   return tokens;
 }
 
+std::vector<Token> TokensFrom(const std::vector<Token>& tokens, size_t first) {
+  if (first >= tokens.size()) return {};
+  const size_t start = tokens[first].begin;
+  std::vector<Token> from(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
+  for (Token& token : from) {
+    token.begin -= start;
+    token.end -= start;
+  }
+  return from;
+}
+
 std::vector<TTokenPlace> TokenPlaces(const std::string& sql) {
   std::vector<TTokenPlace> places;
   places.reserve(sql.size() / kBytesPerToken + 1);

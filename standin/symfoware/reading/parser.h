@@ -36,6 +36,9 @@ struct Token {
 };
 
 std::vector<Token> Tokens(const std::string& sql);
+// The tokens of the text from the token `first` of `tokens` on, placed in
+// that text: Tokens of it, without cutting it again.
+std::vector<Token> TokensFrom(const std::vector<Token>& tokens, size_t first);
 
 // Whether the token is the mark `c`; asked by every pass over tokens.
 inline bool IsMarkToken(const Token& token, char c) { return token.kind == Token::Punct && token.text[0] == c; }

@@ -1,5 +1,7 @@
 #include "standin/symfoware/reading/viewtext.h"
 
+#include <utility>
+
 #include "standin/symfoware/reading/altertable.h"
 #include "standin/symfoware/reading/reading.h"
 #include "standin/symfoware/reading/splices.h"
@@ -16,13 +18,41 @@ std::optional<size_t> ViewAsToken(const std::vector<Token>& tokens) {
   return std::nullopt;
 }
 
-std::string ViewQuery(const std::string& createText, const std::vector<Token>& tokens) {
+namespace {
+
+// The query's tokens of a CREATE VIEW, [first, second): from past its AS to
+// its last word; nothing when it has no AS.
+std::optional<std::pair<size_t, size_t>> QueryTokens(const std::vector<Token>& tokens) {
   const std::optional<size_t> as = ViewAsToken(tokens);
   size_t last = tokens.size();
   while (last > 0 && tokens[last - 1].kind == Token::Punct && tokens[last - 1].text == ";") --last;
-  if (!as || *as + 1 >= last) return createText;
-  const size_t begin = tokens[*as + 1].begin;
-  return createText.substr(begin, tokens[last - 1].end - begin);
+  if (!as || *as + 1 >= last) return std::nullopt;
+  return std::pair{*as + 1, last};
+}
+
+// The part of `text` from byte `begin` to `end`, whose tokens are `tokens`
+// [first, last), as the server reads it (AsServerReads).
+std::string AsServerReadsPart(const std::string& text, size_t begin, size_t end, const std::vector<Token>& tokens,
+                              size_t first, size_t last) {
+  // A literal is a word with its quotes kept in it.
+  std::string read;
+  size_t copied = begin;
+  for (size_t i = first; i < last; ++i) {
+    const Token& t = tokens[i];
+    if (t.kind != Token::Word || t.text.find('\'') != std::string::npos) continue;
+    read += text.substr(copied, t.begin - copied) + FoldName(t.text);
+    copied = t.end;
+  }
+  return read + text.substr(copied, end - copied);
+}
+
+}  // namespace
+
+std::string ViewQuery(const std::string& createText, const std::vector<Token>& tokens) {
+  const std::optional<std::pair<size_t, size_t>> query = QueryTokens(tokens);
+  if (!query) return createText;
+  const size_t begin = tokens[query->first].begin;
+  return createText.substr(begin, tokens[query->second - 1].end - begin);
 }
 
 std::optional<TPlainView> PlainView(const std::string& sql, const std::vector<Token>& tokens) {
@@ -35,21 +65,23 @@ std::optional<TPlainView> PlainView(const std::string& sql, const std::vector<To
 }
 
 std::string AsServerReads(const std::string& written) {
-  // A literal is a word with its quotes kept in it.
-  std::string read;
-  size_t copied = 0;
-  for (const Token& t : Tokens(written)) {
-    if (t.kind != Token::Word || t.text.find('\'') != std::string::npos) continue;
-    read += written.substr(copied, t.begin - copied) + FoldName(t.text);
-    copied = t.end;
-  }
-  return read + written.substr(copied);
+  const std::vector<Token> tokens = Tokens(written);
+  return AsServerReadsPart(written, 0, written.size(), tokens, 0, tokens.size());
+}
+
+std::string WrittenViewQuery(const TPlainView& view) {
+  const std::vector<Token>& t = view.tokens;
+  const std::optional<std::pair<size_t, size_t>> query = QueryTokens(t);
+  // The text whole when it has no AS, as ViewQuery gives it.
+  if (!query) return AsServerReadsPart(view.text, 0, view.text.size(), t, 0, t.size());
+  return AsServerReadsPart(view.text, t[query->first].begin, t[query->second - 1].end, t, query->first,
+                           query->second);
 }
 
 std::optional<std::string> WrittenViewQuery(const std::string& written) {
   const std::optional<TPlainView> view = PlainView(written, Tokens(written));
   if (!view) return std::nullopt;
-  return AsServerReads(ViewQuery(view->text, view->tokens));
+  return WrittenViewQuery(*view);
 }
 
 std::optional<std::vector<std::string>> WrittenCheckConditions(const std::vector<TableConstraint>& constraints,

@@ -42,6 +42,8 @@ std::string AsServerReads(const std::string& written);
 // clauses taken off, as the catalogue describes the view; nothing when
 // `written` is no CREATE VIEW.
 std::optional<std::string> WrittenViewQuery(const std::string& written);
+// The same of a plain view read already from the text as written.
+std::string WrittenViewQuery(const TPlainView& view);
 
 // The conditions of the CHECK constraints `constraints` (of a CREATE TABLE
 // or of the one form an ALTER TABLE adds, as rewritten) as the statement

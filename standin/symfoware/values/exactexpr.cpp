@@ -72,13 +72,12 @@ std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std:
   return TypedRewrite(sql, tokens, *columns);
 }
 
-std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView) {
-  const std::vector<Token> all = Tokens(createView);
+std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView, const std::vector<Token>& all) {
   const std::optional<size_t> as = ViewAsToken(all);
   if (!as || *as + 1 >= all.size()) return createView;
   const size_t start = all[*as + 1].begin;
   const std::string query = createView.substr(start);
-  const std::vector<Token> tokens = Tokens(query);
+  const std::vector<Token> tokens = TokensFrom(all, *as + 1);
   if (tokens.empty() || !IsExprWord(tokens.front(), kRowStatements) || !HoldsExpressions(tokens)) return createView;
   // A query naming tables of its own schema alone compiles only in the
   // view: its divisions are checked all the same.

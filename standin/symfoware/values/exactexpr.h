@@ -36,10 +36,10 @@ namespace symfoware {
 std::string WithExactExpressions(sqlite3* db, const std::string& sql, const std::vector<Token>& tokens,
                                  const TSqliteColumnsOf* columnsOf = nullptr);
 
-// A CREATE VIEW as SQLite makes it: the expressions of its query made exact
-// and its divisions checked as a row statement's, so a read of the view
-// computes as the statement would.
-std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView);
+// A CREATE VIEW (cut into `tokens`) as SQLite makes it: the expressions of
+// its query made exact and its divisions checked as a row statement's, so a
+// read of the view computes as the statement would.
+std::string ViewWithExactExpressions(sqlite3* db, const std::string& createView, const std::vector<Token>& tokens);
 
 // A CHECK's condition (as rewritten) on the table `schema`.`table` (no
 // schema: as SQLite finds the bare name) as SQLite runs it: typed, made
