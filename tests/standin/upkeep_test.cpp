@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -207,6 +208,54 @@ TEST_F(UpkeepTest, ATableNamedAsOneOfSqlitesOwnFunctionsLeavesWhatIsMadeAfterItD
     DirectQuery(*session_, "ROLLBACK TO CASE_START");
     DirectQuery(*session_, "RELEASE CASE_START");
   }
+}
+
+// DDL runs straight on SQLite only as one whole statement, and fails there
+// in the words Qt's driver gives: any other text is left to the driver,
+// having run nothing.
+TEST(WholeStatements, OneStatementRunsAnyOtherTextRunsNothingAndAFailureIsWordedAsTheDrivers) {
+  QTemporaryDir dir;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "whole-statements");
+    db.setDatabaseName(dir.filePath("whole.sqlite"));
+    ASSERT_TRUE(db.open());
+    sqlite3* handle = symfoware::SqliteHandle(db);
+    const struct Case {
+      const char* sql;
+      bool ran;
+      const char* made;  // the table it makes when run
+    } cases[] = {
+        {"CREATE TABLE A (X INTEGER NOT NULL)", true, "A"},
+        {"CREATE TABLE B (X INTEGER);  \n\t", true, "B"},
+        {"CREATE TABLE C (X INTEGER); CREATE TABLE D (X INTEGER)", false, "C"},
+        {"CREATE TABLE E (X INTEGER); -- after", false, "E"},
+        {"CREATE TABL F (X INTEGER)", false, "F"},
+        {"  ", false, ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.sql);
+      EXPECT_EQ(symfoware::RunWholeStatement(handle, c.sql), c.ran);
+      QSqlQuery made = symfoware::Run(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = ?", {QString(c.made)});
+      ASSERT_TRUE(made.next());
+      EXPECT_EQ(made.value(0).toInt(), c.ran ? 1 : 0);
+    }
+    const std::string refused = "INSERT INTO A VALUES (NULL)";
+    std::string driverText;
+    try {
+      symfoware::Run(db, refused);
+    } catch (const platform::SqlError& e) {
+      driverText = e.what();
+    }
+    ASSERT_NE(driverText.find("NOT NULL"), std::string::npos) << driverText;
+    try {
+      symfoware::RunWholeStatement(handle, refused);
+      ADD_FAILURE() << "the refused row was written";
+    } catch (const platform::SqlError& e) {
+      EXPECT_EQ(e.what(), driverText);
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("whole-statements");
 }
 
 TEST_F(UpkeepTest, RefusesWhatTheServerRefusesAndChangesNothing) {

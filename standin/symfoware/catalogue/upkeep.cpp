@@ -64,8 +64,9 @@ SqlError DdlRefusal(const std::string& sqliteText) { return SqlError(StandinMess
 
 // Runs DDL on SQLite with a failure worded as the server's.
 void RunDdl(QSqlDatabase& db, const QString& sql) {
+  const std::string text = sql.toStdString();
   try {
-    Run(db, sql.toStdString());
+    if (!RunWholeStatement(SqliteHandle(db), text)) Run(db, text);
   } catch (const SqlError& e) {
     throw DdlRefusal(e.what());
   }

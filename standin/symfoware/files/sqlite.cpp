@@ -1,6 +1,7 @@
 #include "standin/symfoware/files/sqlite.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
@@ -159,6 +160,22 @@ QSqlQuery Run(QSqlDatabase& db, const std::string& sql, const std::vector<QVaria
   }
   if (!ok) throw platform::SqlError(platform::SqlErrorText(query.lastError()));
   return query;
+}
+
+bool RunWholeStatement(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int prepared = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+  const auto finalize = qScopeGuard([stmt] { sqlite3_finalize(stmt); });
+  const bool whole = tail && std::all_of(tail, sql.c_str() + sql.size(), [](char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+  });
+  if (prepared != SQLITE_OK || !stmt || !whole) return false;
+  const int step = sqlite3_step(stmt);
+  if (step != SQLITE_DONE && step != SQLITE_ROW)
+    throw platform::SqlError(
+        platform::SqlErrorText(DriverFailure(db, kDriverFetchFailure, QSqlError::ConnectionError, step)));
+  return true;
 }
 
 std::string TextLiteral(const std::string& text) {

@@ -118,6 +118,13 @@ QSqlError DriverFailure(sqlite3* db, const char* what, QSqlError::ErrorType type
 
 // Runs a statement with positional values; raises the SQLite message.
 QSqlQuery Run(QSqlDatabase& db, const std::string& sql, const std::vector<QVariant>& values = {});
+// Runs a text that compiles as one statement without values straight on
+// the connection, as Run would through Qt's driver, which reads every text
+// again for markers: true once run; false, having run nothing, for any
+// other text (one that does not compile, several statements), which Run
+// refuses in the driver's words. SqlError with the driver's text of a step
+// that failed.
+bool RunWholeStatement(sqlite3* db, const std::string& sql);
 
 // The collation of the fixed-length character types (CHAR, NCHAR): a
 // server compares such strings as if the shorter were padded with blanks
