@@ -353,6 +353,38 @@ TEST_F(CommitOutcome, ACommitSyncsAsSqlitesFullDurability) {
   }
 }
 
+// A schema's new file is on the disk, its name in the folder, once its
+// statement returns: the file synced once and the folder once, whether its
+// name was never used or its earlier file was dropped and removed.
+TEST_F(CommitOutcome, ASchemaFileIsMadeWithOneSyncOfItAndOfTheFolder) {
+  // As the process's descriptors name it.
+  const std::string folder = QDir(QString::fromStdString(Copy(0))).canonicalPath().toStdString();
+  struct Case {
+    const char* what;
+    const char* schema;
+    const char* before;  // committed first; nullptr for none
+  };
+  const Case cases[] = {
+      {"a name never used", "S3", nullptr},
+      {"a name whose schema was dropped", "S2", "DROP SCHEMA S2 CASCADE"},
+  };
+  auto session = symfoware::OpenStandinFolder(folder, "ADMIN", "secret");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.before) testing_odbc::RunDdl(*session, c.before);
+    ASSERT_TRUE(session->Database().transaction());
+    std::map<std::string, int> synced;
+    syncedPaths = &synced;
+    testing_odbc::RunDdl(*session, std::string("CREATE SCHEMA ") + c.schema);
+    syncedPaths = nullptr;
+    ASSERT_TRUE(session->Database().commit());
+    const std::string file = symfoware::SchemaFilePath(folder, c.schema);
+    EXPECT_EQ(synced, (std::map<std::string, int>{{file, 1}, {folder, 1}}));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(file)).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  }
+}
+
 // A power cut at any write, sync, or file made or removed of a transaction,
 // its pages written out before the commit and at it: whatever unsynced
 // writes the disk lost (all, or the journals' alone), the transaction is

@@ -419,12 +419,17 @@ void AttachSchemaFile(QSqlDatabase& db, const std::string& folder, const std::st
 
 bool RemoveSchemaFile(const std::string& folder, const std::string& schema) {
   const std::string file = SchemaFilePath(folder, schema);
-  const auto gone = [](const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; };
+  bool unlinked = false;
+  const auto gone = [&unlinked](const std::string& path) {
+    if (::unlink(path.c_str()) == 0) return unlinked = true;
+    return errno == ENOENT;
+  };
   // The journal first: one left beside a file made again under the name
   // would be played back into it.
   const bool removed = gone(file + kJournalSuffix) && gone(file);
   // A file a power loss brought back is removed again at the next look.
-  return SyncFolderOf(file) && removed;
+  // Where none was there, the folder has nothing new to record.
+  return (!unlinked || SyncFolderOf(file)) && removed;
 }
 
 std::vector<std::string> ListedSchemas(QSqlDatabase& db) {
