@@ -399,33 +399,42 @@ void AddViewReads(QSqlDatabase& db, const std::string& prefix) {
   }
 }
 
-// The keys that `prefix`'s catalogue ("" for the main database) does not
-// have yet.
-std::vector<const TCatalogueKey*> MissingCatalogueKeys(QSqlDatabase& db, const std::string& prefix) {
+// The index names `prefix`'s catalogue ("" for the main database) has.
+std::set<QString> CatalogueIndexNames(QSqlDatabase& db, const std::string& prefix) {
   std::set<QString> existing;
   QSqlQuery q = Run(db, "SELECT name FROM " + prefix + "sqlite_master WHERE type = 'index'");
   while (q.next()) existing.insert(q.value(0).toString());
   q.finish();
-  std::vector<const TCatalogueKey*> missing;
-  for (const TCatalogueKey& key : kCatalogueKeys)
-    if (!existing.count(QString::fromLatin1(key.Name))) missing.push_back(&key);
-  return missing;
+  return existing;
 }
 
-void CreateCatalogueKeys(QSqlDatabase& db, const std::string& prefix) {
-  for (const TCatalogueKey* key : MissingCatalogueKeys(db, prefix))
-    Run(db, std::string("CREATE INDEX ") + prefix + key->Name + " ON " + key->Table + " (" + key->Columns + ")" +
-                (key->Where ? std::string(" WHERE ") + key->Where : std::string()));
+// The statements, each ended by ";", that make the keys of `prefix`'s
+// catalogue not among `existing`.
+std::string MissingKeysDdl(const std::set<QString>& existing, const std::string& prefix) {
+  std::string ddl;
+  for (const TCatalogueKey& key : kCatalogueKeys)
+    if (!existing.count(QString::fromLatin1(key.Name)))
+      ddl += std::string("CREATE INDEX ") + prefix + key.Name + " ON " + key.Table + " (" + key.Columns + ")" +
+             (key.Where ? std::string(" WHERE ") + key.Where : std::string()) + ";\n";
+  return ddl;
+}
+
+// Runs statements each ended by ";" in one call: SQLite reads each as the
+// last one has run, with no statement object kept.
+void RunBatch(QSqlDatabase& db, const std::string& statements) {
+  sqlite3* handle = SqliteHandle(db);
+  if (sqlite3_exec(handle, statements.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw platform::SqlError(sqlite3_errmsg(handle));
 }
 
 // A folder made before some of the keys gets them in one transaction that
 // holds the catalogue's write lock: another program opening the folder at
 // once finds every key there, or waits and finds none missing.
 void AddCatalogueKeys(QSqlDatabase& db, const std::string& prefix) {
-  if (MissingCatalogueKeys(db, prefix).empty()) return;
+  if (MissingKeysDdl(CatalogueIndexNames(db, prefix), prefix).empty()) return;
   Run(db, "BEGIN IMMEDIATE");
   try {
-    CreateCatalogueKeys(db, prefix);
+    RunBatch(db, MissingKeysDdl(CatalogueIndexNames(db, prefix), prefix));
     Run(db, "COMMIT");
   } catch (const platform::SqlError&) {
     Run(db, "ROLLBACK");
@@ -454,29 +463,35 @@ void InsertUser(QSqlDatabase& db, const std::string& prefix, const std::string& 
 // opened as the main database.
 void FillNewCatalogue(QSqlDatabase& db, const std::string& dataSource, const std::string& adminUser,
                       const std::string& adminPassword) {
-  for (const char* ddl : kCatalogueDdl) Run(db, ddl);
-  CreateCatalogueKeys(db, "");
+  // Its tables and keys in one batch: a new file has none of them.
+  std::string ddl;
+  for (const char* table : kCatalogueDdl) ddl += std::string(table) + ";\n";
+  RunBatch(db, ddl + MissingKeysDdl({}, ""));
   Run(db, "INSERT INTO STANDIN_COUNTER VALUES (?)", {kFirstCode});
   Run(db, "INSERT INTO RDBII_ASSISTTABLE VALUES ('X')");
 
   std::string now = CatalogueTime();
-  long long dictionaryCode = NextObjectCode(db);
-  long long catalogueSchemaCode = NextObjectCode(db);
+  // The counter's and the dictionary rows' statements, prepared once.
+  TDescribeStatements kept(db);
+  long long dictionaryCode = NextObjectCode(kept);
+  long long catalogueSchemaCode = NextObjectCode(kept);
   QSqlQuery tables = Run(db,
                          "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND "
                          "name NOT LIKE 'STANDIN%' ORDER BY name");
   std::vector<std::string> names;
   while (tables.next()) names.push_back(tables.value(0).toString().toStdString());
   for (const char* name : kProbeOnlyTables) names.push_back(name);
+  static const std::string kDictionaryRow =
+      "INSERT INTO RDBII_TABLE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, TABLE_CODE, "
+      "TABLE_NAME, TABLE_TYPE, TABLE_OWNER, CREATE_TIME) VALUES (?, ?, ?, ?, ?, ?, 'BS', ?, ?)";
   for (const std::string& name : names) {
-    Run(db,
-        "INSERT INTO RDBII_TABLE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, TABLE_CODE, "
-        "TABLE_NAME, TABLE_TYPE, TABLE_OWNER, CREATE_TIME) VALUES (?, ?, ?, ?, ?, ?, 'BS', ?, ?)",
-        {dictionaryCode, kDictionary, catalogueSchemaCode, kCatalogueSchema, NextObjectCode(db),
-         QString::fromStdString(name), QString::fromStdString(adminUser), QString::fromStdString(now)});
+    const long long code = NextObjectCode(kept);
+    kept.Exec(kDictionaryRow, {dictionaryCode, kDictionary, catalogueSchemaCode, kCatalogueSchema, code,
+                               QString::fromStdString(name), QString::fromStdString(adminUser),
+                               QString::fromStdString(now)});
   }
 
-  long long dbCode = NextObjectCode(db);
+  long long dbCode = NextObjectCode(kept);
   QString ds = QString::fromStdString(dataSource).toUpper();
   Run(db, "INSERT INTO RDBII_DATABASE VALUES (?, ?)", {dbCode, ds});
   Run(db, "INSERT INTO RDBII_OBJECT VALUES (?, '2', ?)", {ds, kDefaultSpace});
@@ -1224,11 +1239,16 @@ void TDescribeStatements::Forget() {
   run_.clear();
 }
 
-long long NextObjectCode(QSqlDatabase& db) {
-  TDescribeStatements statements(db);
+long long NextObjectCode(TDescribeStatements& statements) {
   const long long code = ReadObjectCounter(statements);
   WriteObjectCounter(statements, code + 1);
+  statements.Finish();
   return code;
+}
+
+long long NextObjectCode(QSqlDatabase& db) {
+  TDescribeStatements statements(db);
+  return NextObjectCode(statements);
 }
 
 TMadeFolder CreateDataSourceFolder(const std::string& folder, const std::string& dataSource,
