@@ -365,6 +365,56 @@ TEST(DescribeStatements, AStatementRunsOnceEachExec) {
   QSqlDatabase::removeDatabase("kept-once");
 }
 
+// A text bound to a kept statement holds for every row read, after the
+// values handed to Exec are gone and other texts were bound since, and for
+// a longer text bound to the statement the next time it runs.
+TEST(DescribeStatements, ABoundTextHoldsForEveryRowRead) {
+  const struct {
+    const char* name;
+    QString first;
+    QString second;
+  } kCases[] = {
+      {"short ASCII, then longer", QStringLiteral("T1"), QStringLiteral("A_MUCH_LONGER_TABLE_NAME_THAN_THE_FIRST")},
+      {"long ASCII, then short", QString(300, QLatin1Char('L')), QStringLiteral("S")},
+      {"non-ASCII, then ASCII", QStringLiteral("表の名前"), QStringLiteral("NAME")},
+      {"ASCII, then non-ASCII", QStringLiteral("NAME"), QStringLiteral("名前%1").arg(QString(200, QLatin1Char('x')))},
+  };
+  constexpr int kRowsEach = 3;
+  for (const auto& c : kCases) {
+    QTemporaryDir dir;
+    const QString connection = QStringLiteral("kept-text");
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+      db.setDatabaseName(dir.filePath("kept.sqlite"));
+      ASSERT_TRUE(db.open()) << c.name;
+      // No index: the bound name is compared again for each row read.
+      symfoware::Run(db, "CREATE TABLE T (N TEXT, V INTEGER)");
+      symfoware::Run(db, "CREATE TABLE U (N TEXT)");
+      for (int v = 0; v < kRowsEach; ++v)
+        for (const QString& name : {c.first, c.second, QStringLiteral("OTHER")})
+          symfoware::Run(db, "INSERT INTO T VALUES (?, ?)", {name, v});
+      {
+        symfoware::TDescribeStatements kept(db);
+        const std::string select = "SELECT V FROM T WHERE N = ? ORDER BY rowid";
+        for (const QString& name : {c.first, c.second}) {
+          symfoware::TKeptStatement& rows = kept.Exec(select, {QString(name)});
+          // Another statement binds texts of the same lengths meanwhile.
+          kept.Exec("INSERT INTO U VALUES (?)", {QString(name.size(), QLatin1Char('Z'))});
+          int read = 0;
+          while (rows.Next()) EXPECT_EQ(rows.Int(0), read++) << c.name;
+          EXPECT_EQ(read, kRowsEach) << c.name << ": " << name.toStdString();
+          kept.Finish();
+          // After a CREATE INDEX SQLite compiles the statement again as
+          // it next runs, moving the texts bound to it.
+          symfoware::Run(db, "CREATE INDEX IF NOT EXISTS U_N ON U (N)");
+        }
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+  }
+}
+
 // A statement of the script that fails ends the set-up with the
 // statement and the refusal the program would show, never SQLite's words.
 TEST(SetupTool, AFailingStatementIsReportedInTheStandinsWords) {

@@ -1131,14 +1131,14 @@ void WriteObjectCounter(TDescribeStatements& statements, long long next) {
 
 namespace {
 
-// Text of this many characters at most, all ASCII, is bound as the UTF-8
-// it is already: most catalogue values are names and codes.
-constexpr qsizetype kShortAsciiText = 128;
 constexpr char16_t kFirstNonAscii = 0x80;
 
 // A value bound as Qt's SQLite driver binds it: a null QString is NULL, a
 // string is bound from its own characters, not a copy converted first.
-int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
+// ASCII text, most catalogue values being names and codes, is bound as
+// the UTF-8 it is already, from `kept`, which holds it while it is bound:
+// SQLite reads it there rather than copying it.
+int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value, std::string& kept) {
   if (value.isNull()) return sqlite3_bind_null(stmt, index);
   if (value.typeId() == QMetaType::QString) {
     const auto* text = static_cast<const QString*>(value.constData());
@@ -1146,15 +1146,13 @@ int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
     const auto* chars = reinterpret_cast<const char16_t*>(text->constData());
     const qsizetype size = text->size();
     // SQLite would convert UTF-16 to the catalogue's UTF-8 as it stores it.
-    if (size <= kShortAsciiText) {
-      char ascii[kShortAsciiText];
-      qsizetype i = 0;
-      while (i < size && chars[i] < kFirstNonAscii) {
-        ascii[i] = static_cast<char>(chars[i]);
-        ++i;
-      }
-      if (i == size) return sqlite3_bind_text(stmt, index, ascii, static_cast<int>(size), SQLITE_TRANSIENT);
+    kept.resize(static_cast<size_t>(size));
+    qsizetype i = 0;
+    while (i < size && chars[i] < kFirstNonAscii) {
+      kept[static_cast<size_t>(i)] = static_cast<char>(chars[i]);
+      ++i;
     }
+    if (i == size) return sqlite3_bind_text(stmt, index, kept.data(), static_cast<int>(size), SQLITE_STATIC);
     return sqlite3_bind_text16(stmt, index, chars, static_cast<int>(size * sizeof(char16_t)), SQLITE_TRANSIENT);
   }
   switch (value.typeId()) {
@@ -1173,6 +1171,9 @@ int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
 }
 
 }  // namespace
+
+TKeptStatement::TKeptStatement(sqlite3_stmt* stmt)
+    : stmt_(stmt), texts_(static_cast<size_t>(sqlite3_bind_parameter_count(stmt))) {}
 
 bool TKeptStatement::Next() {
   if (pending_) {
@@ -1216,8 +1217,9 @@ TKeptStatement& TDescribeStatements::Exec(const std::string& sql, const std::vec
   sqlite3_reset(kept.stmt_);
   kept.pending_ = false;
   kept.done_ = false;
+  if (values.size() > kept.texts_.size()) throw platform::SqlError(sqlite3_errstr(SQLITE_RANGE));
   for (size_t i = 0; i < values.size(); ++i)
-    if (BindValue(kept.stmt_, static_cast<int>(i + 1), values[i]) != SQLITE_OK)
+    if (BindValue(kept.stmt_, static_cast<int>(i + 1), values[i], kept.texts_[i]) != SQLITE_OK)
       throw platform::SqlError(sqlite3_errmsg(sqlite3_db_handle(kept.stmt_)));
   kept.pending_ = kept.Next();
   return kept;

@@ -136,8 +136,10 @@ class TKeptStatement {
 
  private:
   friend class TDescribeStatements;
-  explicit TKeptStatement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  explicit TKeptStatement(sqlite3_stmt* stmt);
   sqlite3_stmt* stmt_;
+  // Each parameter's text as bound, held while SQLite may read it.
+  std::vector<std::string> texts_;
   // Exec's own step gave a row that Next has not handed out yet.
   bool pending_ = false;
   // The run has ended: stepped again, SQLite would run it once more.
