@@ -333,6 +333,26 @@ TEST(SetupTool, ScriptAndDdlDrawObjectCodesFromOneCounter) {
   }
 }
 
+// An index named as another schema's index, on a table named as another
+// schema's table, is described in its own schema, on its own table's
+// columns.
+TEST_F(StandinTest, AnIndexIsDescribedInItsOwnSchemaBesideItsNamesakes) {
+  auto session = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  for (const char* schema : {"S1", "S2"}) {
+    Exec(*session, std::string("CREATE SCHEMA ") + schema);
+    ExecDescribed(*session, std::string("CREATE TABLE ") + schema + ".T (A INTEGER, B INTEGER)");
+  }
+  ExecDescribed(*session, "CREATE INDEX S1.IX ON T (B)");
+  ExecDescribed(*session, "CREATE INDEX S2.IX ON T (A)");
+  EXPECT_EQ(Query(*session,
+                  "SELECT TRIM(S.SCHEMA_NAME), TRIM(I.INDEX_DSO_NAME), TRIM(C.COLUMN_NAME) FROM "
+                  "RDBII_SYSTEM.RDBII_INDEX I, RDBII_SYSTEM.RDBII_SCHEMA S, RDBII_SYSTEM.RDBII_TABLE T, "
+                  "RDBII_SYSTEM.RDBII_INDEX_KEY K, RDBII_SYSTEM.RDBII_COLUMN C WHERE S.SCHEMA_CODE = I.SCHEMA_CODE "
+                  "AND T.TABLE_CODE = I.TABLE_CODE AND T.SCHEMA_CODE = I.SCHEMA_CODE AND K.INDEX_DSO_CODE = "
+                  "I.INDEX_DSO_CODE AND C.COLUMN_CODE = K.COLUMN_CODE AND C.TABLE_CODE = I.TABLE_CODE ORDER BY 1"),
+            (Rows{{"S1", "IX", "B"}, {"S2", "IX", "A"}}));
+}
+
 // A kept statement runs once each Exec: asked for a row past its end, a
 // write is not made again nor a lookup that found nothing read again.
 TEST(DescribeStatements, AStatementRunsOnceEachExec) {

@@ -986,12 +986,15 @@ class ObjectDescriber {
   }
 
   void DescribeIndex(const QString& index, long long tableCode, const std::vector<TDescribedKey>& keys) {
-    static const std::string kListed =
-        "SELECT 1 FROM " + Qualified("RDBII_INDEX") + " WHERE SCHEMA_CODE = ? AND INDEX_DSO_NAME = ?";
+    // The schema is compared here, not in the statement, which SQLite then
+    // compiles faster each time after a CREATE INDEX.
+    static const std::string kNamed = "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_INDEX") + " WHERE INDEX_DSO_NAME = ?";
     static const std::string kIndexRow = "INSERT INTO " + Qualified("RDBII_INDEX") + " VALUES (?, ?, ?, ?, ?, ?, 0, ?)";
     static const std::string kKeyRow =
         "INSERT INTO " + Qualified("RDBII_INDEX_KEY") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-    if (Exec(kListed, {schema_.code, index}).Next()) return;
+    TKeptStatement& named = Exec(kNamed, {index});
+    while (named.Next())
+      if (!named.IsNull(0) && named.Int(0) == schema_.code) return;
     long long code = pass_.NextCode();
     Exec(kIndexRow, {dbCode_, schema_.code, tableCode, code, index, owner_, now_});
     int position = 0;
@@ -1317,24 +1320,27 @@ long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, 
   const QString schemaName = QString::fromStdString(made.object.schema);
   // The schema, when it is a user schema of the database. An index's table
   // row names its schema's code too: one lookup finds both, where SQLite
-  // compiles each statement run again after every CREATE INDEX. Else the
-  // schema is looked up by its key in a statement of its own (a join would
-  // have SQLite build a filter of the whole schema list first). A table the
+  // compiles each statement run again after every CREATE INDEX (the
+  // database is compared here, which compiles faster). Else the schema is
+  // looked up by its key in a statement of its own (a join would have
+  // SQLite build a filter of the whole schema list first). A table the
   // catalogue does not list has code 0.
   std::optional<Schema> userSchema;
   const bool index = made.kind == TMadeObject::Index && tempName.isEmpty();
   const QString table = QString::fromStdString(made.table);
   long long tableCode = 0;
-  static const std::string kTableRow = "SELECT SCHEMA_CODE, TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
-                                       " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ? AND DB_CODE = ?";
+  static const std::string kTableRows = "SELECT SCHEMA_CODE, TABLE_CODE, DB_CODE FROM " + Qualified("RDBII_TABLE") +
+                                        " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ?";
+  constexpr int kTableRowDatabase = 2;
   static const std::string kSchemaRow =
       "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") + " WHERE DB_CODE = ? AND SCHEMA_NAME = ?";
   if (index && made.object.schema != kCatalogueSchema) {
-    TKeptStatement& found = statements.Exec(kTableRow, {schemaName, table, dbCode});
-    if (found.Next()) {
-      userSchema = Schema{found.Int(0), schemaName};
-      tableCode = found.Int(1);
-    }
+    TKeptStatement& found = statements.Exec(kTableRows, {schemaName, table});
+    while (!userSchema && found.Next())
+      if (!found.IsNull(kTableRowDatabase) && found.Int(kTableRowDatabase) == dbCode) {
+        userSchema = Schema{found.Int(0), schemaName};
+        tableCode = found.Int(1);
+      }
   }
   if (!userSchema && made.object.schema != kCatalogueSchema) {
     TKeptStatement& found = statements.Exec(kSchemaRow, {dbCode, schemaName});
