@@ -119,6 +119,52 @@ TEST_F(Statements, AStatementLaidOutOtherwiseRunsOnTheKeptShapeWithItsOwnValues)
 
 namespace {
 
+// Definitions and grants of one shape, each with other values or written
+// in other case, are each decided as they stand, never served by a kept
+// shape: a table made again narrower checks its rows as made last, also
+// through its INSERT's kept shape, and a grant taken back holds at once.
+TEST_F(Statements, DefinitionsAndGrantsOfOneShapeAreEachDecidedAsWritten) {
+  ASSERT_EQ(RunFailure(*session_, "CREATE USER READER WITH DBMS PASSWORD 'pw' FOR USER"), "");
+  auto reader = symfoware::OpenStandinSession("ORVTEST", "READER", "pw");
+  struct TCase {
+    const char* sql;
+    bool byReader;
+    bool served;          // by the kept shape of a row statement
+    const char* refusal;  // the start of its message; "" when it runs
+  };
+  const TCase cases[] = {
+      {"CREATE TABLE SALES.D (C CHAR(4))", false, false, ""},
+      {"CREATE TABLE SALES.D (C CHAR(2))", false, false, "[Symfoware Stand-in] JYP"},
+      {"INSERT INTO SALES.D VALUES ('abcd')", false, false, ""},
+      {"DROP TABLE SALES.D", false, false, ""},
+      {"create table SALES.D (C CHAR(2))", false, false, ""},
+      {"INSERT INTO SALES.D VALUES ('ab')", false, false, ""},
+      {"INSERT INTO SALES.D VALUES ('abcd')", false, true, "[Symfoware Stand-in] JYP5013E"},
+      {"GRANT SELECT ON TABLE SALES.D TO READER", false, false, ""},
+      {"COMMIT", false, false, ""},
+      {"SELECT C FROM SALES.D", true, false, ""},
+      {"REVOKE SELECT ON TABLE SALES.D FROM READER", false, false, ""},
+      {"COMMIT", false, false, ""},
+      {"SELECT C FROM SALES.D", true, false, "[Symfoware Stand-in] JYP3511E"},
+      {"grant select on table SALES.D to READER", false, false, ""},
+      {"COMMIT", false, false, ""},
+      {"SELECT C FROM SALES.D", true, false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
+    const TAnswer answer = AnswerOf(c.byReader ? *reader : *session_, c.sql, TRunBy::Unbound);
+    EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + (c.served ? 1 : 0)) << "served by a kept shape";
+    EXPECT_EQ(answer.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << answer.error;
+    EXPECT_EQ(answer.error.empty(), std::string_view(c.refusal).empty()) << answer.error;
+  }
+  EXPECT_EQ(DirectQuery(*session_, "SELECT C FROM SALES.D"), (Rows{{"ab"}}));
+}
+
+}  // namespace
+
+namespace {
+
 // A table wider than one call of its insert check has each value checked as
 // its column declares in every call, the refusal naming the column, whether
 // the row runs as written or through its kept shape's check.

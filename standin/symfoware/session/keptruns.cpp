@@ -28,6 +28,8 @@ namespace {
 constexpr size_t kKeptRunShapes = 256;
 // A statement with more values than this is one of a kind: not kept.
 constexpr size_t kMostKeptHoles = 1000;
+// The first words of the statements that define objects or grant on them.
+constexpr std::array<const char*, 5> kDefiningWords = {"CREATE", "ALTER", "DROP", "GRANT", "REVOKE"};
 // An integer of this many digits at most is a double's; a string is read
 // as an exact number where arithmetic reads it when it writes one of more
 // digits (exactexpr.h). A longer integer, and a number of any other form,
@@ -113,6 +115,15 @@ std::optional<THole> NumberHole(const std::string& sql, const std::vector<TToken
   if (LosesDigits(literal)) return THole{kWideHole, tokens};
   if (literal.find_first_of(".eE") != std::string_view::npos) return THole{kDecimalHole, tokens};
   return THole{literal.size() <= kPlainDigits ? kIntegerHole : kLongIntegerHole, tokens};
+}
+
+// Whether the statement's first word starts a definition or a grant: no
+// row statement starts so, and none is ever kept.
+bool DefinesOrGrants(const std::string& sql, const TTokenPlace& first) {
+  if (first.kind != Token::Word) return false;
+  const std::string_view word = TokenText(sql, first);
+  return std::any_of(kDefiningWords.begin(), kDefiningWords.end(),
+                     [&](const char* defining) { return platform::SameSqlWord(word, defining); });
 }
 
 // A literal whose value no pass decides by: after a mark (an operator, a
@@ -397,7 +408,9 @@ void TKeptRuns::Run(const std::string& sql, const TDecide& decide, TStatementRun
     run = decide(sql, nullptr);  // an open quote: refused there
     return;
   }
-  if (tokens.empty()) {
+  // A definition, a grant and an empty text are never kept: decided as
+  // they are, with no shape made or remembered for them.
+  if (tokens.empty() || DefinesOrGrants(sql, tokens.front())) {
     run = decide(sql, &tokens);
     return;
   }
