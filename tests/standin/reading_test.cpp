@@ -354,6 +354,30 @@ TEST(StatementReading, UpkeepWordsAreTheWordsOfTheStatementsReading) {
   }
 }
 
+// The upkeep passes take a word written in any case, and no other: not
+// one longer or shorter, nor one of other letters beyond ASCII than Qt's
+// case folding makes the same.
+TEST(StatementReading, UpkeepPassesTakeAWordInAnyCaseAndNoOther) {
+  const struct {
+    const char16_t* written;
+    const char* word;
+    bool taken;
+  } cases[] = {
+      {u"create", "CREATE", true},     {u"CrEaTe", "CREATE", true},     {u"CREATE", "CREATE", true},
+      {u"CREATES", "CREATE", false},   {u"CREAT", "CREATE", false},     {u"", "CREATE", false},
+      {u"CREATE", "", false},          {u"CREAT\u00c9", "CREATE", false}, {u"\u212aEY", "KEY", true},
+      {u"\uff23REATE", "CREATE", false}, {u"CREATE_", "CREATE", false}, {u"T(ID", "T", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<QString> words = {QString::fromUtf16(c.written)};
+    SCOPED_TRACE(words.front().toStdString() + " " + c.word);
+    symfoware::upkeep::TokenReader reader(words);
+    EXPECT_EQ(reader.Is(c.word), c.taken);
+    EXPECT_EQ(reader.Take(c.word), c.taken);
+    EXPECT_EQ(reader.AtEnd(), c.taken);
+  }
+}
+
 // The length checks look at a statement's tables once per shape: two
 // statements share one only where they differ in their values alone.
 TEST(StatementReading, StatementsOfOneShapeDifferInTheirValuesAlone) {

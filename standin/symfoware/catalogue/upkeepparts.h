@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/sqlbackend.h"
+#include "platform/sqlmarkers.h"
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/catalogue/upkeep.h"
@@ -73,7 +74,7 @@ class TokenReader {
   explicit TokenReader(std::vector<QString>&&) = delete;
   bool AtEnd() const { return at_ >= tokens_.size() || (tokens_[at_] == ";" && at_ + 1 == tokens_.size()); }
   bool Is(const char* word, size_t ahead = 0) const {
-    return at_ + ahead < tokens_.size() && tokens_[at_ + ahead].compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    return at_ + ahead < tokens_.size() && SameWord(tokens_[at_ + ahead], word);
   }
   bool Take(const char* word) {
     if (!Is(word)) return false;
@@ -93,6 +94,23 @@ class TokenReader {
   }
 
  private:
+  // `token` against `word` as Qt compares them regardless of case. Asked
+  // of most words by every pass: an ASCII word is told apart at its first
+  // other letter, and only a text beyond ASCII takes Qt's case folding.
+  static bool SameWord(const QString& token, const char* word) {
+    constexpr char16_t kFirstNonAscii = 0x80;
+    const QChar* text = token.constData();
+    const qsizetype size = token.size();
+    for (qsizetype i = 0; i < size; ++i) {
+      const char16_t c = text[i].unicode();
+      const auto w = static_cast<unsigned char>(word[i]);
+      if (w == '\0') return false;
+      if (c >= kFirstNonAscii || w >= kFirstNonAscii) return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+      if (platform::SqlWordUpper(static_cast<char>(c)) != platform::SqlWordUpper(static_cast<char>(w))) return false;
+    }
+    return word[size] == '\0';
+  }
+
   const std::vector<QString>& tokens_;
   size_t at_ = 0;
 };
