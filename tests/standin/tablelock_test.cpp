@@ -129,6 +129,38 @@ TEST(CatalogueWriteWords, DdlAndASequencesNextValueInAnyCaseMayWriteTheCatalogue
   for (const auto& c : kCases) EXPECT_EQ(symfoware::MayWriteCatalogue(c.sql), c.writes) << c.sql;
 }
 
+// The table whose definition a statement makes or changes, whose lock it
+// takes: named as the statement names it, also where a parenthesis or a
+// semicolon touches the name; none for a statement that defines no table
+// or names one without its schema.
+TEST(DefinedTableWords, TheTableADefinitionHoldsIsTheOneItNames) {
+  const struct {
+    const char* sql;
+    const char* table;  // "<schema>.<table>", "" for none
+  } kCases[] = {
+      {"CREATE TABLE S1.T(ID INTEGER)", "S1.T"},
+      {"CREATE TABLE S1.T (ID INTEGER)", "S1.T"},
+      {"create view s1.v(a) as select 1 from s1.t", "S1.V"},
+      {"CREATE GLOBAL TEMPORARY TABLE S1.G(C INTEGER)", "S1.G"},
+      {"ALTER TABLE \"s\".\"t\" ADD C INTEGER", "s.t"},
+      {"DROP TABLE S1.T;", "S1.T"},
+      {"DROP TABLE S1.T CASCADE", "S1.T"},
+      {"DROP VIEW S1.V", "S1.V"},
+      {"DROP INDEX S1.T.I", "S1.T"},
+      {"CREATE INDEX S1.I ON T(C)", "S1.T"},
+      {"CREATE INDEX I ON S1.T (C)", "S1.T"},
+      {"CREATE INDEX S1.T.I KEY(C)", "S1.T"},
+      {"CREATE TABLE T (C INTEGER)", ""},
+      {"CREATE SEQUENCE S1.Q", ""},
+      {"SELECT * FROM S1.T", ""},
+      {"", ""},
+  };
+  for (const auto& c : kCases) {
+    const std::optional<symfoware::TTableName> table = symfoware::TableDefinedOn(symfoware::Tokens(c.sql));
+    EXPECT_EQ(table ? table->first + '.' + table->second : std::string(), c.table) << c.sql;
+  }
+}
+
 // Each user's hold of S1.T in a transaction: taken with any privilege on
 // it, even one that writes no rows, and then another session's write to
 // the table waits in vain naming the holder's user and program, until the

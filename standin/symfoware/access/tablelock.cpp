@@ -499,14 +499,29 @@ std::string TTableLocks::Holders(const TTableName& table, TTableLockMode mode) c
   return named.empty() ? kUnknownHolder : named;
 }
 
-std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words) {
-  upkeep::TokenReader r(words);
-  const auto dotted = [&r] {
+std::optional<TTableName> TableDefinedOn(const std::vector<Token>& tokens) {
+  size_t at = 0;
+  // The tokens up to a closing ";" are the statement's.
+  const size_t end = !tokens.empty() && IsMarkToken(tokens.back(), ';') ? tokens.size() - 1 : tokens.size();
+  const auto take = [&](std::initializer_list<const char*> words) {
+    size_t ahead = at;
+    for (const char* word : words)
+      if (ahead >= end || !IsWordToken(tokens[ahead++], {word})) return false;
+    at = ahead;
+    return true;
+  };
+  const auto takeMark = [&](char mark) {
+    if (at >= end || !IsMarkToken(tokens[at], mark)) return false;
+    ++at;
+    return true;
+  };
+  const auto dotted = [&] {
     std::vector<std::string> parts;
     do {
-      if (r.AtEnd() || r.Is(".")) break;
-      parts.push_back(NameOf(*r.Next()).toStdString());
-    } while (r.Take("."));
+      if (at >= end || IsMarkToken(tokens[at], '.')) break;
+      const Token& part = tokens[at++];
+      parts.push_back(part.kind == Token::Quoted ? part.text : FoldName(part.text));
+    } while (takeMark('.'));
     return parts;
   };
   // <schema>.<table>, the first two of `parts` when they are `size` long.
@@ -514,21 +529,20 @@ std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words) {
     if (parts.size() != size) return std::nullopt;
     return TTableName{parts[0], parts[1]};
   };
-  if (r.Take({"ALTER", "TABLE"}) || r.Take({"DROP", "TABLE"}) || r.Take({"DROP", "VIEW"}))
+  if (take({"ALTER", "TABLE"}) || take({"DROP", "TABLE"}) || take({"DROP", "VIEW"}))
     return of(dotted(), kQualifiedParts);
   // <schema>.<table>.<index>
   constexpr size_t kIndexParts = 3;
-  if (r.Take({"DROP", "INDEX"})) return of(dotted(), kIndexParts);
-  if (!r.Take("CREATE")) return std::nullopt;
+  if (take({"DROP", "INDEX"})) return of(dotted(), kIndexParts);
+  if (!take({"CREATE"})) return std::nullopt;
   // A table or view made is nobody else's yet: held all the same, so that
   // the monitors list its maker, a second maker of its name waits for it,
   // and its schema's file is taken before anything reads it.
-  if (r.Take("TABLE") || r.Take("VIEW") || r.Take({"GLOBAL", "TEMPORARY", "TABLE"}))
-    return of(dotted(), kQualifiedParts);
-  r.Take("UNIQUE");
-  if (!r.Take("INDEX")) return std::nullopt;
+  if (take({"TABLE"}) || take({"VIEW"}) || take({"GLOBAL", "TEMPORARY", "TABLE"})) return of(dotted(), kQualifiedParts);
+  take({"UNIQUE"});
+  if (!take({"INDEX"})) return std::nullopt;
   const std::vector<std::string> index = dotted();
-  if (!r.Take("ON")) return of(index, kIndexParts);
+  if (!take({"ON"})) return of(index, kIndexParts);
   // <schema>.<index> ON [<schema>.]<table>: a bare table is the index's
   // schema's.
   const std::vector<std::string> on = dotted();

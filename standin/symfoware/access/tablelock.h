@@ -190,11 +190,11 @@ std::set<TTableName> TablesRead(sqlite3* db, const std::string& sql);
 // runs; true for a statement SQLite cannot prepare (the stand-in's own).
 bool UsesSchemaFile(sqlite3* db, const std::string& sql, const std::string& schema);
 
-// The table whose definition the statement of `words` (UpkeepWords)
-// changes or makes, whose lock it takes to define it: CREATE, ALTER or DROP
-// TABLE, CREATE or DROP VIEW, CREATE or DROP INDEX; nothing for any other
-// statement.
-std::optional<TTableName> TableDefinedOn(const std::vector<QString>& words);
+// The table whose definition the statement of `tokens` changes or makes,
+// whose lock it takes to define it: CREATE, ALTER or DROP TABLE, CREATE or
+// DROP VIEW, CREATE or DROP INDEX; nothing for any other statement. Its
+// name is read from its own tokens, whatever touches them.
+std::optional<TTableName> TableDefinedOn(const std::vector<Token>& tokens);
 
 // Whether SQLite's text of a statement ends its transaction: COMMIT, END
 // or ROLLBACK, not ROLLBACK TO a savepoint.

@@ -192,7 +192,7 @@ void StandinSession::HoldCatalogueBeforeReading(const std::string& sql) const {
 std::optional<TTableName> StandinSession::DefinedTable(const TStatementRun& run, const std::string& text,
                                                        const std::vector<Token>& tokens,
                                                        const std::vector<QString>& words) const {
-  if (!ChangesIndex(run)) return TableDefinedOn(words);
+  if (!ChangesIndex(run)) return TableDefinedOn(tokens);
   // An index's table is looked up as its upkeep will. Beside a
   // transaction that has written rows (holding nothing) one refused for a
   // table or an index that is not there is refused so before it holds
@@ -207,7 +207,7 @@ std::optional<TTableName> StandinSession::DefinedTable(const TStatementRun& run,
   } catch (const SqlError&) {
     if (aside) throw;
   }
-  if (!table) return TableDefinedOn(words);
+  if (!table) return TableDefinedOn(tokens);
   return TTableName{table->first.toStdString(), table->second.toStdString()};
 }
 
