@@ -378,6 +378,24 @@ TEST(StatementReading, UpkeepPassesTakeAWordInAnyCaseAndNoOther) {
   }
 }
 
+// A name an upkeep pass reads is the server's: folded to upper case
+// unless quoted (letters beyond ASCII too), its quotes undoubled; as text
+// and as UTF-8 alike.
+TEST(StatementReading, AnUpkeepPassReadsANameAsTheServerDoes) {
+  const struct {
+    const char* written;
+    const char* name;
+  } cases[] = {
+      {"abc", "ABC"}, {"\"low\"", "low"}, {"\"a\"\"b\"", "a\"b"}, {"\xef\xbd\x85x", "\xef\xbc\xa5X"}, {"\"\"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const QString written = QString::fromUtf8(c.written);
+    EXPECT_EQ(symfoware::NameText(written), c.name);
+    EXPECT_EQ(symfoware::NameOf(written).toStdString(), c.name);
+  }
+}
+
 // The length checks look at a statement's tables once per shape: two
 // statements share one only where they differ in their values alone.
 TEST(StatementReading, StatementsOfOneShapeDifferInTheirValuesAlone) {

@@ -273,7 +273,7 @@ void TPrivileges::CheckPrivilegeStatement(upkeep::TokenReader& r) {
         word->compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0)
       return CheckRoleStatement(roles);
     privileges.push_back(word->toUpper().toStdString());
-    roles.push_back(NameOf(*word).toStdString());
+    roles.push_back(NameText(*word));
   }
   // ALL [PRIVILEGES] is the owner's to give.
   if (!privileges.empty() && privileges.front() == "ALL") privileges = {kOwnerOnly};

@@ -176,7 +176,7 @@ std::vector<std::string> DottedNameOf(upkeep::TokenReader& r) {
     std::optional<QString> part = r.Next();
     if (!part) break;
     if (!part->startsWith('"')) part->truncate(part->indexOf('(') < 0 ? part->size() : part->indexOf('('));
-    parts.push_back(NameOf(*part).toStdString());
+    parts.push_back(NameText(*part));
   } while (r.Take("."));
   return parts;
 }

@@ -641,7 +641,7 @@ bool LockTable(QSqlDatabase& db, TPrivileges& privileges, const std::vector<QStr
   std::vector<std::string> name;
   do {
     if (r.AtEnd() || r.Is(".")) RefuseLockSyntax(r);
-    name.push_back(NameOf(*r.Next()).toStdString());
+    name.push_back(NameText(*r.Next()));
   } while (name.size() < kQualifiedParts && r.Take("."));
   if (!r.Take("IN")) RefuseLockSyntax(r);
   const bool share = r.Take("SHARE");

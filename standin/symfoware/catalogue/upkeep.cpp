@@ -214,6 +214,10 @@ QString NameOf(const QString& token) {
   return token.mid(1, token.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
 }
 
+std::string NameText(const QString& token) {
+  return token.startsWith('"') ? NameOf(token).toStdString() : FoldName(token.toStdString());
+}
+
 namespace {
 
 using platform::SqlError;

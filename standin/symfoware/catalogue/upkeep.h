@@ -35,6 +35,8 @@ class TokenReader;
 // The unquoted form of a name as the server reads it: upper case unless
 // quoted, quotes undoubled.
 QString NameOf(const QString& token);
+// The same as UTF-8, for a caller that keeps names so.
+std::string NameText(const QString& token);
 
 // A statement's words as the upkeep passes read them, made from its one
 // reading (`tokens` of `text`): quoted names and literals keep their quotes,
