@@ -42,6 +42,10 @@ std::vector<QString> NamesAt(upkeep::TokenReader& r) {
 }  // namespace
 
 bool CatalogueUpkeep::Allocate(const std::vector<QString>& words) {
+  // Most statements are none of its forms: told apart by their first word
+  // before anything of the pass is made.
+  if (const upkeep::TokenReader first(words); !first.Is("GRANT") && !first.Is("REVOKE") && !first.Is("DROP"))
+    return false;
   const QString db = QString::fromStdString(dbName_);
   const auto checkSpace = [&](const QString& space) {
     QSqlQuery q = Run(db_,
