@@ -15,8 +15,9 @@
 
 #include "standin/symfoware/catalogue/catalogue.h"
 #include "standin/symfoware/catalogue/crossview.h"
-#include "standin/symfoware/reading/parser.h"
 #include "standin/symfoware/catalogue/storage.h"
+#include "standin/symfoware/files/sqlite.h"
+#include "standin/symfoware/reading/parser.h"
 
 struct sqlite3;
 
