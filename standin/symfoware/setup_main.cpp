@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <iostream>
@@ -35,6 +36,10 @@ namespace {
 constexpr int kFixedArguments = 6;
 // SQLite's spill size that keeps a statement journal in memory whatever its size.
 constexpr int kStatementJournalInMemory = -1;
+// The free memory the heap keeps at its top before giving it back: the
+// script's statements make and free blocks by the thousand, and below this
+// the heap would give back and fault in the same pages again and again.
+constexpr int kKeptFreeHeapTop = 16 << 20;
 
 struct Credentials {
   std::string user;
@@ -173,6 +178,7 @@ int main(int argc, char* argv[]) {
   // memory, never in a file written page by page. Only before SQLite's
   // first use can this be set.
   sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeHeapTop);
   // Never destroyed: SQLite may free blocks as the program ends.
   symfoware::UseSqliteHeap(*new symfoware::TSqliteHeap);
   QCoreApplication app(argc, argv);
