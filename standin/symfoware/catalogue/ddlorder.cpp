@@ -21,8 +21,12 @@ const char kCatalogueHold[] = "DELETE FROM RDBII_SYSTEM.RDBII_DATABASE WHERE 0";
 
 }  // namespace
 
+bool StartsCatalogueDdl(std::string_view text) {
+  return StartsWithAnyWord(text, {"CREATE", "DROP", "ALTER", "GRANT", "REVOKE"});
+}
+
 bool IsCatalogueDdl(const std::vector<Token>& tokens) {
-  return !tokens.empty() && IsWordToken(tokens.front(), {"CREATE", "DROP", "ALTER", "GRANT", "REVOKE"});
+  return !tokens.empty() && tokens.front().kind == Token::Word && StartsCatalogueDdl(tokens.front().text);
 }
 
 bool TakesSequenceValue(const std::vector<Token>& tokens) {
@@ -34,7 +38,7 @@ bool TakesSequenceValue(const std::vector<Token>& tokens) {
 bool MayWriteCatalogue(const std::string& sql) {
   static constexpr std::string_view kSequenceValue = "NEXTVAL";
   const std::string_view body = std::string_view(sql).substr(std::min(StatementStart(sql), sql.size()));
-  if (StartsWithAnyWord(body, {"CREATE", "DROP", "ALTER", "GRANT", "REVOKE"})) return true;
+  if (StartsCatalogueDdl(body)) return true;
   // Found from each place its first letter is at, in either case, as
   // memchr finds those; folded in place, as the word is ASCII.
   const auto same = [](char a, char b) { return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b; };

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/symfoware/reading/parser.h"
@@ -13,6 +14,10 @@
 struct sqlite3;
 
 namespace symfoware {
+
+// Whether `text` starts with the first word of a statement the catalogue
+// upkeep writes for: CREATE, DROP, ALTER, GRANT or REVOKE.
+bool StartsCatalogueDdl(std::string_view text);
 
 // Whether the catalogue upkeep writes for the statement (CREATE, DROP,
 // ALTER, GRANT, REVOKE).

@@ -15,6 +15,7 @@
 
 #include "platform/sqlbackend.h"
 #include "platform/sqlmarkers.h"
+#include "standin/symfoware/catalogue/ddlorder.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/reading/parser.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr size_t kKeptRunShapes = 256;
 // A statement with more values than this is one of a kind: not kept.
 constexpr size_t kMostKeptHoles = 1000;
-// The first words of the statements that define objects or grant on them.
-constexpr std::array<const char*, 5> kDefiningWords = {"CREATE", "ALTER", "DROP", "GRANT", "REVOKE"};
 // An integer of this many digits at most is a double's; a string is read
 // as an exact number where arithmetic reads it when it writes one of more
 // digits (exactexpr.h). A longer integer, and a number of any other form,
@@ -120,10 +119,7 @@ std::optional<THole> NumberHole(const std::string& sql, const std::vector<TToken
 // Whether the statement's first word starts a definition or a grant: no
 // row statement starts so, and none is ever kept.
 bool DefinesOrGrants(const std::string& sql, const TTokenPlace& first) {
-  if (first.kind != Token::Word) return false;
-  const std::string_view word = TokenText(sql, first);
-  return std::any_of(kDefiningWords.begin(), kDefiningWords.end(),
-                     [&](const char* defining) { return platform::SameSqlWord(word, defining); });
+  return first.kind == Token::Word && StartsCatalogueDdl(TokenText(sql, first));
 }
 
 // A literal whose value no pass decides by: after a mark (an operator, a
