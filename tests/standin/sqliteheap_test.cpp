@@ -50,6 +50,32 @@ TEST(SqliteHeap, BlocksOfASizeLieSideBySideWhateverComesBetweenAndAFreedOneIsTak
   }
 }
 
+TEST(SqliteHeap, ASizeAskedForOnceTakesAShortRunAndOneAskedForOftenLongOnes) {
+  TSqliteHeap heap;
+  // One block of each fine size: each size's run is a short one, so all
+  // of them lie within little more than a first run a size.
+  std::vector<std::byte*> once;
+  for (size_t size = TSqliteHeap::kAlignment; size <= TSqliteHeap::kLargestFine; size += TSqliteHeap::kAlignment)
+    once.push_back(static_cast<std::byte*>(heap.Allocate(size)));
+  const auto [low, high] = std::minmax_element(once.begin(), once.end());
+  const size_t largestFirstRun = TSqliteHeap::kFirstRunBlocks * (TSqliteHeap::kAlignment + TSqliteHeap::kLargestFine);
+  EXPECT_LE(static_cast<size_t>(*high - *low), once.size() * std::max(TSqliteHeap::kFirstRunBytes, largestFirstRun));
+  // Many blocks of one size, another size asked for between each: the
+  // size's blocks still lie side by side in long runs, apart only where a
+  // run ends.
+  constexpr int kTables = 10000;
+  const size_t step = TSqliteHeap::kAlignment + TSqliteHeap::Rounded(kSmallBlock);
+  std::byte* previous = nullptr;
+  int apart = 0;
+  for (int i = 0; i < kTables; ++i) {
+    auto* block = static_cast<std::byte*>(heap.Allocate(kSmallBlock));
+    heap.Allocate(kSmallBlock / 2);
+    if (previous != nullptr && block - previous != static_cast<std::ptrdiff_t>(step)) ++apart;
+    previous = block;
+  }
+  EXPECT_LE(static_cast<size_t>(apart), kTables * step / TSqliteHeap::kRunBytes + TSqliteHeap::kRunBytes / TSqliteHeap::kFirstRunBytes);
+}
+
 TEST(SqliteHeap, SizesAreRoundedToTheAlignment) {
   struct Case {
     size_t asked;

@@ -49,8 +49,8 @@ TSqliteHeap::~TSqliteHeap() {
   for (std::byte* region : regions_) platform::UnmapHugePages(reinterpret_cast<char*>(region), kRegionBytes);
 }
 
-std::byte* TSqliteHeap::NewRun() {
-  if (region_.next == nullptr || static_cast<size_t>(region_.end - region_.next) < kRunBytes) {
+std::byte* TSqliteHeap::NewRun(size_t bytes) {
+  if (region_.next == nullptr || static_cast<size_t>(region_.end - region_.next) < bytes) {
     // SQLite is told of no memory by null: nothing may throw through it.
     try {
       regions_.reserve(regions_.size() + 1);
@@ -62,7 +62,7 @@ std::byte* TSqliteHeap::NewRun() {
     region_.end = region_.next + kRegionBytes;
   }
   std::byte* run = region_.next;
-  region_.next += kRunBytes;
+  region_.next += bytes;
   return run;
 }
 
@@ -70,10 +70,13 @@ void* TSqliteHeap::Carve(size_t rounded) {
   const size_t need = kHeader + rounded;
   Run& run = open_[ClassOf(rounded)];
   if (run.next == nullptr || static_cast<size_t>(run.end - run.next) < need) {
-    std::byte* fresh = NewRun();
+    const size_t first = std::min(kRunBytes, std::max(kFirstRunBytes, kFirstRunBlocks * need));
+    const size_t bytes = run.bytes == 0 ? first : std::min(kRunBytes, 2 * run.bytes);
+    std::byte* fresh = NewRun(bytes);
     if (fresh == nullptr) return nullptr;
     run.next = fresh;
-    run.end = fresh + kRunBytes;
+    run.end = fresh + bytes;
+    run.bytes = bytes;
   }
   std::byte* block = run.next + kHeader;
   run.next += need;

@@ -32,7 +32,12 @@ class TSqliteHeap {
   // largest pooled; still larger ones come from the program's heap.
   static constexpr size_t kCoarseStep = 512;
   static constexpr size_t kLargestPooled = size_t{16} << 10;
-  // Each size's run: tens of kilobytes hold hundreds of tables.
+  // A size's first run is short: SQLite asks for many sizes a few times
+  // each, and every huge page touched is zeroed whole. Each next run of
+  // the size is twice as long, up to tens of kilobytes that hold hundreds
+  // of tables.
+  static constexpr size_t kFirstRunBytes = size_t{4} << 10;
+  static constexpr size_t kFirstRunBlocks = 4;
   static constexpr size_t kRunBytes = size_t{64} << 10;
   // The regions the runs are cut from.
   static constexpr size_t kRegionBytes = size_t{32} << 20;
@@ -59,12 +64,13 @@ class TSqliteHeap {
   };
   // A new block of the size from its open run; null when no memory is left.
   void* Carve(size_t rounded);
-  // A new run from the open region; null when no memory is left.
-  std::byte* NewRun();
+  // A new run of `bytes` from the open region; null when no memory is left.
+  std::byte* NewRun(size_t bytes);
 
   struct Run {
     std::byte* next = nullptr;
     std::byte* end = nullptr;
+    size_t bytes = 0;  // of the last run cut for the size
   };
 
   // SQLite asks for a block at every turn, mostly from one thread: a lock
