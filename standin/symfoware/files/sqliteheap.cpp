@@ -136,6 +136,11 @@ void UseSqliteHeap(TSqliteHeap& heap) {
   // The program reads no memory figures: SQLite need not lock and size
   // every block for them (the heap locks for itself).
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  // Each page cache takes its pages one by one from the heap's runs: by
+  // default each new cache (every file of every connection) first takes a
+  // block of many pages, larger than the heap pools, from the program's
+  // heap, whose every new page of memory costs a fault.
+  sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
 }
 
 }  // namespace symfoware
