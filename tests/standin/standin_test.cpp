@@ -304,6 +304,7 @@ TEST(SetupTool, ScriptAndDdlDrawObjectCodesFromOneCounter) {
       {"codes taken before the DDL", taking(3, 1) + table + index},
       {"codes taken after the DDL", table + index + taking(3, 1)},
       {"codes taken between, a statement taking none beside", table + taking(1, 1) + plain + index + taking(4, 2)},
+      {"codes taken between two indexes", table + index + taking(2, 1) + "CREATE INDEX S1.J ON T (ID);\n"},
   };
   for (const auto& c : kCases) {
     QTemporaryDir dir;
@@ -351,6 +352,44 @@ TEST_F(StandinTest, AnIndexIsDescribedInItsOwnSchemaBesideItsNamesakes) {
                   "AND T.TABLE_CODE = I.TABLE_CODE AND T.SCHEMA_CODE = I.SCHEMA_CODE AND K.INDEX_DSO_CODE = "
                   "I.INDEX_DSO_CODE AND C.COLUMN_CODE = K.COLUMN_CODE AND C.TABLE_CODE = I.TABLE_CODE ORDER BY 1"),
             (Rows{{"S1", "IX", "B"}, {"S2", "IX", "A"}}));
+}
+
+// Two programs' DDL draws on the one object counter, turn by turn, each
+// taking its codes after the other's whoever wrote the counter last; an
+// index made IF NOT EXISTS where it is already stays listed once.
+TEST_F(StandinTest, TwoProgramsObjectsTakeDistinctCodesAndAnIndexIsListedOnce) {
+  auto first = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  auto second = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
+  Exec(*first, "CREATE SCHEMA S1");
+  const struct {
+    platform::SqlSession& session;
+    const char* sql;
+  } kSteps[] = {
+      {*first, "CREATE TABLE S1.T (A INTEGER, B INTEGER)"},
+      {*first, "CREATE INDEX S1.I1 ON T (A)"},
+      {*second, "CREATE TABLE S1.U (A INTEGER)"},
+      {*first, "CREATE INDEX S1.I2 ON T (B)"},
+      {*second, "CREATE INDEX S1.I3 ON U (A)"},
+      {*first, "CREATE INDEX IF NOT EXISTS S1.I2 ON T (B)"},
+      {*first, "CREATE INDEX IF NOT EXISTS S1.I4 ON T (A, B)"},
+  };
+  for (const auto& step : kSteps) {
+    ExecDescribed(step.session, step.sql);
+    step.session.StatementDone();
+  }
+  EXPECT_EQ(Query(*second,
+                  "SELECT COUNT(*) - COUNT(DISTINCT CODE) FROM ("
+                  "SELECT TABLE_CODE CODE FROM RDBII_SYSTEM.RDBII_TABLE UNION ALL "
+                  "SELECT COLUMN_CODE FROM RDBII_SYSTEM.RDBII_COLUMN UNION ALL "
+                  "SELECT INDEX_DSO_CODE FROM RDBII_SYSTEM.RDBII_INDEX UNION ALL "
+                  "SELECT SCHEMA_CODE FROM RDBII_SYSTEM.RDBII_SCHEMA UNION ALL "
+                  "SELECT USER_CODE FROM RDBII_SYSTEM.RDBII_USER)"),
+            (Rows{{"0"}}));
+  EXPECT_EQ(Query(*second,
+                  "SELECT TRIM(I.INDEX_DSO_NAME), (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_INDEX_KEY K WHERE "
+                  "K.INDEX_DSO_CODE = I.INDEX_DSO_CODE), (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE U "
+                  "WHERE U.OBJECT_CODE = I.INDEX_DSO_CODE) FROM RDBII_SYSTEM.RDBII_INDEX I ORDER BY 1"),
+            (Rows{{"I1", "1", "1"}, {"I2", "1", "1"}, {"I3", "1", "1"}, {"I4", "2", "2"}}));
 }
 
 // A kept statement runs once each Exec: asked for a row past its end, a

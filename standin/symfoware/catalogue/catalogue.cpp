@@ -651,30 +651,53 @@ std::vector<Schema> UserSchemas(QSqlDatabase& db, long long dbCode) {
 std::string CounterTable(QSqlDatabase& db);
 std::string CounterReadSql(QSqlDatabase& db) { return "SELECT NEXT_CODE FROM " + CounterTable(db); }
 std::string CounterWriteSql(QSqlDatabase& db) { return "UPDATE " + CounterTable(db) + " SET NEXT_CODE = ?"; }
+// Moves the counter on only from the value it is thought to hold.
+std::string CounterClaimSql(QSqlDatabase& db) { return CounterWriteSql(db) + " WHERE NEXT_CODE = ?"; }
 long long CounterValue(TKeptStatement& read) { return read.Next() ? read.Int(0) : kFirstCode; }
 
 // One describing pass over the user schemas: object codes are counted in
-// memory, written back at the end; the statements are reset however it ends.
+// memory from the counter read at the first, written back at the end; the
+// statements are reset however it ends.
 class DescribePass {
  public:
-  explicit DescribePass(TDescribeStatements& statements) : statements_(statements) {
-    next_ = CounterValue(statements_.Exec(CounterReadSql(Database())));
-  }
+  explicit DescribePass(TDescribeStatements& statements) : statements_(statements) {}
   ~DescribePass() { statements_.Finish(); }
   DescribePass(const DescribePass&) = delete;
   DescribePass& operator=(const DescribePass&) = delete;
 
   TKeptStatement& Exec(const std::string& sql, const std::vector<QVariant>& values) { return statements_.Exec(sql, values); }
-  long long NextCode() { return next_++; }
+  long long NextCode() {
+    if (!next_) next_ = CounterValue(statements_.Exec(CounterReadSql(Database())));
+    return (*next_)++;
+  }
+  // The pass's one code: where the counter still holds what these
+  // statements last wrote, moving it on takes the code without a read.
+  // After a CREATE INDEX SQLite compiles each statement again as it runs.
+  long long OnlyCode() {
+    if (const std::optional<long long> left = next_ ? std::nullopt : statements_.CounterLeft()) {
+      statements_.Exec(CounterClaimSql(Database()), {*left + 1, *left});
+      if (sqlite3_changes(SqliteHandle(Database())) > 0) {
+        written_ = *left + 1;
+        next_ = written_;
+        return *left;
+      }
+    }
+    return NextCode();
+  }
   void Finish() {
     statements_.Finish();
-    statements_.Exec(CounterWriteSql(Database()), {next_});
+    if (!next_) return;
+    if (next_ != written_) statements_.Exec(CounterWriteSql(Database()), {*next_});
+    statements_.LeaveCounter(*next_);
   }
   QSqlDatabase& Database() { return statements_.Database(); }
 
  private:
   TDescribeStatements& statements_;
-  long long next_ = kFirstCode;
+  // The next code, once the counter is read or moved on.
+  std::optional<long long> next_;
+  // What the pass wrote to the counter.
+  std::optional<long long> written_;
 };
 
 // A key of an index made: its column, or the expression as written.
@@ -723,8 +746,11 @@ class ObjectDescriber {
 
   // One index a statement made on the table of code `tableCode` (0 where
   // the catalogue lists none) with the keys it wrote: SQLite tells each
-  // key's column and order, the statement an expression's text.
-  void DescribeMadeIndex(const QString& index, long long tableCode, const std::vector<TIndexKey>& written) {
+  // key's column and order, the statement an expression's text. One made
+  // IF NOT EXISTS may be listed already; any other is new to SQLite, and so
+  // to the catalogue, which lists an index only beside SQLite's.
+  void DescribeMadeIndex(const QString& index, long long tableCode, const std::vector<TIndexKey>& written,
+                         bool mayBeListed) {
     // The pragma itself: SQLite compiles every statement again after the
     // CREATE INDEX, and its table function's compiling costs the most.
     SqliteStatement info(SqliteHandle(pass_.Database()),
@@ -739,7 +765,7 @@ class ObjectDescriber {
                                                               : QString(),
                       info.Int(kIndexInfoDescending) != 0});
     }
-    if (!keys.empty()) DescribeIndex(index, tableCode, keys);
+    if (!keys.empty()) DescribeIndex(index, tableCode, keys, mayBeListed);
   }
 
   // The columns an ALTER TABLE ... ADD gave a listed table.
@@ -985,17 +1011,18 @@ class ObjectDescriber {
     return codes;
   }
 
-  void DescribeIndex(const QString& index, long long tableCode, const std::vector<TDescribedKey>& keys) {
+  void DescribeIndex(const QString& index, long long tableCode, const std::vector<TDescribedKey>& keys,
+                     bool mayBeListed) {
     // The schema is compared here, not in the statement, which SQLite then
     // compiles faster each time after a CREATE INDEX.
     static const std::string kNamed = "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_INDEX") + " WHERE INDEX_DSO_NAME = ?";
     static const std::string kIndexRow = "INSERT INTO " + Qualified("RDBII_INDEX") + " VALUES (?, ?, ?, ?, ?, ?, 0, ?)";
     static const std::string kKeyRow =
         "INSERT INTO " + Qualified("RDBII_INDEX_KEY") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-    TKeptStatement& named = Exec(kNamed, {index});
-    while (named.Next())
-      if (!named.IsNull(0) && named.Int(0) == schema_.code) return;
-    long long code = pass_.NextCode();
+    if (mayBeListed)
+      for (TKeptStatement& named = Exec(kNamed, {index}); named.Next();)
+        if (!named.IsNull(0) && named.Int(0) == schema_.code) return;
+    long long code = pass_.OnlyCode();
     Exec(kIndexRow, {dbCode_, schema_.code, tableCode, code, index, owner_, now_});
     int position = 0;
     for (const TDescribedKey& key : keys) {
@@ -1355,7 +1382,7 @@ long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, 
   if (!tempName.isEmpty())
     code = describer.DescribeTempView(name, tempName, viewQuery);
   else if (index)
-    describer.DescribeMadeIndex(name, tableCode, made.keys);
+    describer.DescribeMadeIndex(name, tableCode, made.keys, made.ifNotExists);
   else
     code = describer.DescribeMade(made.kind == TMadeObject::View, name, viewQuery, made.withoutUniqueKeys);
   pass.Finish();

@@ -169,9 +169,14 @@ class TDescribeStatements {
   // Forgets them all, as a schema attached or detached asks.
   void Forget();
   QSqlDatabase& Database() { return db_; }
+  // The object counter as a describing pass through them last left it:
+  // what it holds still unless another writer, or a rollback, moved it.
+  std::optional<long long> CounterLeft() const { return counterLeft_; }
+  void LeaveCounter(long long next) { counterLeft_ = next; }
 
  private:
   QSqlDatabase& db_;
+  std::optional<long long> counterLeft_;
   std::unordered_map<std::string, TKeptStatement> prepared_;
   // Those run since the last Finish: a describing pass uses few of them.
   std::vector<TKeptStatement*> run_;

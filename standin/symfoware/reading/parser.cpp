@@ -194,12 +194,12 @@ std::optional<TMadeObject> MadeObject(const std::string& sql, const std::vector<
     } else if (!p.Accept("TABLE")) {
       return std::nullopt;
     }
-    const bool ifNotExists = p.Accept("IF");
-    if (ifNotExists) {
+    made.ifNotExists = p.Accept("IF");
+    if (made.ifNotExists) {
       p.Expect("NOT");
       p.Expect("EXISTS");
     }
-    made.withoutUniqueKeys = made.kind == TMadeObject::Table && !ifNotExists &&
+    made.withoutUniqueKeys = made.kind == TMadeObject::Table && !made.ifNotExists &&
                              std::none_of(tokens.begin(), tokens.end(),
                                           [](const Token& t) { return IsWordToken(t, {"UNIQUE"}); });
     made.object = p.QualifiedName();

@@ -75,6 +75,8 @@ struct TMadeObject {
   // A table the statement defines itself (no IF NOT EXISTS) without the
   // word UNIQUE: SQLite holds no UNIQUE key of it.
   bool withoutUniqueKeys = false;
+  // IF NOT EXISTS: SQLite made nothing where the name was taken already.
+  bool ifNotExists = false;
 };
 std::optional<TMadeObject> MadeObject(const std::string& sql);
 // The same for `sql` cut into `tokens` already.
