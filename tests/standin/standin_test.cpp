@@ -355,9 +355,9 @@ TEST_F(StandinTest, AnIndexIsDescribedInItsOwnSchemaBesideItsNamesakes) {
 }
 
 // Two programs' DDL draws on the one object counter, turn by turn, each
-// taking its codes after the other's whoever wrote the counter last; an
-// index made IF NOT EXISTS where it is already stays listed once.
-TEST_F(StandinTest, TwoProgramsObjectsTakeDistinctCodesAndAnIndexIsListedOnce) {
+// taking its codes after the other's whoever wrote the counter last; a
+// table or index made IF NOT EXISTS where it is already stays listed once.
+TEST_F(StandinTest, TwoProgramsObjectsTakeDistinctCodesAndAnObjectMadeIfNotThereIsListedOnce) {
   auto first = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   auto second = symfoware::OpenStandinSession("ORVTEST", "ADMIN", "secret");
   Exec(*first, "CREATE SCHEMA S1");
@@ -372,6 +372,8 @@ TEST_F(StandinTest, TwoProgramsObjectsTakeDistinctCodesAndAnIndexIsListedOnce) {
       {*second, "CREATE INDEX S1.I3 ON U (A)"},
       {*first, "CREATE INDEX IF NOT EXISTS S1.I2 ON T (B)"},
       {*first, "CREATE INDEX IF NOT EXISTS S1.I4 ON T (A, B)"},
+      {*second, "CREATE TABLE IF NOT EXISTS S1.T (A INTEGER, B INTEGER)"},
+      {*second, "CREATE TABLE IF NOT EXISTS S1.W (A INTEGER)"},
   };
   for (const auto& step : kSteps) {
     ExecDescribed(step.session, step.sql);
@@ -390,6 +392,10 @@ TEST_F(StandinTest, TwoProgramsObjectsTakeDistinctCodesAndAnIndexIsListedOnce) {
                   "K.INDEX_DSO_CODE = I.INDEX_DSO_CODE), (SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_COLUMN_USAGE U "
                   "WHERE U.OBJECT_CODE = I.INDEX_DSO_CODE) FROM RDBII_SYSTEM.RDBII_INDEX I ORDER BY 1"),
             (Rows{{"I1", "1", "1"}, {"I2", "1", "1"}, {"I3", "1", "1"}, {"I4", "2", "2"}}));
+  EXPECT_EQ(Query(*first,
+                  "SELECT TRIM(T.TABLE_NAME), COUNT(*) FROM RDBII_SYSTEM.RDBII_TABLE T JOIN RDBII_SYSTEM.RDBII_COLUMN C "
+                  "ON C.TABLE_CODE = T.TABLE_CODE GROUP BY T.TABLE_NAME ORDER BY 1"),
+            (Rows{{"T", "2"}, {"U", "1"}, {"W", "1"}}));
 }
 
 // A kept statement runs once each Exec: asked for a row past its end, a

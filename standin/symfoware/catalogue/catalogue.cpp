@@ -654,13 +654,24 @@ std::string CounterWriteSql(QSqlDatabase& db) { return "UPDATE " + CounterTable(
 // Moves the counter on only from the value it is thought to hold.
 std::string CounterClaimSql(QSqlDatabase& db) { return CounterWriteSql(db) + " WHERE NEXT_CODE = ?"; }
 long long CounterValue(TKeptStatement& read) { return read.Next() ? read.Int(0) : kFirstCode; }
+// The code of a user schema (?1 the database, ?2 its name), of the table
+// or view of a name (?3) it lists, and the counter (NULL where it has no
+// row, as CounterValue reads it).
+std::string SchemaRowSql(QSqlDatabase& db) {
+  return "SELECT S.SCHEMA_CODE, (SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
+         " T WHERE T.SCHEMA_CODE = S.SCHEMA_CODE AND T.TABLE_NAME = ?3 AND T.DB_CODE = ?1), "
+         "(SELECT IFNULL(NEXT_CODE, 0) FROM " + CounterTable(db) + ") FROM " + Qualified("RDBII_SCHEMA") +
+         " S WHERE S.DB_CODE = ?1 AND S.SCHEMA_NAME = ?2";
+}
 
 // One describing pass over the user schemas: object codes are counted in
-// memory from the counter read at the first, written back at the end; the
-// statements are reset however it ends.
+// memory from the counter (`next` where its caller read it, else read at
+// the first), written back at the end; the statements are reset however it
+// ends.
 class DescribePass {
  public:
-  explicit DescribePass(TDescribeStatements& statements) : statements_(statements) {}
+  explicit DescribePass(TDescribeStatements& statements, std::optional<long long> next = std::nullopt)
+      : statements_(statements), next_(next) {}
   ~DescribePass() { statements_.Finish(); }
   DescribePass(const DescribePass&) = delete;
   DescribePass& operator=(const DescribePass&) = delete;
@@ -725,16 +736,13 @@ class ObjectDescriber {
 
   // A view SQLite holds in the connection's TEMP database, as `tempName`.
   long long DescribeTempView(const QString& name, const QString& tempName, const QString& viewQuery) {
-    if (Listed(name)) return 0;
     sqliteSchema_ = QString::fromLatin1(kTempSchema);
     tempName_ = tempName;
     return DescribeTable(true, name, viewQuery);
   }
 
-  // One table or view a statement made; its code, 0 when listed already
-  // or not there.
+  // One table or view a statement made; its code, 0 when not there.
   long long DescribeMade(bool isView, const QString& name, const QString& viewQuery, bool withoutUniqueKeys) {
-    if (Listed(name)) return 0;
     withoutUniqueKeys_ = withoutUniqueKeys;
     sqlite3* db = SqliteHandle(pass_.Database());
     const std::string schema = schema_.name.toStdString(), object = name.toStdString();
@@ -791,17 +799,14 @@ class ObjectDescriber {
     Exec(sql, values);
   }
 
-  // The code of the schema's table or view of that name; nothing when
-  // the catalogue lists none.
-  std::optional<long long> Listed(const QString& table) {
+  // The code of the schema's table or view of that name; 0 when the
+  // catalogue lists none.
+  long long TableCode(const QString& table) {
     static const std::string kSql = "SELECT TABLE_CODE FROM " + Qualified("RDBII_TABLE") +
                                     " WHERE SCHEMA_CODE = ? AND TABLE_NAME = ? AND DB_CODE = ?";
     TKeptStatement& q = Exec(kSql, {schema_.code, table, dbCode_});
-    if (!q.Next()) return std::nullopt;
-    return q.Int(0);
+    return q.Next() ? q.Int(0) : 0;
   }
-
-  long long TableCode(const QString& table) { return Listed(table).value_or(0); }
 
   long long ColumnCode(long long tableCode, const QString& column) {
     static const std::string kSql =
@@ -1123,11 +1128,17 @@ std::string SchemaFilePath(const std::string& folder, const std::string& schema)
 
 std::string CatalogueTime() {
   // The C library's local time: Qt's looks the zone up again on each call.
+  // A script makes many objects a second: each second's text is made once.
+  thread_local std::time_t shownAt = -1;
+  thread_local std::string shown;
   const std::time_t now = std::time(nullptr);
+  if (now == shownAt) return shown;
   std::tm local{};
   localtime_r(&now, &local);
   char text[kCatalogueTimeSize];
-  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
+  shown.assign(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
+  shownAt = now;
+  return shown;
 }
 
 namespace {
@@ -1349,18 +1360,18 @@ long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, 
   // row names its schema's code too: one lookup finds both, where SQLite
   // compiles each statement run again after every CREATE INDEX (the
   // database is compared here, which compiles faster). Else the schema is
-  // looked up by its key in a statement of its own (a join would have
-  // SQLite build a filter of the whole schema list first). A table the
-  // catalogue does not list has code 0.
+  // looked up by its key, in one statement with the code of a table or view
+  // of the object's name the catalogue lists already and the object counter
+  // (a join would have SQLite build a filter of the whole schema list
+  // first). A table the catalogue does not list has code 0.
   std::optional<Schema> userSchema;
   const bool index = made.kind == TMadeObject::Index && tempName.isEmpty();
   const QString table = QString::fromStdString(made.table);
+  const QString name = QString::fromStdString(made.object.name);
   long long tableCode = 0;
   static const std::string kTableRows = "SELECT SCHEMA_CODE, TABLE_CODE, DB_CODE FROM " + Qualified("RDBII_TABLE") +
                                         " WHERE SCHEMA_NAME = ? AND TABLE_NAME = ?";
   constexpr int kTableRowDatabase = 2;
-  static const std::string kSchemaRow =
-      "SELECT SCHEMA_CODE FROM " + Qualified("RDBII_SCHEMA") + " WHERE DB_CODE = ? AND SCHEMA_NAME = ?";
   if (index && made.object.schema != kCatalogueSchema) {
     TKeptStatement& found = statements.Exec(kTableRows, {schemaName, table});
     while (!userSchema && found.Next())
@@ -1369,15 +1380,21 @@ long long DescribeMadeObject(TDescribeStatements& statements, long long dbCode, 
         tableCode = found.Int(1);
       }
   }
+  std::optional<long long> listed;
+  std::optional<long long> counter;
   if (!userSchema && made.object.schema != kCatalogueSchema) {
-    TKeptStatement& found = statements.Exec(kSchemaRow, {dbCode, schemaName});
-    if (found.Next()) userSchema = Schema{found.Int(0), schemaName};
+    enum { kSchemaCode, kListedCode, kCounter };
+    TKeptStatement& found = statements.Exec(SchemaRowSql(statements.Database()), {dbCode, schemaName, name});
+    if (found.Next()) {
+      userSchema = Schema{found.Int(kSchemaCode), schemaName};
+      if (!found.IsNull(kListedCode)) listed = found.Int(kListedCode);
+      counter = found.IsNull(kCounter) ? kFirstCode : found.Int(kCounter);
+    }
   }
   statements.Finish();
-  if (!userSchema) return 0;
-  DescribePass pass(statements);
+  if (!userSchema || (listed && !index)) return 0;
+  DescribePass pass(statements, counter);
   ObjectDescriber describer(pass, dbCode, dbName, *userSchema, QString::fromStdString(creator), defaults, reads);
-  const QString name = QString::fromStdString(made.object.name);
   long long code = 0;
   if (!tempName.isEmpty())
     code = describer.DescribeTempView(name, tempName, viewQuery);
