@@ -245,6 +245,23 @@ TEST(DataSourceFolder, TheMakerOfAFolderWorksAsItsAdministrator) {
   testing_odbc::RunDdl(*admin, "DROP TABLE S1.T");
 }
 
+// A catalogue made just now has every table, column and key a logon gives
+// an older one: the maker's session takes it as it is.
+TEST(DataSourceFolder, AJustMadeCatalogueLacksNothingALogonAdds) {
+  QTemporaryDir dir;
+  const std::string folder = dir.filePath("MADE").toStdString();
+  symfoware::CreateDataSourceFolder(folder, "MADE", "ADMIN", "secret");
+  symfoware::SqliteFolder opened(folder);
+  const auto version = [&] {
+    QSqlQuery q = symfoware::Run(opened.Database(), std::string("PRAGMA ") + symfoware::kCatalogueSchema +
+                                                        ".schema_version");
+    return q.next() ? q.value(0).toLongLong() : -1;
+  };
+  const long long made = version();
+  symfoware::KeepCatalogueKeys(opened.Database());
+  EXPECT_EQ(version(), made);
+}
+
 // The set-up refuses a folder that is a link or another account's, and
 // writes nothing into it.
 TEST(DataSourceFolder, TheSetupRefusesALinkOrAnotherAccountsFolder) {

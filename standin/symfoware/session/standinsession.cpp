@@ -50,14 +50,16 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 StandinSession::StandinSession(const std::string& folder, const std::string& user, const std::string& password,
                                const std::string& traceFolder, TStatementLocks statementLocks)
     : StandinSession(
-          folder, [&](QSqlDatabase& db) { return LoggedOnUser(db, user, password); }, traceFolder, statementLocks) {}
+          folder, [&](QSqlDatabase& db) { return LoggedOnUser(db, user, password); }, traceFolder, statementLocks,
+          TCatalogueMade::Before) {}
 
 StandinSession::StandinSession(const TMadeFolder& made, const std::string& traceFolder,
                                TStatementLocks statementLocks)
-    : StandinSession(made.Folder(), [&](QSqlDatabase&) { return made.Admin(); }, traceFolder, statementLocks) {}
+    : StandinSession(made.Folder(), [&](QSqlDatabase&) { return made.Admin(); }, traceFolder, statementLocks,
+                     TCatalogueMade::JustNow) {}
 
 StandinSession::StandinSession(const std::string& folder, const TLogon& logon, const std::string& traceFolder,
-                               TStatementLocks statementLocks)
+                               TStatementLocks statementLocks, TCatalogueMade made)
     : SqlSession(AddSqliteConnection()), folder_(folder), trace_(traceFolder) {
   for (std::string& warning : CheckDataSourceFolder(folder)) AddLogonWarning(std::move(warning));
   std::string catalogue = SchemaFilePath(folder, kCatalogueSchema);
@@ -66,7 +68,7 @@ StandinSession::StandinSession(const std::string& folder, const TLogon& logon, c
   handle_ = SqliteHandle(Database());
   Attach(kCatalogueSchema);
   user_ = logon(Database());
-  KeepCatalogueKeys(Database());
+  if (made == TCatalogueMade::Before) KeepCatalogueKeys(Database());
   for (const std::string& schema : UserSchemas()) Attach(schema);
   // A user's query of the catalogue alone may run on the connection
   // beside the session's (OpenRows): it reads there as here.

@@ -256,10 +256,12 @@ class StandinSession : public platform::SqlSession {
 
  private:
   // The session once `logon` has named its user, as the catalogue spells
-  // him (it is the logon's refusal when it throws).
+  // him (it is the logon's refusal when it throws). A catalogue made just
+  // now has every table, column and key this program gives one.
   using TLogon = std::function<std::string(QSqlDatabase&)>;
+  enum class TCatalogueMade { Before, JustNow };
   StandinSession(const std::string& folder, const TLogon& logon, const std::string& traceFolder,
-                 TStatementLocks statementLocks);
+                 TStatementLocks statementLocks, TCatalogueMade made);
 
   // What the user wrote of `text`: the statement last rewritten's source,
   // or the definition prepared before whose rewrite `text` is; else `text`.
