@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -260,6 +261,58 @@ TEST(DataSourceFolder, AJustMadeCatalogueLacksNothingALogonAdds) {
   const long long made = version();
   symfoware::KeepCatalogueKeys(opened.Database());
   EXPECT_EQ(version(), made);
+}
+
+// A folder's schema files are its files, or links to one, named with the
+// schema files' ending; the catalogue's, journals, folders, broken links
+// and other names are none.
+TEST(DataSourceFolder, TheSchemaFilesAreTheFilesNamedAsOne) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  const std::string suffix = symfoware::kSchemaFileSuffix;
+  const std::string other = "S2.txt";
+  enum class Kind { File, Folder, Link, BrokenLink };
+  const struct {
+    std::string name;
+    Kind kind;
+    bool schema;
+  } entries[] = {
+      {other, Kind::File, false},
+      {"S1" + suffix, Kind::File, true},
+      {".HIDDEN" + suffix, Kind::File, true},
+      {"LINKED" + suffix, Kind::Link, true},
+      {"BROKEN" + suffix, Kind::BrokenLink, false},
+      {"DIR" + suffix, Kind::Folder, false},
+      {symfoware::kCatalogueSchema + suffix, Kind::File, false},
+      {"S1" + suffix + symfoware::kJournalSuffix, Kind::File, false},
+      {suffix, Kind::File, false},
+  };
+  std::vector<std::string> expected;
+  for (const auto& e : entries) {
+    const std::string path = folder + "/" + e.name;
+    switch (e.kind) {
+      case Kind::File: {
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        ASSERT_GE(fd, 0) << path;
+        ::close(fd);
+        break;
+      }
+      case Kind::Folder:
+        ASSERT_EQ(::mkdir(path.c_str(), S_IRWXU), 0) << path;
+        break;
+      case Kind::Link:
+        ASSERT_EQ(::symlink(other.c_str(), path.c_str()), 0) << path;
+        break;
+      case Kind::BrokenLink:
+        ASSERT_EQ(::symlink("NOWHERE", path.c_str()), 0) << path;
+        break;
+    }
+    if (e.schema) expected.push_back(e.name.substr(0, e.name.size() - suffix.size()));
+  }
+  std::vector<std::string> found = symfoware::SchemaFilesIn(folder);
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
 }
 
 // The set-up refuses a folder that is a link or another account's, and

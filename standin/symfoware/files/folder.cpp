@@ -451,11 +451,20 @@ bool AttachedFileNamed(sqlite3* db, const std::string& folder, const std::string
 }
 
 std::vector<std::string> SchemaFilesIn(const std::string& folder) {
+  // Names are told by their ending: a wildcard listing would compile a
+  // pattern for this one look.
   std::vector<std::string> schemas;
-  const QString suffix = QLatin1String(kSchemaFileSuffix);
-  for (const QString& name : QDir(QString::fromStdString(folder)).entryList({'*' + suffix}, QDir::Files | QDir::Hidden)) {
-    const std::string schema = name.chopped(suffix.size()).toStdString();
-    if (!schema.empty() && schema != kCatalogueSchema) schemas.push_back(schema);
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(folder.c_str()), &::closedir);
+  if (!entries) return schemas;
+  const std::string_view suffix = kSchemaFileSuffix;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+    // A file, or a link to one.
+    struct stat found {};
+    if (::fstatat(::dirfd(entries.get()), entry->d_name, &found, 0) != 0 || !S_ISREG(found.st_mode)) continue;
+    std::string schema(name.substr(0, name.size() - suffix.size()));
+    if (schema != kCatalogueSchema) schemas.push_back(std::move(schema));
   }
   return schemas;
 }
