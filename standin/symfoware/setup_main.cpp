@@ -7,7 +7,6 @@
 // ODBC_DIR receives odbcinst.ini and odbc.ini naming the data source
 // beside the others it names; point ODBCSYSINI at it and ODBCINI at its
 // odbc.ini.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -181,7 +180,10 @@ int main(int argc, char* argv[]) {
   mallopt(M_TRIM_THRESHOLD, kKeptFreeHeapTop);
   // Never destroyed: SQLite may free blocks as the program ends.
   symfoware::UseSqliteHeap(*new symfoware::TSqliteHeap);
-  QCoreApplication app(argc, argv);
+  // No application object: the program runs no event loop, and Qt loads
+  // its SQL driver without one. Making one costs more than the catalogue's
+  // rows, and would set the C library to the user's locale, where SQL's
+  // numbers are read and written in the "C" one's.
   if (argc < kFixedArguments) {
     std::cerr
         << "usage: symfoware-setup ODBC_DIR DATA_SOURCE FOLDER SCRIPT ADMIN/PASSWORD [USER/PASSWORD ...]\n";
