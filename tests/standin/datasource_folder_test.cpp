@@ -263,6 +263,28 @@ TEST(DataSourceFolder, AJustMadeCatalogueLacksNothingALogonAdds) {
   EXPECT_EQ(version(), made);
 }
 
+// A new catalogue's own rows (its dictionary, schema, tables, database and
+// administrator) take the first object codes, one each, and the counter
+// hands out the next one past them.
+TEST(DataSourceFolder, ANewCataloguesRowsTakeTheFirstCodesAndTheCounterGoesOnPastThem) {
+  QTemporaryDir dir;
+  const std::string folder = dir.filePath("MADE").toStdString();
+  symfoware::CreateDataSourceFolder(folder, "MADE", "ADMIN", "secret");
+  symfoware::SqliteFile file(symfoware::SchemaFilePath(folder, symfoware::kCatalogueSchema));
+  QSqlQuery codes = symfoware::Run(
+      file.Database(),
+      "SELECT COUNT(*), COUNT(DISTINCT C), MIN(C), MAX(C), (SELECT NEXT_CODE FROM STANDIN_COUNTER) FROM ("
+      "SELECT DISTINCT DB_CODE C FROM RDBII_TABLE UNION ALL SELECT DISTINCT SCHEMA_CODE FROM RDBII_TABLE "
+      "UNION ALL SELECT TABLE_CODE FROM RDBII_TABLE UNION ALL SELECT DB_CODE FROM RDBII_DATABASE "
+      "UNION ALL SELECT USER_CODE FROM RDBII_USER)");
+  ASSERT_TRUE(codes.next());
+  const long long count = codes.value(0).toLongLong();
+  EXPECT_EQ(codes.value(1).toLongLong(), count);
+  EXPECT_EQ(codes.value(2).toLongLong(), 1);
+  EXPECT_EQ(codes.value(3).toLongLong(), count);
+  EXPECT_EQ(codes.value(4).toLongLong(), count + 1);
+}
+
 // A folder's schema files are its files, or links to one, named with the
 // schema files' ending; the catalogue's, journals, folders, broken links
 // and other names are none.

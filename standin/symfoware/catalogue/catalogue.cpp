@@ -467,14 +467,15 @@ void FillNewCatalogue(QSqlDatabase& db, const std::string& dataSource, const std
   std::string ddl;
   for (const char* table : kCatalogueDdl) ddl += std::string(table) + ";\n";
   RunBatch(db, ddl + MissingKeysDdl({}, ""));
-  Run(db, "INSERT INTO STANDIN_COUNTER VALUES (?)", {kFirstCode});
   Run(db, "INSERT INTO RDBII_ASSISTTABLE VALUES ('X')");
 
   std::string now = CatalogueTime();
-  // The counter's and the dictionary rows' statements, prepared once.
+  // The dictionary rows' statement, prepared once. They and the database
+  // take the first codes in turn; the counter starts past them.
   TDescribeStatements kept(db);
-  long long dictionaryCode = NextObjectCode(kept);
-  long long catalogueSchemaCode = NextObjectCode(kept);
+  long long next = kFirstCode;
+  const long long dictionaryCode = next++;
+  const long long catalogueSchemaCode = next++;
   QSqlQuery tables = Run(db,
                          "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND "
                          "name NOT LIKE 'STANDIN%' ORDER BY name");
@@ -485,13 +486,15 @@ void FillNewCatalogue(QSqlDatabase& db, const std::string& dataSource, const std
       "INSERT INTO RDBII_TABLE (DB_CODE, DB_NAME, SCHEMA_CODE, SCHEMA_NAME, TABLE_CODE, "
       "TABLE_NAME, TABLE_TYPE, TABLE_OWNER, CREATE_TIME) VALUES (?, ?, ?, ?, ?, ?, 'BS', ?, ?)";
   for (const std::string& name : names) {
-    const long long code = NextObjectCode(kept);
+    const long long code = next++;
     kept.Exec(kDictionaryRow, {dictionaryCode, kDictionary, catalogueSchemaCode, kCatalogueSchema, code,
                                QString::fromStdString(name), QString::fromStdString(adminUser),
                                QString::fromStdString(now)});
   }
+  kept.Finish();
 
-  long long dbCode = NextObjectCode(kept);
+  const long long dbCode = next++;
+  Run(db, "INSERT INTO STANDIN_COUNTER VALUES (?)", {next});
   QString ds = QString::fromStdString(dataSource).toUpper();
   Run(db, "INSERT INTO RDBII_DATABASE VALUES (?, ?)", {dbCode, ds});
   Run(db, "INSERT INTO RDBII_OBJECT VALUES (?, '2', ?)", {ds, kDefaultSpace});
