@@ -385,6 +385,28 @@ TEST_F(CommitOutcome, ASchemaFileIsMadeWithOneSyncOfItAndOfTheFolder) {
   }
 }
 
+// A new data source's files are on the disk once it is made: the catalogue
+// and the commit file its sessions open synced as each is made and the
+// folder once for both, then the catalogue's first commit synced as any,
+// its journal's name with the folder.
+TEST_F(CommitOutcome, ANewDataSourcesFilesAreMadeWithOneSyncOfTheFolder) {
+  // As the process's descriptors name it.
+  const std::string folder = QDir(dir_.path()).canonicalPath().toStdString() + "/MADE";
+  std::map<std::string, int> synced;
+  syncedPaths = &synced;
+  const auto session = symfoware::CreateStandinFolder(folder, "MADE", "ADMIN", "secret", "",
+                                                      symfoware::TStatementLocks::Taken);
+  syncedPaths = nullptr;
+  constexpr int kMadeAndCommitted = 2;
+  constexpr int kCommitJournalSyncs = 2;
+  constexpr int kFolderSyncs = 2;
+  const std::string catalogue = symfoware::SchemaFilePath(folder, symfoware::kCatalogueSchema);
+  EXPECT_EQ(synced, (std::map<std::string, int>{{catalogue, kMadeAndCommitted},
+                                                {catalogue + symfoware::kJournalSuffix, kCommitJournalSyncs},
+                                                {folder, kFolderSyncs},
+                                                {symfoware::CommitFilePath(folder), 1}}));
+}
+
 // A power cut at any write, sync, or file made or removed of a transaction,
 // its pages written out before the commit and at it: whatever unsynced
 // writes the disk lost (all, or the journals' alone), the transaction is

@@ -1304,7 +1304,9 @@ TMadeFolder CreateDataSourceFolder(const std::string& folder, const std::string&
     throw platform::SqlError(StandinMessage("データベースは既に作成されています: " + path));
   // The data source is its owner's alone, whatever the umask.
   MakePrivateFolder(folder);
-  if (!CreatePrivateFile(path))
+  // The commit file its sessions open is made beside it: the folder's
+  // names go to the disk once for both.
+  if (!CreatePrivateFiles({path, CommitFilePath(folder)}))
     throw platform::SqlError(StandinMessage("データベースのフォルダにファイルを作成できません: " + path));
   SqliteFile file(path);
   QSqlDatabase& db = file.Database();

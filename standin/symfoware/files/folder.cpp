@@ -260,17 +260,27 @@ struct TCommitFiles {
 
 }  // namespace
 
-bool CreatePrivateFile(const std::string& path) {
-  const mode_t mode = FileModeIn(path);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return errno == EEXIST;
-  // Whatever the umask; SQLite gives the file's journal its mode.
-  ::fchmod(fd, mode);
+bool CreatePrivateFile(const std::string& path) { return CreatePrivateFiles({path}); }
+
+bool CreatePrivateFiles(const std::vector<std::string>& paths) {
+  bool made = false;
+  for (const std::string& path : paths) {
+    const mode_t mode = FileModeIn(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno != EEXIST) return false;
+      continue;
+    }
+    // Whatever the umask; SQLite gives the file's journal its mode.
+    ::fchmod(fd, mode);
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) return false;
+    made = true;
+  }
   // SQLite records a journal's name on the disk but not a database's: a
   // schema made by a commit must not be lost to a power loss after it.
-  const bool synced = ::fsync(fd) == 0 && SyncFolderOf(path);
-  ::close(fd);
-  return synced;
+  return !made || SyncFolderOf(paths.front());
 }
 
 void MakePrivateFolder(const std::string& folder) {
@@ -375,8 +385,12 @@ mode_t SessionsFileMode(int dir) {
 
 void SetDiskSpaceForTests(long long bytes) { TCommitFiles::space = bytes < 0 ? kNoSpaceLimit : bytes; }
 
+std::string CommitFilePath(const std::string& folder) {
+  return QDir(QString::fromStdString(folder)).filePath(QLatin1String(kCommitFileName)).toStdString();
+}
+
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder) {
-  const std::string path = QDir(QString::fromStdString(folder)).filePath(QLatin1String(kCommitFileName)).toStdString();
+  const std::string path = CommitFilePath(folder);
   // Never through a link: O_NOFOLLOW; an existing file is kept as it is.
   const int fd = CreatePrivateFile(path) ? ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1;
   if (fd < 0) throw platform::SqlError(StandinMessage(kNoCommitFile + path + ": " + std::strerror(errno)));

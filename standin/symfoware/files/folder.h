@@ -44,6 +44,8 @@ void SetDiskSpaceForTests(long long bytes);
 // of that name exists; never through a link.
 // False when it could not be made and synced.
 bool CreatePrivateFile(const std::string& path);
+// The same for files of one folder, their names put on the disk together.
+bool CreatePrivateFiles(const std::vector<std::string>& paths);
 // Makes the folder (and those above it) and makes it the user's alone
 // (0700); SqlError when it cannot, or when the folder is a link or another
 // account's.
@@ -73,6 +75,8 @@ bool SessionsFile(int dir, const struct stat& file);
 // account's alone, its group's too where the folder is shared with it.
 mode_t SessionsFileMode(int dir);
 
+// The folder's commit file, the main database of its sessions' connections.
+std::string CommitFilePath(const std::string& folder);
 // Opens `db` (a Qt SQLite connection, not yet open) on the folder's commit
 // file, made the user's alone when missing. SqlError on failure.
 void OpenCommitFile(QSqlDatabase& db, const std::string& folder);
