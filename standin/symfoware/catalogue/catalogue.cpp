@@ -1307,7 +1307,7 @@ TMadeFolder CreateDataSourceFolder(const std::string& folder, const std::string&
   // The commit file its sessions open is made beside it: the folder's
   // names go to the disk once for both.
   if (!CreatePrivateFiles({path, CommitFilePath(folder)}))
-    throw platform::SqlError(StandinMessage("データベースのフォルダにファイルを作成できません: " + path));
+    throw platform::SqlError(StandinMessage("データベースのフォルダにファイルを作成できません: " + folder));
   SqliteFile file(path);
   QSqlDatabase& db = file.Database();
   if (!db.transaction()) throw platform::SqlError(platform::SqlErrorText(db.lastError()));
