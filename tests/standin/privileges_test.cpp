@@ -201,6 +201,40 @@ TEST_F(PrivilegesTest, ATableDroppedTakesItsOwnGrantsAloneUntilRolledBack) {
   EXPECT_EQ(Rows("S1.D"), 0);
 }
 
+// A schema is its maker's from the maker's next statement on, whatever its
+// name's form, and no one else's; one made and rolled back is nobody's, its
+// name free for another user to make.
+TEST_F(PrivilegesTest, ASchemaJustMadeIsItsMakersAloneFromItsNextStatement) {
+  platform::SqlSession* const asOwner = owner_.get();
+  platform::SqlSession* const asOther = other_.get();
+  RunSteps({
+               {asOwner, "CREATE SCHEMA S3", nullptr},
+               {asOwner, "CREATE TABLE S3.T (C INTEGER)", nullptr},
+               {asOther, "CREATE TABLE S3.U (C INTEGER)", "S3"},
+               {asOther, "SELECT C FROM S3.T", "S3.T"},
+               {asOwner, "GRANT SELECT ON TABLE S3.T TO OTHER", nullptr},
+               {asOther, "SELECT C FROM S3.T", nullptr},
+               {asOther, "CREATE SCHEMA \"s4\"", nullptr},
+               {asOther, "CREATE TABLE \"s4\".T (C INTEGER)", nullptr},
+               {asOwner, "CREATE TABLE \"s4\".U (C INTEGER)", "s4"},
+               {asOwner, "DROP SCHEMA \"s4\" CASCADE", "s4"},
+               {asOther, "DROP SCHEMA \"s4\" CASCADE", nullptr},
+               {asOwner, "DROP SCHEMA S3 CASCADE", nullptr},
+           },
+           kNoPrivilegeCode);
+  owner_->Database().transaction();
+  EXPECT_EQ(RunError(*owner_, "CREATE SCHEMA S5"), "");
+  EXPECT_EQ(RunError(*owner_, "CREATE TABLE S5.T (C INTEGER)"), "");
+  owner_->Database().rollback();
+  owner_->StatementDone();
+  RunSteps({
+               {asOther, "CREATE SCHEMA S5", nullptr},
+               {asOther, "CREATE TABLE S5.T (C INTEGER)", nullptr},
+               {asOwner, "CREATE TABLE S5.U (C INTEGER)", "S5"},
+           },
+           kNoPrivilegeCode);
+}
+
 // Describing a view asks SQLite what its query reads; the statements after
 // it are decided as the user's again, and the view's tables are listed.
 TEST_F(PrivilegesTest, AfterAViewIsDescribedTheUsersStatementsAreDecidedAsBefore) {

@@ -40,6 +40,7 @@ const char kPrivilegeLabel[] = " (";
 const char kPrivilegeEnd[] = ")";
 const char kGrantOptionLabel[] = " WITH GRANT OPTION";
 const char kOwnObject[] = "JYP3514E この操作はスタンドインだけが行います: ";
+const char kSchemaOwnerSql[] = "SELECT SCHEMA_OWNER FROM RDBII_SYSTEM.RDBII_SCHEMA WHERE SCHEMA_NAME = ?1";
 
 // Prepared, never run, once the authorizer is set: it stays unexpired
 // while no other authorizer is set.
@@ -228,6 +229,7 @@ TPrivileges::~TPrivileges() {
   }
   sqlite3_finalize(watch_);
   sqlite3_finalize(crossText_);
+  sqlite3_finalize(schemaOwner_);
   if (db_.isOpen()) sqlite3_set_authorizer(handle_, nullptr, nullptr);
 }
 
@@ -362,6 +364,26 @@ void TPrivileges::Loaded(bool heldNone) {
   stale_ = false;
 }
 
+std::optional<std::string> TPrivileges::KeptText(sqlite3_stmt*& kept, const std::string& sql,
+                                                 std::initializer_list<std::string_view> values) {
+  const TOwnStatements own(*this);
+  // On SQLite's own interface: Qt's costs several times SQLite's work here.
+  if (!kept && sqlite3_prepare_v3(handle_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(kept);
+    kept = nullptr;
+    throw platform::SqlError(sqlite3_errmsg(handle_));
+  }
+  const auto reset = qScopeGuard([kept] { sqlite3_reset(kept); });
+  int at = 0;
+  for (const std::string_view value : values)
+    sqlite3_bind_text(kept, ++at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  const int stepped = sqlite3_step(kept);
+  if (stepped == SQLITE_DONE) return std::nullopt;
+  if (stepped != SQLITE_ROW) throw platform::SqlError(sqlite3_errmsg(handle_));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(kept, 0));
+  return std::string(text ? text : "");
+}
+
 void TPrivileges::Changed(const std::vector<QString>& words) {
   upkeep::TokenReader r(words);
   // A view made joins the views as the catalogue now lists it: reading
@@ -370,26 +392,22 @@ void TPrivileges::Changed(const std::vector<QString>& words) {
     const auto [schema, view] = Resolved(DottedNameOf(r));
     views_.insert({schema, view});
     viewNames_.insert(view);
-    const TOwnStatements own(*this);
-    // On SQLite's own interface: Qt's costs several times SQLite's work here.
     const std::string sql = std::string("SELECT VIEW_SQL FROM RDBII_SYSTEM.") + kCrossViewTable +
                             " WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2";
-    if (!crossText_ &&
-        sqlite3_prepare_v3(handle_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &crossText_, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(crossText_);
-      crossText_ = nullptr;
-      throw platform::SqlError(sqlite3_errmsg(handle_));
-    }
-    const auto reset = qScopeGuard([this] { sqlite3_reset(crossText_); });
-    sqlite3_bind_text(crossText_, 1, schema.c_str(), static_cast<int>(schema.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(crossText_, 2, view.c_str(), static_cast<int>(view.size()), SQLITE_TRANSIENT);
-    const int stepped = sqlite3_step(crossText_);
-    if (stepped == SQLITE_ROW) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(crossText_, 0));
-      AddCrossReads(schema, view, text ? text : "");
-    } else if (stepped != SQLITE_DONE) {
-      throw platform::SqlError(sqlite3_errmsg(handle_));
-    }
+    if (const std::optional<std::string> text = KeptText(crossText_, sql, {schema, view}))
+      AddCrossReads(schema, view, *text);
+    return;
+  }
+  // A schema made is its maker's and holds nothing yet: its owner is read
+  // as the catalogue now lists it, not every grant again.
+  if (r.Take({"CREATE", "SCHEMA"})) {
+    const std::vector<std::string> name = DottedNameOf(r);
+    const std::optional<std::string> owner =
+        name.size() == 1 ? KeptText(schemaOwner_, kSchemaOwnerSql, {name.front()}) : std::nullopt;
+    if (owner)
+      schemaOwners_[name.front()] = *owner;
+    else
+      stale_ = true;
     return;
   }
   // An index is granted nothing, and no view reads it.

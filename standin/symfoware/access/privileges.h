@@ -9,10 +9,12 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -164,6 +166,13 @@ class TPrivileges {
   // The TEMP text of a view of other schemas, kept for the views a script
   // makes one after another.
   sqlite3_stmt* crossText_ = nullptr;
+  // A schema's owner, kept for the schemas a script makes one after another.
+  sqlite3_stmt* schemaOwner_ = nullptr;
+  // The first column of the first row `kept` (prepared from `sql` on first
+  // use, on the session's connection, as the stand-in's own) gives for
+  // `values`; none without a row.
+  std::optional<std::string> KeptText(sqlite3_stmt*& kept, const std::string& sql,
+                                      std::initializer_list<std::string_view> values);
   // The watch is being compiled again to learn whether this authorizer is
   // still SQLite's, and whether SQLite asked it.
   bool watching_ = false;

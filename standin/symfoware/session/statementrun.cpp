@@ -350,8 +350,10 @@ bool MayChangeConstraintRules(const std::vector<Token>& t) {
   const auto at = [&](size_t i, std::initializer_list<const char*> words) { return WordAt(t, i, words); };
   if (at(0, {"GRANT", "REVOKE"})) return false;
   if (!at(0, {"CREATE", "DROP"})) return true;
-  const size_t kind = at(0, {"CREATE"}) && at(1, {"UNIQUE"}) ? 2 : 1;
-  return !at(kind, {"VIEW", "INDEX", "SEQUENCE", "ROLE"});
+  const bool create = at(0, {"CREATE"});
+  const size_t kind = create && at(1, {"UNIQUE"}) ? 2 : 1;
+  // A schema made holds no table yet.
+  return !at(kind, {"VIEW", "INDEX", "SEQUENCE", "ROLE"}) && !(create && at(kind, {"SCHEMA"}));
 }
 
 bool CreatesTable(const std::vector<Token>& t) { return WordAt(t, 0, {"CREATE"}) && WordAt(t, 1, {"TABLE"}); }

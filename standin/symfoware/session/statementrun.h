@@ -84,7 +84,8 @@ TUpkeepPasses UpkeepPassesOf(const std::vector<Token>& tokens);
 
 // Whether a DDL statement may change what the constraints' triggers should
 // be, by its first words: one of a view, an index, a sequence, a role or a
-// privilege does not (no trigger reads them); any other may.
+// privilege does not (no trigger reads them), nor a CREATE SCHEMA (its
+// schema is empty); any other may.
 bool MayChangeConstraintRules(const std::vector<Token>& tokens);
 
 // Whether the statement is a CREATE TABLE, by its first words.
