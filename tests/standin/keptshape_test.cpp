@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,29 @@ using testing_odbc::TAnswer;
 using testing_odbc::TRunBy;
 using testing_statements::Rows;
 using testing_statements::Statements;
+
+// A statement, whether its kept shape serves it, and the start of its
+// refusal's message ("" when it runs).
+struct TServedCase {
+  const char* sql;
+  bool served;
+  const char* refusal;
+};
+
+// Runs each case unbound and checks it; `after`, when given, checks more
+// of each once it ran.
+void RunServedCases(platform::SqlSession& session, const std::vector<TServedCase>& cases,
+                    const std::function<void(const TServedCase&)>& after = {}) {
+  for (const TServedCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
+    const TAnswer answer = AnswerOf(session, c.sql, TRunBy::Unbound);
+    EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + (c.served ? 1 : 0)) << "served by the kept shape";
+    EXPECT_EQ(answer.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << answer.error;
+    EXPECT_EQ(answer.error.empty(), std::string_view(c.refusal).empty()) << answer.error;
+    if (after) after(c);
+  }
+}
 
 // A statement of a shape seen before, with other values, is answered as
 // if it came first: its values' refusals, its comments, its rows, and the
@@ -87,32 +112,49 @@ namespace {
 // refusal, and the journal keeps each as written.
 TEST_F(Statements, AStatementLaidOutOtherwiseRunsOnTheKeptShapeWithItsOwnValues) {
   ASSERT_EQ(RunFailure(*session_, "CREATE TABLE SALES.L (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(4))"), "");
-  struct TCase {
-    const char* sql;
-    bool served;          // by the kept shape
-    const char* refusal;  // the start of its message; "" when it runs
-  };
-  const TCase cases[] = {
-      {"INSERT INTO SALES.L (K, N) VALUES (1, 'a')", false, ""},
-      {"INSERT  INTO SALES.L\n(K,\tN) VALUES (2,   'b')", true, ""},
-      {"INSERT\tINTO SALES.L  (K,  N)\r\nVALUES (3, 'c')", true, ""},
-      {"INSERT INTO   SALES.L (K, N)   VALUES (4, 'toolong')", true, "[Symfoware Stand-in] JYP5013E"},
-      {"INSERT INTO SALES.L (K, N) VALUES\n  (1, 'd')", true, "[Symfoware Stand-in] JYP"},
-      {"INSERT INTO SALES.L (K,N) VALUES (5,'e')", false, ""},  // words glued otherwise: another shape
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.sql);
-    const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
-    const TAnswer answer = AnswerOf(*session_, c.sql, TRunBy::Unbound);
-    EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + (c.served ? 1 : 0)) << "served by the kept shape";
-    EXPECT_EQ(answer.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << answer.error;
-    EXPECT_EQ(answer.error.empty(), std::string_view(c.refusal).empty()) << answer.error;
-    const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
-    ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal.back().Statement, c.sql);
-  }
+  RunServedCases(*session_,
+                 {
+                     {"INSERT INTO SALES.L (K, N) VALUES (1, 'a')", false, ""},
+                     {"INSERT  INTO SALES.L\n(K,\tN) VALUES (2,   'b')", true, ""},
+                     {"INSERT\tINTO SALES.L  (K,  N)\r\nVALUES (3, 'c')", true, ""},
+                     {"INSERT INTO   SALES.L (K, N)   VALUES (4, 'toolong')", true, "[Symfoware Stand-in] JYP5013E"},
+                     {"INSERT INTO SALES.L (K, N) VALUES\n  (1, 'd')", true, "[Symfoware Stand-in] JYP"},
+                     {"INSERT INTO SALES.L (K,N) VALUES (5,'e')", false, ""},  // words glued otherwise: another shape
+                 },
+                 [](const TServedCase& c) {
+                   const std::vector<symfoware::TJournalEntry> journal = symfoware::StatementJournal();
+                   ASSERT_FALSE(journal.empty());
+                   EXPECT_EQ(journal.back().Statement, c.sql);
+                 });
   EXPECT_EQ(DirectQuery(*session_, "SELECT K, N FROM SALES.L ORDER BY K"),
             (Rows{{"1", "a"}, {"2", "b"}, {"3", "c"}, {"5", "e"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// An INSERT whose query writes a standard form is one shape: from the
+// second on it runs on the kept decision, each with its own values and
+// refusal; a query of the form still names its column as written.
+TEST_F(Statements, AnInsertOfAQueryWritingAStandardFormRunsOnItsKeptShape) {
+  for (const char* sql : {"CREATE TABLE SALES.ONE (K INTEGER)", "INSERT INTO SALES.ONE VALUES (1)",
+                          "CREATE TABLE SALES.F (K INTEGER NOT NULL, N VARCHAR(4))"})
+    ASSERT_EQ(RunFailure(*session_, sql), "") << sql;
+  RunServedCases(*session_,
+                 {
+                     {"INSERT INTO SALES.F SELECT K, 'a' || SUBSTRING('wxyz' FROM 2 FOR 2) FROM SALES.ONE", false, ""},
+                     {"INSERT INTO SALES.F SELECT K, 'b' || SUBSTRING('stuv' FROM 2 FOR 2) FROM SALES.ONE", true, ""},
+                     {"INSERT INTO SALES.F SELECT K, 'long' || SUBSTRING('abcd' FROM 2 FOR 2) FROM SALES.ONE", true,
+                      "[Symfoware Stand-in] JYP5013E"},
+                 });
+  EXPECT_EQ(DirectQuery(*session_, "SELECT K, N FROM SALES.F ORDER BY N"), (Rows{{"1", "axy"}, {"1", "btu"}}));
+  const std::string query = "SELECT SUBSTRING(N FROM 2 FOR 2) FROM SALES.F WHERE N = 'axy'";
+  QSqlQuery named(session_->Database());
+  ASSERT_TRUE(named.exec(QString::fromStdString(session_->Rewrite(query))));
+  EXPECT_EQ(named.record().fieldName(0).toStdString(), "SUBSTRING(N FROM 2 FOR 2)");
+  ASSERT_TRUE(named.next());
+  EXPECT_EQ(named.value(0).toString().toStdString(), "xy");
 }
 
 }  // namespace

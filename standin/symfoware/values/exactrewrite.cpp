@@ -152,7 +152,8 @@ std::string TExactRewrite::Sequence(size_t first, size_t last, TPlace place, TTy
         item && end > *item ? QuantifiedWritten(Between(t_[*item].begin, t_[end - 1].end), &quantified) : std::string();
     const std::string name = FormsWritten(run);
     const bool forms = name != run;
-    if (item && (itemChanged || forms || quantified) && !Named(*item, end)) {
+    // An item an INSERT writes is read by its place alone: it needs no name.
+    if (item && (itemChanged || forms || quantified) && !Named(*item, end) && !insertTargets_.contains(*item)) {
       out += Between(copied, t_[end - 1].end) + " AS " + QuotedName(name);
       copied = t_[end - 1].end;
     }
