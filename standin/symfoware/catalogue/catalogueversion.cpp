@@ -49,23 +49,24 @@ TCatalogueVersion::~TCatalogueVersion() {
 }
 
 long long TCatalogueVersion::Read(long long unread) {
-  if (sqlite3_txn_state(db_, kCatalogueSchema) == SQLITE_TXN_NONE) {
+  const bool held = sqlite3_txn_state(db_, kCatalogueSchema) != SQLITE_TXN_NONE;
+  if (!held) {
     const bool moved = !read_ || look_(board_, [&] {
       const std::optional<std::uint32_t> counter = ChangeCounter(db_);
       return !counter || counter != counterSeen_;
     });
     if (!moved) return *read_;
   }
-  sqlite3* on = reads_.Handle();
+  // A session whose transaction holds the catalogue reads it on its own
+  // connection, never beside.
+  sqlite3* on = held ? db_ : reads_.Handle();
   const bool aside = on != db_;
   // While the session's transaction holds the catalogue, SQLite's version
   // can move only with the pager's own count (another connection's commit
   // seen as a read began, or the session's commit): unmoved, the version
   // is the one last read, and no statement is stepped, nor compiled again
   // after a schema change.
-  if (!aside && read_ && pagerVersionSeen_ && sqlite3_txn_state(on, kCatalogueSchema) != SQLITE_TXN_NONE &&
-      PagerVersion(on) == pagerVersionSeen_)
-    return *read_;
+  if (held && read_ && pagerVersionSeen_ && PagerVersion(on) == pagerVersionSeen_) return *read_;
   sqlite3_stmt*& pragma = aside ? asidePragma_ : pragma_;
   if (!pragma) {
     const std::string sql = "PRAGMA " + std::string(kCatalogueSchema) + ".data_version";
