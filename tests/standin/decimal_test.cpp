@@ -3,8 +3,14 @@
 // refused beyond its precision as before.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdlib>
 
 #include <map>
 #include <string>
@@ -119,6 +125,34 @@ TEST_F(WideDecimals, KeptDigitForDigitOrderedByValueAndRefusedBeyondTheirPrecisi
 // SUM and AVG add such numbers exactly, as an aggregate, per group and
 // over a row and the one before it, whatever order the rows come in; over integers and
 // doubles they answer as before.
+// The desktop program runs in the user's locale, whose decimal point may be
+// a comma: a narrow result of an exact sum, a rounding or a second's
+// fraction keeps its fraction there too.
+TEST_F(WideDecimals, NarrowResultsKeepTheirFractionInALocaleWritingACommaForThePoint) {
+  constexpr char kCommaLocale[] = "de_DE.UTF-8";
+  QTemporaryDir locales;
+  QProcess make;
+  make.start("localedef", {"-i", "de_DE", "-f", "UTF-8", locales.filePath(kCommaLocale)});
+  if (!make.waitForFinished() || make.exitCode() != 0) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+  setenv("LOCPATH", locales.path().toLocal8Bit().constData(), 1);
+  const auto restore = qScopeGuard([] {
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+  });
+  ASSERT_NE(std::setlocale(LC_NUMERIC, kCommaLocale), nullptr);
+  ASSERT_EQ(std::strtod("1.5", nullptr), 1.0);  // the C library's reading there
+  for (const char* sql : {"CREATE TABLE M.SMALL (K INTEGER, AMOUNT DECIMAL(5,2), AT TIMESTAMP)",
+                          "INSERT INTO M.SMALL VALUES (1, 1.25, TIMESTAMP '2026-01-02 03:04:05.5')",
+                          "INSERT INTO M.SMALL VALUES (2, 0.5, TIMESTAMP '2026-01-02 03:04:06')"})
+    ASSERT_EQ(Run(sql), "") << sql;
+  const std::pair<const char*, Rows> cases[] = {
+      {"SELECT SUM(AMOUNT) FROM M.SMALL", {{"1.75"}}},
+      {"SELECT ROUND(AMOUNT, 1) FROM M.SMALL WHERE K = 1", {{"1.3"}}},
+      {"SELECT EXTRACT(SECOND FROM AT) FROM M.SMALL ORDER BY K", {{"5.5"}, {"6"}}},
+  };
+  for (const auto& [sql, rows] : cases) EXPECT_EQ(Read(sql), rows) << sql;
+}
+
 TEST_F(WideDecimals, SumsKeepEveryDigit) {
   for (const char* sql : {"INSERT INTO M.MONEY VALUES (1, 123456789012345678901.1234567891)",
                           "INSERT INTO M.MONEY VALUES (1, 0.0000000009)", "INSERT INTO M.MONEY VALUES (2, 0.1)",

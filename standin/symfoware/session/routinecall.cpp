@@ -126,7 +126,7 @@ void ResultOfType(sqlite3_context* ctx, const std::string& schema, const std::st
                              result.scale.value_or(0));
     case kFloat:
     case kDouble:
-    case kReal: return sqlite3_result_double(ctx, std::strtod(DecimalText(number()).c_str(), nullptr));
+    case kReal: return sqlite3_result_double(ctx, PlainDouble(DecimalText(number())));
     case kDate: return datetime(TDatetimeKind::Date);
     case kTime: return datetime(TDatetimeKind::Time);
     case kTimestamp: return datetime(TDatetimeKind::Timestamp);

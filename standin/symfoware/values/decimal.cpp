@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
@@ -89,6 +90,12 @@ std::optional<TDecimal> ParseDecimal(std::string_view text) {
   }
   NormaliseDecimal(number);
   return number;
+}
+
+double PlainDouble(std::string_view plain) {
+  double value = 0;
+  std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  return value;
 }
 
 std::string DecimalText(const TDecimal& number) {

@@ -67,6 +67,10 @@ struct TDecimal {
 std::optional<TDecimal> ParseDecimal(std::string_view text);
 // The plain form of a number.
 std::string DecimalText(const TDecimal& number);
+// The double nearest a number in its plain form ("-12.50"), read alike
+// whatever locale the program runs in: the C library's reading takes the
+// decimal point of the user's locale, which the desktop program sets.
+double PlainDouble(std::string_view plain);
 // The number rounded to `scale` digits after the point, half away from zero.
 TDecimal RoundedDecimal(TDecimal number, long long scale);
 // -1, 0 or 1 as `a` is less than, equal to or greater than `b`.

@@ -236,7 +236,7 @@ void RefuseCast(sqlite3_context* context, const char* refusal, const TDecimal& x
 void ResultNumber(sqlite3_context* context, const TDecimal& number) {
   const std::string written = DecimalText(number);
   if (number.Fraction.empty()) return sqlite3_result_int64(context, std::stoll(written));
-  sqlite3_result_double(context, std::strtod(written.c_str(), nullptr));
+  sqlite3_result_double(context, PlainDouble(written));
 }
 
 }  // namespace
@@ -327,7 +327,7 @@ void ResultNarrowDecimal(sqlite3_context* context, const TDecimal& number) {
   long long whole = 0;
   if (number.Fraction.empty() && std::from_chars(written.c_str(), end, whole).ptr == end)
     return sqlite3_result_int64(context, whole);
-  sqlite3_result_double(context, std::strtod(written.c_str(), nullptr));
+  sqlite3_result_double(context, PlainDouble(written));
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "standin/symfoware/reading/standardforms.h"
 #include "standin/symfoware/files/sqlite.h"
 #include "standin/symfoware/values/datetimes.h"
+#include "standin/symfoware/values/decimal.h"
 #include "standin/symfoware/values/exactfunctions.h"
 #include "standin/symfoware/values/exprwords.h"
 #include "standin/symfoware/values/intervalarith.h"
@@ -185,7 +186,7 @@ void ResultSeconds(sqlite3_context* context, long long seconds, unsigned long lo
   std::string fraction = std::to_string(nanos);
   fraction.insert(0, static_cast<size_t>(kNanoDigits) - fraction.size(), '0');
   const std::string written = (negative ? "-" : "") + std::to_string(seconds) + '.' + fraction;
-  sqlite3_result_double(context, std::strtod(written.c_str(), nullptr));
+  sqlite3_result_double(context, PlainDouble(written));
 }
 
 // Why EXTRACT(`field` FROM `value`) is refused, their texts `named` and
