@@ -182,8 +182,7 @@ int main(int argc, char* argv[]) {
   symfoware::UseSqliteHeap(*new symfoware::TSqliteHeap);
   // No application object: the program runs no event loop, and Qt loads
   // its SQL driver without one. Making one costs more than the catalogue's
-  // rows, and would set the C library to the user's locale, where SQL's
-  // numbers are read and written in the "C" one's.
+  // rows.
   if (argc < kFixedArguments) {
     std::cerr
         << "usage: symfoware-setup ODBC_DIR DATA_SOURCE FOLDER SCRIPT ADMIN/PASSWORD [USER/PASSWORD ...]\n";

@@ -1285,16 +1285,11 @@ void TDescribeStatements::Forget() {
   run_.clear();
 }
 
-long long NextObjectCode(TDescribeStatements& statements) {
-  const long long code = ReadObjectCounter(statements);
-  WriteObjectCounter(statements, code + 1);
-  statements.Finish();
-  return code;
-}
-
 long long NextObjectCode(QSqlDatabase& db) {
   TDescribeStatements statements(db);
-  return NextObjectCode(statements);
+  const long long code = ReadObjectCounter(statements);
+  WriteObjectCounter(statements, code + 1);
+  return code;
 }
 
 TMadeFolder CreateDataSourceFolder(const std::string& folder, const std::string& dataSource,

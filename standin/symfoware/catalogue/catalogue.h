@@ -186,8 +186,6 @@ class TDescribeStatements {
 // read leaves no statement running.
 long long ReadObjectCounter(TDescribeStatements& statements);
 void WriteObjectCounter(TDescribeStatements& statements, long long next);
-// NextObjectCode on statements kept for several codes; resets them all.
-long long NextObjectCode(TDescribeStatements& statements);
 
 // Columns' DEFAULTs as the statement that declared them writes them, by
 // the columns' names as the server reads them.
