@@ -30,12 +30,14 @@ using testing_odbc::TRunBy;
 using testing_statements::Rows;
 using testing_statements::Statements;
 
-// A statement, whether its kept shape serves it, and the start of its
-// refusal's message ("" when it runs).
+// A statement, whether a kept shape serves it, the start of its refusal's
+// message ("" when it runs), and the session it runs in where not the
+// cases' own.
 struct TServedCase {
   const char* sql;
   bool served;
   const char* refusal;
+  platform::SqlSession* by = nullptr;
 };
 
 // Runs each case unbound and checks it; `after`, when given, checks more
@@ -45,8 +47,8 @@ void RunServedCases(platform::SqlSession& session, const std::vector<TServedCase
   for (const TServedCase& c : cases) {
     SCOPED_TRACE(c.sql);
     const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
-    const TAnswer answer = AnswerOf(session, c.sql, TRunBy::Unbound);
-    EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + (c.served ? 1 : 0)) << "served by the kept shape";
+    const TAnswer answer = AnswerOf(c.by ? *c.by : session, c.sql, TRunBy::Unbound);
+    EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + (c.served ? 1 : 0)) << "served by a kept shape";
     EXPECT_EQ(answer.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << answer.error;
     EXPECT_EQ(answer.error.empty(), std::string_view(c.refusal).empty()) << answer.error;
     if (after) after(c);
@@ -168,38 +170,24 @@ namespace {
 TEST_F(Statements, DefinitionsAndGrantsOfOneShapeAreEachDecidedAsWritten) {
   ASSERT_EQ(RunFailure(*session_, "CREATE USER READER WITH DBMS PASSWORD 'pw' FOR USER"), "");
   auto reader = symfoware::OpenStandinSession("ORVTEST", "READER", "pw");
-  struct TCase {
-    const char* sql;
-    bool byReader;
-    bool served;          // by the kept shape of a row statement
-    const char* refusal;  // the start of its message; "" when it runs
-  };
-  const TCase cases[] = {
-      {"CREATE TABLE SALES.D (C CHAR(4))", false, false, ""},
-      {"CREATE TABLE SALES.D (C CHAR(2))", false, false, "[Symfoware Stand-in] JYP"},
-      {"INSERT INTO SALES.D VALUES ('abcd')", false, false, ""},
-      {"DROP TABLE SALES.D", false, false, ""},
-      {"create table SALES.D (C CHAR(2))", false, false, ""},
-      {"INSERT INTO SALES.D VALUES ('ab')", false, false, ""},
-      {"INSERT INTO SALES.D VALUES ('abcd')", false, true, "[Symfoware Stand-in] JYP5013E"},
-      {"GRANT SELECT ON TABLE SALES.D TO READER", false, false, ""},
-      {"COMMIT", false, false, ""},
-      {"SELECT C FROM SALES.D", true, false, ""},
-      {"REVOKE SELECT ON TABLE SALES.D FROM READER", false, false, ""},
-      {"COMMIT", false, false, ""},
-      {"SELECT C FROM SALES.D", true, false, "[Symfoware Stand-in] JYP3511E"},
-      {"grant select on table SALES.D to READER", false, false, ""},
-      {"COMMIT", false, false, ""},
-      {"SELECT C FROM SALES.D", true, false, ""},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.sql);
-    const symfoware::TKeptRunCounts before = symfoware::KeptRunCounts();
-    const TAnswer answer = AnswerOf(c.byReader ? *reader : *session_, c.sql, TRunBy::Unbound);
-    EXPECT_EQ(symfoware::KeptRunCounts().kept, before.kept + (c.served ? 1 : 0)) << "served by a kept shape";
-    EXPECT_EQ(answer.error.substr(0, std::string_view(c.refusal).size()), c.refusal) << answer.error;
-    EXPECT_EQ(answer.error.empty(), std::string_view(c.refusal).empty()) << answer.error;
-  }
+  RunServedCases(*session_, {
+                                {"CREATE TABLE SALES.D (C CHAR(4))", false, ""},
+                                {"CREATE TABLE SALES.D (C CHAR(2))", false, "[Symfoware Stand-in] JYP"},
+                                {"INSERT INTO SALES.D VALUES ('abcd')", false, ""},
+                                {"DROP TABLE SALES.D", false, ""},
+                                {"create table SALES.D (C CHAR(2))", false, ""},
+                                {"INSERT INTO SALES.D VALUES ('ab')", false, ""},
+                                {"INSERT INTO SALES.D VALUES ('abcd')", true, "[Symfoware Stand-in] JYP5013E"},
+                                {"GRANT SELECT ON TABLE SALES.D TO READER", false, ""},
+                                {"COMMIT", false, ""},
+                                {"SELECT C FROM SALES.D", false, "", reader.get()},
+                                {"REVOKE SELECT ON TABLE SALES.D FROM READER", false, ""},
+                                {"COMMIT", false, ""},
+                                {"SELECT C FROM SALES.D", false, "[Symfoware Stand-in] JYP3511E", reader.get()},
+                                {"grant select on table SALES.D to READER", false, ""},
+                                {"COMMIT", false, ""},
+                                {"SELECT C FROM SALES.D", false, "", reader.get()},
+                            });
   EXPECT_EQ(DirectQuery(*session_, "SELECT C FROM SALES.D"), (Rows{{"ab"}}));
 }
 
